@@ -1,0 +1,475 @@
+#include "sdk/common/json/reader.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <vector>
+
+namespace json {
+
+namespace {
+
+// Nesting deeper than this is refused rather than risking the stack.
+constexpr int maxDepth = 1000;
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string quoteChar(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\'') return "'\\''";
+    if (u < 0x20 || u >= 0x7F) {
+        static constexpr char hex[] = "0123456789abcdef";
+        return std::string("'\\x") + hex[u >> 4] + hex[u & 0xF] + "'";
+    }
+    return std::string("'") + c + "'";
+}
+
+class Validator {
+public:
+    explicit Validator(std::string_view text) : s_(text) {}
+
+    std::optional<Error> value(int depth) {
+        space();
+        if (pos_ >= s_.size()) return eof();
+        if (depth > maxDepth) return Error("json: exceeded max depth");
+        const char c = s_[pos_];
+        switch (c) {
+            case '{': return object(depth + 1);
+            case '[': return array(depth + 1);
+            case '"': return string();
+            case 't': return literal("true");
+            case 'f': return literal("false");
+            case 'n': return literal("null");
+            default:
+                if (c == '-' || (c >= '0' && c <= '9')) return number();
+                return invalid(c, "looking for beginning of value");
+        }
+    }
+
+    void space() {
+        while (pos_ < s_.size() && isSpace(s_[pos_])) ++pos_;
+    }
+    std::size_t pos() const { return pos_; }
+
+private:
+    static Error eof() { return Error("unexpected end of JSON input"); }
+    static Error invalid(char c, std::string_view context) {
+        return Error("invalid character " + quoteChar(c) + " " + std::string(context));
+    }
+
+    std::optional<Error> object(int depth) {
+        ++pos_;
+        space();
+        if (pos_ >= s_.size()) return eof();
+        if (s_[pos_] == '}') {
+            ++pos_;
+            return std::nullopt;
+        }
+        for (;;) {
+            space();
+            if (pos_ >= s_.size()) return eof();
+            if (s_[pos_] != '"') return invalid(s_[pos_], "looking for beginning of object key string");
+            if (auto e = string()) return e;
+            space();
+            if (pos_ >= s_.size()) return eof();
+            if (s_[pos_] != ':') return invalid(s_[pos_], "after object key");
+            ++pos_;
+            if (auto e = value(depth)) return e;
+            space();
+            if (pos_ >= s_.size()) return eof();
+            if (s_[pos_] == ',') {
+                ++pos_;
+                continue;
+            }
+            if (s_[pos_] == '}') {
+                ++pos_;
+                return std::nullopt;
+            }
+            return invalid(s_[pos_], "after object key:value pair");
+        }
+    }
+
+    std::optional<Error> array(int depth) {
+        ++pos_;
+        space();
+        if (pos_ >= s_.size()) return eof();
+        if (s_[pos_] == ']') {
+            ++pos_;
+            return std::nullopt;
+        }
+        for (;;) {
+            if (auto e = value(depth)) return e;
+            space();
+            if (pos_ >= s_.size()) return eof();
+            if (s_[pos_] == ',') {
+                ++pos_;
+                continue;
+            }
+            if (s_[pos_] == ']') {
+                ++pos_;
+                return std::nullopt;
+            }
+            return invalid(s_[pos_], "after array element");
+        }
+    }
+
+    std::optional<Error> string() {
+        ++pos_;
+        while (pos_ < s_.size()) {
+            const char c = s_[pos_];
+            if (c == '"') {
+                ++pos_;
+                return std::nullopt;
+            }
+            if (static_cast<unsigned char>(c) < 0x20) return invalid(c, "in string literal");
+            if (c == '\\') {
+                ++pos_;
+                if (pos_ >= s_.size()) return eof();
+                const char e = s_[pos_];
+                if (e == 'u') {
+                    for (int k = 1; k <= 4; ++k) {
+                        if (pos_ + k >= s_.size()) return eof();
+                        const char h = s_[pos_ + k];
+                        if (!std::isxdigit(static_cast<unsigned char>(h))) return invalid(h, "in \\u hexadecimal character escape");
+                    }
+                    pos_ += 4;
+                } else if (e != '"' && e != '\\' && e != '/' && e != 'b' && e != 'f' && e != 'n' && e != 'r' && e != 't') {
+                    return invalid(e, "in string escape code");
+                }
+            }
+            ++pos_;
+        }
+        return eof();
+    }
+
+    std::optional<Error> literal(std::string_view word) {
+        for (std::size_t k = 0; k < word.size(); ++k) {
+            if (pos_ + k >= s_.size()) return eof();
+            if (s_[pos_ + k] != word[k]) {
+                return invalid(s_[pos_ + k], "in literal " + std::string(word) + " (expecting " + quoteChar(word[k]) + ")");
+            }
+        }
+        pos_ += word.size();
+        return std::nullopt;
+    }
+
+    std::optional<Error> digits(std::string_view context) {
+        if (pos_ >= s_.size()) return eof();
+        if (s_[pos_] < '0' || s_[pos_] > '9') return invalid(s_[pos_], context);
+        while (pos_ < s_.size() && s_[pos_] >= '0' && s_[pos_] <= '9') ++pos_;
+        return std::nullopt;
+    }
+
+    std::optional<Error> number() {
+        if (s_[pos_] == '-') {
+            ++pos_;
+            if (pos_ >= s_.size()) return eof();
+        }
+        if (s_[pos_] == '0') {
+            ++pos_;
+        } else if (auto e = digits("in numeric literal")) {
+            return e;
+        }
+        if (pos_ < s_.size() && s_[pos_] == '.') {
+            ++pos_;
+            if (auto e = digits("after decimal point in numeric literal")) return e;
+        }
+        if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
+            ++pos_;
+            if (pos_ < s_.size() && (s_[pos_] == '+' || s_[pos_] == '-')) ++pos_;
+            if (auto e = digits("in exponent of numeric literal")) return e;
+        }
+        return std::nullopt;
+    }
+
+    std::string_view s_;
+    std::size_t pos_ = 0;
+};
+
+unsigned hexValue(char c) {
+    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+    if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+    return static_cast<unsigned>(c - 'A' + 10);
+}
+
+void appendUtf8(std::string& out, unsigned code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// Copies s into out, replacing every invalid UTF-8 byte by U+FFFD.
+void appendValidUtf8(std::string& out, std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        std::size_t len = 0;
+        unsigned code = 0, min = 0;
+        if (c >= 0xC2 && c <= 0xDF) len = 2, code = c & 0x1F, min = 0x80;
+        else if (c >= 0xE0 && c <= 0xEF) len = 3, code = c & 0x0F, min = 0x800;
+        else if (c >= 0xF0 && c <= 0xF4) len = 4, code = c & 0x07, min = 0x10000;
+        bool ok = len > 0 && i + len <= s.size();
+        for (std::size_t k = 1; ok && k < len; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + k]);
+            ok = (b & 0xC0) == 0x80;
+            code = (code << 6) | (b & 0x3F);
+        }
+        ok = ok && code >= min && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+        if (ok) {
+            out.append(s.substr(i, len));
+            i += len;
+        } else {
+            appendUtf8(out, 0xFFFD);
+            ++i;
+        }
+    }
+}
+
+}  // namespace
+
+const char* kindName(Value::Kind kind) {
+    switch (kind) {
+        case Value::Kind::Null: return "null";
+        case Value::Kind::Bool: return "bool";
+        case Value::Kind::Number: return "number";
+        case Value::Kind::String: return "string";
+        case Value::Kind::Array: return "array";
+        case Value::Kind::Object: return "object";
+    }
+    return "value";
+}
+
+Result<std::size_t> validate(std::string_view text, Trailing trailing) {
+    Validator v(text);
+    if (auto e = v.value(0)) return std::unexpected(*e);
+    const std::size_t end = v.pos();
+    if (trailing == Trailing::Reject) {
+        v.space();
+        if (v.pos() < text.size()) {
+            return fail("invalid character " + quoteChar(text[v.pos()]) + " after top-level value");
+        }
+    }
+    return end;
+}
+
+void Cursor::skipSpace() {
+    while (pos_ < text_.size() && isSpace(text_[pos_])) ++pos_;
+}
+
+Value::Kind Cursor::peek() {
+    skipSpace();
+    switch (text_[pos_]) {
+        case '{': return Value::Kind::Object;
+        case '[': return Value::Kind::Array;
+        case '"': return Value::Kind::String;
+        case 't':
+        case 'f': return Value::Kind::Bool;
+        case 'n': return Value::Kind::Null;
+        default: return Value::Kind::Number;
+    }
+}
+
+void Cursor::skipValue() {
+    switch (peek()) {
+        case Value::Kind::Null: pos_ += 4; return;
+        case Value::Kind::Bool: pos_ += text_[pos_] == 't' ? 4 : 5; return;
+        case Value::Kind::Number: readNumberText(); return;
+        case Value::Kind::String: {
+            ++pos_;
+            while (text_[pos_] != '"') pos_ += text_[pos_] == '\\' ? 2 : 1;
+            ++pos_;
+            return;
+        }
+        case Value::Kind::Array:
+        case Value::Kind::Object: {
+            // Strings are the only place where brackets do not nest.
+            int depth = 0;
+            do {
+                const char c = text_[pos_];
+                if (c == '"') {
+                    ++pos_;
+                    while (text_[pos_] != '"') pos_ += text_[pos_] == '\\' ? 2 : 1;
+                } else if (c == '{' || c == '[') {
+                    ++depth;
+                } else if (c == '}' || c == ']') {
+                    --depth;
+                }
+                ++pos_;
+            } while (depth > 0);
+            return;
+        }
+    }
+}
+
+bool Cursor::readBool() {
+    skipSpace();
+    const bool b = text_[pos_] == 't';
+    pos_ += b ? 4 : 5;
+    return b;
+}
+
+void Cursor::readNull() {
+    skipSpace();
+    pos_ += 4;
+}
+
+std::string_view Cursor::readNumberText() {
+    skipSpace();
+    const std::size_t start = pos_;
+    while (pos_ < text_.size()) {
+        const char c = text_[pos_];
+        if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E') {
+            ++pos_;
+        } else {
+            break;
+        }
+    }
+    return text_.substr(start, pos_ - start);
+}
+
+std::string Cursor::readString() {
+    skipSpace();
+    ++pos_;
+    std::string out;
+    std::size_t runStart = pos_;
+    const auto flushRun = [&] {
+        appendValidUtf8(out, text_.substr(runStart, pos_ - runStart));
+    };
+    for (;;) {
+        const char c = text_[pos_];
+        if (c == '"') break;
+        if (c != '\\') {
+            ++pos_;
+            continue;
+        }
+        flushRun();
+        const char e = text_[pos_ + 1];
+        pos_ += 2;
+        switch (e) {
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                unsigned code = 0;
+                for (int k = 0; k < 4; ++k) code = (code << 4) | hexValue(text_[pos_ + k]);
+                pos_ += 4;
+                if (code >= 0xD800 && code < 0xDC00) {
+                    // A high surrogate must be followed by an escaped low one.
+                    if (text_.substr(pos_, 2) == "\\u" && pos_ + 6 <= text_.size()) {
+                        unsigned low = 0;
+                        for (int k = 2; k < 6; ++k) low = (low << 4) | hexValue(text_[pos_ + k]);
+                        if (low >= 0xDC00 && low < 0xE000) {
+                            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                            pos_ += 6;
+                        } else {
+                            code = 0xFFFD;
+                        }
+                    } else {
+                        code = 0xFFFD;
+                    }
+                } else if (code >= 0xDC00 && code < 0xE000) {
+                    code = 0xFFFD;
+                }
+                appendUtf8(out, code);
+                break;
+            }
+            default: out += e; break;
+        }
+        runStart = pos_;
+    }
+    flushRun();
+    ++pos_;
+    return out;
+}
+
+void Cursor::beginObject() {
+    skipSpace();
+    ++pos_;
+}
+
+bool Cursor::nextKey(std::string& key) {
+    skipSpace();
+    if (text_[pos_] == '}') {
+        ++pos_;
+        return false;
+    }
+    if (text_[pos_] == ',') {
+        ++pos_;
+        skipSpace();
+    }
+    key = readString();
+    skipSpace();
+    ++pos_;  // ':'
+    return true;
+}
+
+void Cursor::beginArray() {
+    skipSpace();
+    ++pos_;
+}
+
+bool Cursor::nextElement() {
+    skipSpace();
+    if (text_[pos_] == ']') {
+        ++pos_;
+        return false;
+    }
+    if (text_[pos_] == ',') ++pos_;
+    return true;
+}
+
+Value Cursor::readValue() {
+    switch (peek()) {
+        case Value::Kind::Null: readNull(); return Value();
+        case Value::Kind::Bool: return Value(readBool());
+        case Value::Kind::Number: {
+            const std::string_view t = readNumberText();
+            double d = 0;
+            std::from_chars(t.data(), t.data() + t.size(), d);
+            return Value(d);
+        }
+        case Value::Kind::String: return Value(readString());
+        case Value::Kind::Array: {
+            Value::Array items;
+            beginArray();
+            while (nextElement()) items.push_back(readValue());
+            return Value(std::move(items));
+        }
+        case Value::Kind::Object: {
+            Value::Object members;
+            std::string key;
+            beginObject();
+            while (nextKey(key)) members[key] = readValue();
+            return Value(std::move(members));
+        }
+    }
+    return Value();
+}
+
+Result<Value> parse(std::string_view text) {
+    auto end = validate(text, Trailing::Reject);
+    if (!end) return std::unexpected(end.error());
+    Cursor cursor(text);
+    return cursor.readValue();
+}
+
+}  // namespace json

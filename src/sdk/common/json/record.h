@@ -1,0 +1,403 @@
+#pragma once
+
+// The record codec. A record declares its JSON mapping once, next to the
+// record, as a function found by argument-dependent lookup:
+//
+//   struct Worker { std::string ID, State; };
+//   constexpr auto jsonFields(const Worker*) {
+//       return json::fields(json::field("id", &Worker::ID), json::field("state", &Worker::State));
+//   }
+//
+// json::encode writes the fields in declaration order; json::decode matches
+// keys exactly and then without regard to case, ignores unknown keys, leaves
+// absent fields untouched, reads null as empty, and reports the first value
+// of the wrong JSON type while still decoding the other fields.
+
+#include <charconv>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <vector>
+
+#include "sdk/common/error.h"
+#include "sdk/common/json/reader.h"
+#include "sdk/common/json/value.h"
+#include "sdk/common/json/writer.h"
+
+namespace json {
+
+enum FieldFlags : unsigned {
+    plain = 0,
+    omitEmpty = 1,  // left out of the JSON when empty
+    notOnWire = 2,  // never written and never read
+};
+
+template <class R, class M>
+struct Field {
+    std::string_view name;
+    M R::*member;
+    unsigned flags;
+};
+
+template <class R, class M>
+constexpr Field<R, M> field(std::string_view name, M R::*member, unsigned flags = plain) {
+    return {name, member, flags};
+}
+
+// A record whose fields sit at the level of the enclosing object. It is
+// present when any of its keys is, and written only when present.
+template <class R, class E>
+struct Embedded {
+    std::optional<E> R::*member;
+};
+
+template <class R, class E>
+constexpr Embedded<R, E> embedded(std::optional<E> R::*member) {
+    return {member};
+}
+
+template <class... F>
+constexpr std::tuple<F...> fields(F... f) {
+    return std::tuple<F...>(f...);
+}
+
+template <class T>
+concept Record = requires { jsonFields(static_cast<const T*>(nullptr)); };
+
+// Collects the first decoding error and the path of the value being read.
+struct DecodeContext {
+    std::optional<Error> error;
+    std::string path;
+
+    void typeError(std::string_view what, std::string_view type) {
+        if (error) return;
+        std::string text = "json: cannot unmarshal " + std::string(what) + " into ";
+        text += path.empty() ? "value" : "field \"" + path + "\"";
+        text += " of type " + std::string(type);
+        error = Error(std::move(text));
+    }
+};
+
+template <class T, class Enable = void>
+struct Codec;
+
+namespace detail {
+
+inline bool equalFold(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Reports a mismatch for the value under the cursor and skips it.
+inline void mismatch(Cursor& c, DecodeContext& ctx, std::string_view type) {
+    const Value::Kind kind = c.peek();
+    if (kind == Value::Kind::Number) {
+        const std::string what = "number " + std::string(c.readNumberText());
+        ctx.typeError(what, type);
+        return;
+    }
+    ctx.typeError(kindName(kind), type);
+    c.skipValue();
+}
+
+// Returns true (and leaves the target reset) when the value is null.
+template <class T>
+bool readNull(Cursor& c, T& target) {
+    if (c.peek() != Value::Kind::Null) return false;
+    c.readNull();
+    target = T{};
+    return true;
+}
+
+template <class R, class M>
+bool isNotOnWire(const Field<R, M>& f) {
+    return (f.flags & notOnWire) != 0;
+}
+template <class R, class E>
+bool isNotOnWire(const Embedded<R, E>&) {
+    return false;
+}
+
+template <class R>
+void writeMembers(Writer& w, const R& record);
+
+template <class R, class M>
+void writeMember(Writer& w, const R& record, const Field<R, M>& f) {
+    if (f.flags & notOnWire) return;
+    const M& value = record.*f.member;
+    if ((f.flags & omitEmpty) && Codec<M>::empty(value)) return;
+    w.key(f.name);
+    Codec<M>::write(w, value);
+}
+
+template <class R, class E>
+void writeMember(Writer& w, const R& record, const Embedded<R, E>& e) {
+    if (const auto& inner = record.*e.member) writeMembers(w, *inner);
+}
+
+template <class R>
+void writeMembers(Writer& w, const R& record) {
+    std::apply([&](const auto&... f) { (writeMember(w, record, f), ...); },
+               jsonFields(static_cast<const R*>(nullptr)));
+}
+
+enum class Match { Exact, Folded };
+
+template <class R>
+bool readMember(Cursor& c, R& record, std::string_view key, Match match, DecodeContext& ctx);
+
+template <class R, class M>
+bool tryField(Cursor& c, R& record, std::string_view key, Match match, DecodeContext& ctx, const Field<R, M>& f) {
+    if (f.flags & notOnWire) return false;
+    if (match == Match::Exact ? key != f.name : !equalFold(key, f.name)) return false;
+    const std::size_t pathLength = ctx.path.size();
+    if (!ctx.path.empty()) ctx.path += '.';
+    ctx.path += f.name;
+    Codec<M>::read(c, record.*f.member, ctx);
+    ctx.path.resize(pathLength);
+    return true;
+}
+
+template <class E>
+bool hasKey(std::string_view key, Match match);
+
+template <class R, class E>
+bool tryField(Cursor& c, R& record, std::string_view key, Match match, DecodeContext& ctx, const Embedded<R, E>& e) {
+    if (!hasKey<E>(key, match)) return false;
+    auto& inner = record.*e.member;
+    if (!inner) inner.emplace();
+    return readMember(c, *inner, key, match, ctx);
+}
+
+template <class R, class M>
+bool keyMatches(std::string_view key, Match match, const Field<R, M>& f) {
+    if (f.flags & notOnWire) return false;
+    return match == Match::Exact ? key == f.name : equalFold(key, f.name);
+}
+
+template <class R, class E>
+bool keyMatches(std::string_view key, Match match, const Embedded<R, E>&) {
+    return hasKey<E>(key, match);
+}
+
+template <class E>
+bool hasKey(std::string_view key, Match match) {
+    return std::apply([&](const auto&... f) { return (keyMatches(key, match, f) || ...); },
+                      jsonFields(static_cast<const E*>(nullptr)));
+}
+
+template <class R>
+bool readMember(Cursor& c, R& record, std::string_view key, Match match, DecodeContext& ctx) {
+    return std::apply([&](const auto&... f) { return (tryField(c, record, key, match, ctx, f) || ...); },
+                      jsonFields(static_cast<const R*>(nullptr)));
+}
+
+template <class I>
+void readInteger(Cursor& c, I& target, DecodeContext& ctx, std::string_view type) {
+    if (readNull(c, target)) return;
+    if (c.peek() != Value::Kind::Number) return mismatch(c, ctx, type);
+    const std::string_view text = c.readNumberText();
+    I value{};
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) {
+        ctx.typeError("number " + std::string(text), type);
+        return;
+    }
+    target = value;
+}
+
+}  // namespace detail
+
+template <>
+struct Codec<std::string> {
+    static void write(Writer& w, const std::string& v) { w.string(v); }
+    static bool empty(const std::string& v) { return v.empty(); }
+    static void read(Cursor& c, std::string& v, DecodeContext& ctx) {
+        if (detail::readNull(c, v)) return;
+        if (c.peek() != Value::Kind::String) return detail::mismatch(c, ctx, "string");
+        v = c.readString();
+    }
+};
+
+template <>
+struct Codec<bool> {
+    static void write(Writer& w, bool v) { w.boolean(v); }
+    static bool empty(bool v) { return !v; }
+    static void read(Cursor& c, bool& v, DecodeContext& ctx) {
+        if (detail::readNull(c, v)) return;
+        if (c.peek() != Value::Kind::Bool) return detail::mismatch(c, ctx, "bool");
+        v = c.readBool();
+    }
+};
+
+template <class I>
+struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
+    static constexpr const char* typeName() {
+        if constexpr (std::is_signed_v<I>) return sizeof(I) == 8 ? "int64" : "int32";
+        else return sizeof(I) == 8 ? "uint64" : "uint32";
+    }
+    static void write(Writer& w, I v) {
+        if constexpr (std::is_signed_v<I>) w.number(static_cast<std::int64_t>(v));
+        else w.number(static_cast<std::uint64_t>(v));
+    }
+    static bool empty(I v) { return v == 0; }
+    static void read(Cursor& c, I& v, DecodeContext& ctx) { detail::readInteger(c, v, ctx, typeName()); }
+};
+
+template <>
+struct Codec<double> {
+    static void write(Writer& w, double v) { w.number(v); }
+    static bool empty(double v) { return v == 0; }
+    static void read(Cursor& c, double& v, DecodeContext& ctx) {
+        if (detail::readNull(c, v)) return;
+        if (c.peek() != Value::Kind::Number) return detail::mismatch(c, ctx, "float64");
+        const std::string_view text = c.readNumberText();
+        double d = 0;
+        const auto r = std::from_chars(text.data(), text.data() + text.size(), d);
+        if (r.ec != std::errc()) return ctx.typeError("number " + std::string(text), "float64");
+        v = d;
+    }
+};
+
+template <>
+struct Codec<Value> {
+    static void write(Writer& w, const Value& v) {
+        switch (v.kind()) {
+            case Value::Kind::Null: w.null(); return;
+            case Value::Kind::Bool: w.boolean(v.asBool()); return;
+            case Value::Kind::Number: w.number(v.asNumber()); return;
+            case Value::Kind::String: w.string(v.asString()); return;
+            case Value::Kind::Array:
+                w.beginArray();
+                for (const Value& item : v.asArray()) write(w, item);
+                w.endArray();
+                return;
+            case Value::Kind::Object:
+                w.beginObject();
+                for (const auto& [key, item] : v.asObject()) {
+                    w.key(key);
+                    write(w, item);
+                }
+                w.endObject();
+                return;
+        }
+    }
+    static bool empty(const Value& v) { return v.isNull(); }
+    static void read(Cursor& c, Value& v, DecodeContext&) { v = c.readValue(); }
+};
+
+template <class T>
+struct Codec<std::vector<T>> {
+    static void write(Writer& w, const std::vector<T>& v) {
+        w.beginArray();
+        for (const T& item : v) Codec<T>::write(w, item);
+        w.endArray();
+    }
+    static bool empty(const std::vector<T>& v) { return v.empty(); }
+    static void read(Cursor& c, std::vector<T>& v, DecodeContext& ctx) {
+        if (detail::readNull(c, v)) return;
+        if (c.peek() != Value::Kind::Array) return detail::mismatch(c, ctx, "array");
+        v.clear();
+        c.beginArray();
+        while (c.nextElement()) {
+            T item{};
+            Codec<T>::read(c, item, ctx);
+            v.push_back(std::move(item));
+        }
+    }
+};
+
+// A list that may be absent, written as null when it is.
+template <class T>
+struct Codec<std::optional<std::vector<T>>> {
+    static void write(Writer& w, const std::optional<std::vector<T>>& v) {
+        if (!v) return w.null();
+        Codec<std::vector<T>>::write(w, *v);
+    }
+    static bool empty(const std::optional<std::vector<T>>& v) { return !v || v->empty(); }
+    static void read(Cursor& c, std::optional<std::vector<T>>& v, DecodeContext& ctx) {
+        if (detail::readNull(c, v)) return;
+        if (c.peek() != Value::Kind::Array) return detail::mismatch(c, ctx, "array");
+        v.emplace();
+        Codec<std::vector<T>>::read(c, *v, ctx);
+    }
+};
+
+template <class T>
+struct Codec<std::map<std::string, T>> {
+    static void write(Writer& w, const std::map<std::string, T>& v) {
+        w.beginObject();
+        for (const auto& [key, item] : v) {
+            w.key(key);
+            Codec<T>::write(w, item);
+        }
+        w.endObject();
+    }
+    static bool empty(const std::map<std::string, T>& v) { return v.empty(); }
+    static void read(Cursor& c, std::map<std::string, T>& v, DecodeContext& ctx) {
+        if (detail::readNull(c, v)) return;
+        if (c.peek() != Value::Kind::Object) return detail::mismatch(c, ctx, "object");
+        std::string key;
+        c.beginObject();
+        while (c.nextKey(key)) {
+            T item{};
+            Codec<T>::read(c, item, ctx);
+            v[key] = std::move(item);
+        }
+    }
+};
+
+template <Record R>
+struct Codec<R> {
+    static void write(Writer& w, const R& v) {
+        w.beginObject();
+        detail::writeMembers(w, v);
+        w.endObject();
+    }
+    static bool empty(const R&) { return false; }
+    static void read(Cursor& c, R& v, DecodeContext& ctx) {
+        if (detail::readNull(c, v)) return;
+        if (c.peek() != Value::Kind::Object) return detail::mismatch(c, ctx, "object");
+        std::string key;
+        c.beginObject();
+        while (c.nextKey(key)) {
+            if (detail::readMember(c, v, key, detail::Match::Exact, ctx)) continue;
+            if (detail::readMember(c, v, key, detail::Match::Folded, ctx)) continue;
+            c.skipValue();
+        }
+    }
+};
+
+// Compact JSON, or indented by `indent` spaces per level.
+template <class T>
+std::string encode(const T& value, int indent = 0) {
+    std::string out;
+    Writer w(out, indent);
+    Codec<T>::write(w, value);
+    return out;
+}
+
+// Decodes one JSON value from text into target. Invalid JSON changes
+// nothing; a value of the wrong type is reported after the rest is decoded.
+template <class T>
+Status decode(std::string_view text, T& target, Trailing trailing = Trailing::Reject) {
+    auto end = validate(text, trailing);
+    if (!end) return std::unexpected(end.error());
+    Cursor cursor(text);
+    DecodeContext ctx;
+    Codec<T>::read(cursor, target, ctx);
+    if (ctx.error) return std::unexpected(*ctx.error);
+    return {};
+}
+
+}  // namespace json

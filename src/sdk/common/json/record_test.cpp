@@ -1,0 +1,167 @@
+#include "sdk/common/json/record.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Detail {
+    std::string Code, Description;
+};
+constexpr auto jsonFields(const Detail*) {
+    return json::fields(json::field("code", &Detail::Code), json::field("description", &Detail::Description));
+}
+
+struct Sample {
+    std::string Name;
+    std::int64_t Count = 0;
+    std::uint64_t Size = 0;
+    bool Paid = false;
+    double Ratio = 0;
+    std::vector<std::string> Tags;
+    std::optional<std::vector<std::string>> Repos;
+    std::string Secret;
+    std::string Note;
+    std::optional<Detail> detail;
+};
+constexpr auto jsonFields(const Sample*) {
+    return json::fields(json::field("name", &Sample::Name), json::field("count", &Sample::Count),
+                        json::field("size", &Sample::Size), json::field("isPaid", &Sample::Paid),
+                        json::field("ratio", &Sample::Ratio), json::field("tags", &Sample::Tags),
+                        json::field("repos", &Sample::Repos), json::field("secret", &Sample::Secret, json::notOnWire),
+                        json::field("note", &Sample::Note, json::omitEmpty), json::embedded(&Sample::detail));
+}
+
+TEST(JsonEncode, WritesFieldsInDeclarationOrderWithFlags) {
+    Sample s;
+    s.Name = "a<b>&c\u2028";
+    s.Count = -3;
+    s.Secret = "hidden";
+    EXPECT_EQ(json::encode(s),
+              R"({"name":"a\u003cb\u003e\u0026c\u2028","count":-3,"size":0,"isPaid":false,"ratio":0,"tags":[],"repos":null})");
+    s.Note = "n";
+    s.detail = Detail{"C", "D"};
+    s.Repos = std::vector<std::string>{};
+    EXPECT_EQ(json::encode(s),
+              R"({"name":"a\u003cb\u003e\u0026c\u2028","count":-3,"size":0,"isPaid":false,"ratio":0,"tags":[],"repos":[],"note":"n","code":"C","description":"D"})");
+}
+
+TEST(JsonEncode, IndentsWithTwoSpacesAndKeepsEmptyContainersCompact) {
+    json::Value::Object o{{"b", json::Value(1)}, {"a", json::Value(json::Value::Array{})}, {"c", json::Value(json::Value::Object{{"x", "y"}})}};
+    EXPECT_EQ(json::encode(json::Value(o), 2), "{\n  \"a\": [],\n  \"b\": 1,\n  \"c\": {\n    \"x\": \"y\"\n  }\n}");
+    EXPECT_EQ(json::encode(json::Value(json::Value::Object{}), 2), "{}");
+}
+
+TEST(JsonEncode, NumberForms) {
+    struct Case {
+        double value;
+        const char* json;
+        const char* general;
+        const char* plain;
+    };
+    const Case cases[] = {
+        {3, "3", "3", "3"},
+        {0.5, "0.5", "0.5", "0.5"},
+        {1e6, "1000000", "1e+06", "1000000"},
+        {123456, "123456", "123456", "123456"},
+        {1e21, "1e+21", "1e+21", "1000000000000000000000"},
+        {1e-7, "1e-7", "1e-07", "0.0000001"},
+        {-2.25, "-2.25", "-2.25", "-2.25"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(json::formatNumber(c.value), c.json);
+        EXPECT_EQ(json::formatGeneral(c.value), c.general);
+        EXPECT_EQ(json::formatPlain(c.value), c.plain);
+    }
+}
+
+TEST(JsonDecode, Rules) {
+    struct Case {
+        const char* name;
+        const char* input;
+        std::string wantName;
+        std::int64_t wantCount;
+        const char* wantError;  // substring, or empty for success
+    };
+    const Case cases[] = {
+        {"exact keys", R"({"name":"x","count":2})", "x", 2, ""},
+        {"keys without regard to case", R"({"NAME":"x","Count":2})", "x", 2, ""},
+        {"unknown keys ignored", R"({"other":[1,{"a":"}"}],"name":"x"})", "x", 7, ""},
+        {"absent fields untouched", R"({})", "keep", 7, ""},
+        {"null reads as empty", R"({"name":null,"count":null})", "", 0, ""},
+        {"fraction for integer", R"({"count":2.5,"name":"still"})", "still", 7, "number 2.5 into field \"count\" of type int64"},
+        {"number for text", R"({"name":5,"count":3})", "keep", 3, "number 5 into field \"name\" of type string"},
+        {"text for integer", R"({"count":"3"})", "keep", 7, "string into field \"count\" of type int64"},
+        {"overflow", R"({"count":99999999999999999999})", "keep", 7, "number 99999999999999999999"},
+        {"array for record", R"([1])", "keep", 7, "cannot unmarshal array into value"},
+        {"invalid JSON changes nothing", R"({"name":"x",)", "keep", 7, "unexpected end of JSON input"},
+        {"trailing data", R"({"name":"x"} x)", "keep", 7, "after top-level value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sample s;
+        s.Name = "keep";
+        s.Count = 7;
+        auto r = json::decode(c.input, s);
+        if (*c.wantError) {
+            ASSERT_FALSE(r);
+            EXPECT_NE(r.error().message.find(c.wantError), std::string::npos) << r.error().message;
+        } else {
+            EXPECT_TRUE(r) << r.error().message;
+        }
+        EXPECT_EQ(s.Name, c.wantName);
+        EXPECT_EQ(s.Count, c.wantCount);
+    }
+}
+
+TEST(JsonDecode, FirstErrorReturnedAndOtherFieldsDecoded) {
+    Sample s;
+    auto r = json::decode(R"({"count":"a","name":1,"isPaid":true})", s);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().message.find("\"count\""), std::string::npos);
+    EXPECT_TRUE(s.Paid);
+}
+
+TEST(JsonDecode, UnsignedRejectsNegative) {
+    Sample s;
+    EXPECT_FALSE(json::decode(R"({"size":-1})", s));
+    EXPECT_TRUE(json::decode(R"({"size":18446744073709551615})", s));
+    EXPECT_EQ(s.Size, 18446744073709551615ull);
+}
+
+TEST(JsonDecode, EmbeddedPresentOnlyWithItsKeysAndNotOnWireIgnored) {
+    Sample s;
+    ASSERT_TRUE(json::decode(R"({"secret":"x","name":"n"})", s));
+    EXPECT_FALSE(s.detail);
+    EXPECT_EQ(s.Secret, "");
+    ASSERT_TRUE(json::decode(R"({"DESCRIPTION":"d"})", s));
+    ASSERT_TRUE(s.detail);
+    EXPECT_EQ(s.detail->Description, "d");
+}
+
+TEST(JsonDecode, StringsUnescapeAndRepairUtf8) {
+    std::string out;
+    ASSERT_TRUE(json::decode(R"("a\u00e9\ud83d\ude00\n\"\/\ud800x")", out));
+    EXPECT_EQ(out, "a\xC3\xA9\xF0\x9F\x98\x80\n\"/\xEF\xBF\xBDx");
+    ASSERT_TRUE(json::decode("\"\xff\"", out));
+    EXPECT_EQ(out, "\xEF\xBF\xBD");
+}
+
+TEST(JsonDecode, TrailingIgnoredWhenAsked) {
+    std::vector<std::string> list;
+    ASSERT_TRUE(json::decode(R"(["a"] garbage)", list, json::Trailing::Ignore));
+    EXPECT_EQ(list, std::vector<std::string>{"a"});
+    ASSERT_TRUE(json::decode("null", list));
+    EXPECT_TRUE(list.empty());
+}
+
+TEST(JsonValue, RoundTripsAnyValue) {
+    const std::string text = R"({"a":[1,0.5,true,null,"s"],"b":{"c":{}}})";
+    auto v = json::parse(text);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(json::encode(*v), text);
+    EXPECT_FALSE(json::parse("[1,]"));
+    EXPECT_FALSE(json::parse(std::string(5000, '[')));
+}
+
+}  // namespace

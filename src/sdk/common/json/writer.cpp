@@ -1,0 +1,207 @@
+#include "sdk/common/json/writer.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace json {
+
+namespace {
+
+constexpr char hexDigits[] = "0123456789abcdef";
+
+void appendUnicodeEscape(std::string& out, unsigned code) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += hexDigits[(code >> shift) & 0xF];
+}
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when it is not valid.
+std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = byte(i);
+    std::size_t len;
+    unsigned min;
+    unsigned code;
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2, min = 0x80, code = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3, min = 0x800, code = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4, min = 0x10000, code = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size()) return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return len;
+}
+
+}  // namespace
+
+void appendEscaped(std::string& out, std::string_view s) {
+    out += '"';
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            switch (c) {
+                case '"': out += "\\\""; break;
+                case '\\': out += "\\\\"; break;
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                case '<':
+                case '>':
+                case '&': appendUnicodeEscape(out, c); break;
+                default:
+                    if (c < 0x20) {
+                        appendUnicodeEscape(out, c);
+                    } else {
+                        out += static_cast<char>(c);
+                    }
+            }
+            ++i;
+            continue;
+        }
+        const std::size_t len = utf8SequenceLength(s, i);
+        if (len == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        // U+2028 and U+2029 are E2 80 A8 / E2 80 A9.
+        if (len == 3 && c == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+            (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xA8) {
+            appendUnicodeEscape(out, 0x2028 + (static_cast<unsigned char>(s[i + 2]) & 1));
+        } else {
+            out.append(s.substr(i, len));
+        }
+        i += len;
+    }
+    out += '"';
+}
+
+void Writer::newline(std::size_t depth) {
+    out_ += '\n';
+    out_.append(depth * static_cast<std::size_t>(indent_), ' ');
+}
+
+void Writer::beforeValue() {
+    if (afterKey_) {
+        afterKey_ = false;
+        return;
+    }
+    if (counts_.empty()) return;
+    if (counts_.back()++ > 0) out_ += ',';
+    if (indent_ > 0) newline(counts_.size());
+}
+
+void Writer::null() {
+    beforeValue();
+    out_ += "null";
+}
+
+void Writer::boolean(bool b) {
+    beforeValue();
+    out_ += b ? "true" : "false";
+}
+
+void Writer::number(std::int64_t n) {
+    beforeValue();
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, n);
+    out_.append(buf, r.ptr);
+}
+
+void Writer::number(std::uint64_t n) {
+    beforeValue();
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, n);
+    out_.append(buf, r.ptr);
+}
+
+void Writer::number(double d) {
+    beforeValue();
+    out_ += formatNumber(d);
+}
+
+void Writer::string(std::string_view s) {
+    beforeValue();
+    appendEscaped(out_, s);
+}
+
+void Writer::beginObject() {
+    beforeValue();
+    out_ += '{';
+    counts_.push_back(0);
+}
+
+void Writer::key(std::string_view name) {
+    if (counts_.back()++ > 0) out_ += ',';
+    if (indent_ > 0) newline(counts_.size());
+    appendEscaped(out_, name);
+    out_ += indent_ > 0 ? ": " : ":";
+    afterKey_ = true;
+}
+
+void Writer::close(char c) {
+    const std::size_t count = counts_.back();
+    counts_.pop_back();
+    if (indent_ > 0 && count > 0) newline(counts_.size());
+    out_ += c;
+}
+
+void Writer::endObject() { close('}'); }
+
+void Writer::beginArray() {
+    beforeValue();
+    out_ += '[';
+    counts_.push_back(0);
+}
+
+void Writer::endArray() { close(']'); }
+
+namespace {
+
+std::string toChars(double d, std::chars_format format) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, d, format);
+    return std::string(buf, r.ptr);
+}
+
+// Exponent of the shortest scientific form, e.g. 6 for 1e+06.
+int decimalExponent(double d) {
+    const std::string s = toChars(d, std::chars_format::scientific);
+    const auto e = s.find('e');
+    int exponent = 0;
+    std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), exponent);
+    return exponent;
+}
+
+}  // namespace
+
+std::string formatNumber(double d) {
+    const double magnitude = std::fabs(d);
+    if (magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21)) {
+        std::string s = toChars(d, std::chars_format::scientific);
+        // 1e-07 is written 1e-7.
+        const std::size_t n = s.size();
+        if (n >= 4 && s[n - 4] == 'e' && s[n - 3] == '-' && s[n - 2] == '0') s.erase(n - 2, 1);
+        return s;
+    }
+    return toChars(d, std::chars_format::fixed);
+}
+
+std::string formatGeneral(double d) {
+    if (d == 0 || !std::isfinite(d)) return toChars(d, std::chars_format::fixed);
+    const int exponent = decimalExponent(d);
+    if (exponent < -4 || exponent >= 6) return toChars(d, std::chars_format::scientific);
+    return toChars(d, std::chars_format::fixed);
+}
+
+std::string formatPlain(double d) { return toChars(d, std::chars_format::fixed); }
+
+}  // namespace json

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace json {
+
+// Writes JSON text into a string, compact or indented. Strings are escaped so
+// that the text is safe to embed in HTML: <, > and & become \u003c, \u003e,
+// \u0026, and U+2028/U+2029 are escaped too. Invalid UTF-8 becomes U+FFFD.
+class Writer {
+public:
+    // indent 0 writes compact text; otherwise members and elements go on
+    // their own lines, indented by that many spaces per level.
+    explicit Writer(std::string& out, int indent = 0) : out_(out), indent_(indent) {}
+
+    void null();
+    void boolean(bool b);
+    void number(std::int64_t n);
+    void number(std::uint64_t n);
+    void number(double d);
+    void string(std::string_view s);
+
+    void beginObject();
+    void key(std::string_view name);
+    void endObject();
+    void beginArray();
+    void endArray();
+
+private:
+    void beforeValue();
+    void newline(std::size_t depth);
+    void close(char c);
+
+    std::string& out_;
+    int indent_;
+    std::vector<std::size_t> counts_;  // items written in each open container
+    bool afterKey_ = false;
+};
+
+void appendEscaped(std::string& out, std::string_view s);
+
+// A float64 as JSON writes it: plain decimals, exponent form below 1e-6 and
+// from 1e21 on, shortest digits that read back the same.
+std::string formatNumber(double d);
+// The shortest general form: exponent form when the exponent is below -4 or
+// at least 6 (2, 0.5, 1e+06).
+std::string formatGeneral(double d);
+// Plain decimal notation, never an exponent, shortest digits (3, 0.5).
+std::string formatPlain(double d);
+
+}  // namespace json

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+namespace plugin {
+
+// Ends the running command. Thrown with a text; caught once, at the top of
+// the command run, where the exit rule turns it into the process status.
+struct Abort {
+    std::string value;
+};
+
+[[noreturn]] inline void abortWith(std::string value) { throw Abort{std::move(value)}; }
+
+// The exit rule: a decimal integer value (optional sign, digits only) is the
+// exit status and prints nothing; any other value is printed with a newline
+// on out and the status is 1.
+int exitStatusFor(const Abort& abort, std::ostream& out);
+
+}  // namespace plugin
