@@ -1,0 +1,123 @@
+#include "plugin/commands/cli/app.h"
+
+#include <algorithm>
+
+#include "plugin/commands/cli/flag_parser.h"
+
+namespace commands::cli {
+
+namespace {
+
+constexpr const char* helpCommandUsage = "Shows a list of commands or help for one command";
+
+std::size_t codePoints(const std::string& s) {
+    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// Lines of "cell<TAB>text" with the cells filled to two columns past the
+// widest one.
+std::string alignedBlock(const std::vector<std::pair<std::string, std::string>>& rows) {
+    std::size_t width = 0;
+    for (const auto& row : rows) width = std::max(width, codePoints(row.first));
+    std::string out;
+    for (const auto& row : rows) {
+        out += row.first;
+        out.append(width + 2 - codePoints(row.first), ' ');
+        out += row.second;
+        out += '\n';
+    }
+    return out;
+}
+
+const std::vector<FlagDef> appFlags = {{"help", false}, {"h", false}, {"version", false}, {"v", false}};
+
+}  // namespace
+
+const CommandDef* App::find(const std::string& commandName) const {
+    for (const CommandDef& c : commands)
+        if (c.name == commandName) return &c;
+    return nullptr;
+}
+
+std::string App::GeneralHelp() const {
+    std::string out = "NAME:\n   " + name + " - " + description + "\n\n";
+    out += "USAGE:\n   " + helpName + " [global options] command [command options] [arguments...]\n\n";
+    out += "VERSION:\n   " + version + "\n\n";
+    out += "COMMANDS:\n";
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const CommandDef& c : commands) rows.emplace_back("     " + c.name, c.usage);
+    rows.emplace_back("     help, h", helpCommandUsage);
+    out += alignedBlock(rows);
+    out += "\nGLOBAL OPTIONS:\n";
+    out += alignedBlock({{"   --help, -h", "show help"}, {"   --version, -v", "print the version"}});
+    return out;
+}
+
+int App::showHelpFor(const std::string& commandName, std::ostream& out, std::ostream& err) const {
+    if (commandName == "help" || commandName == "h") {
+        out << GeneralHelp();
+        return 0;
+    }
+    if (!find(commandName)) {
+        err << "No help topic for '" << commandName << "'\n";
+        return 3;
+    }
+    out << commandHelp(commandName);
+    return 0;
+}
+
+int App::Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) const {
+    std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
+    ParsedFlags global;
+    if (auto error = parseFlags(appFlags, rest, global)) {
+        out << "Incorrect Usage. " << *error << "\n\n" << GeneralHelp();
+        return 0;
+    }
+    const auto isSet = [&](const char* n) { return global.values.count(n) && global.values.at(n) == "true"; };
+    if (isSet("help") || isSet("h")) {
+        out << GeneralHelp();
+        return 0;
+    }
+    if (isSet("version") || isSet("v")) {
+        out << name << " version " << version << "\n";
+        return 0;
+    }
+    if (global.positional.empty()) {
+        out << GeneralHelp();
+        return 0;
+    }
+    const std::string& commandName = global.positional.front();
+    std::vector<std::string> commandArgs(global.positional.begin() + 1, global.positional.end());
+    if (commandName == "help" || commandName == "h") {
+        if (commandArgs.empty()) {
+            out << GeneralHelp();
+            return 0;
+        }
+        return showHelpFor(commandArgs.front(), out, err);
+    }
+    const CommandDef* command = find(commandName);
+    if (!command) return showHelpFor(commandName, out, err);
+    return runCommand(*command, std::move(commandArgs), out);
+}
+
+int App::runCommand(const CommandDef& command, std::vector<std::string> args, std::ostream& out) const {
+    std::vector<FlagDef> defs = command.flags;
+    defs.push_back({"help", false});
+    defs.push_back({"h", false});
+    ParsedFlags parsed;
+    if (auto error = parseFlags(defs, reorderArgs(args), parsed)) {
+        out << "Incorrect Usage: " << *error << "\n\n" << commandHelp(command.name);
+        return 0;
+    }
+    const auto isSet = [&](const char* n) { return parsed.values.count(n) && parsed.values.at(n) == "true"; };
+    if (isSet("help") || isSet("h")) {
+        out << commandHelp(command.name);
+        return 0;
+    }
+    Context context(command.name, std::move(parsed.positional), std::move(parsed.values),
+                    [this, &out](const std::string& n) { out << commandHelp(n); });
+    command.action(context);
+    return 0;
+}
+
+}  // namespace commands::cli

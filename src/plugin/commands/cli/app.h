@@ -1,0 +1,49 @@
+#pragma once
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "plugin/commands/cli/context.h"
+
+namespace commands::cli {
+
+struct FlagDef {
+    std::string name;  // without dashes
+    bool takesValue = false;
+};
+
+struct CommandDef {
+    std::string name;
+    std::string usage;  // shown beside the name in the general help
+    std::vector<FlagDef> flags;
+    std::function<void(Context&)> action;
+};
+
+// The command-line parser: finds the command, reads its flags, prints help
+// and usage errors, and runs the command's action.
+class App {
+public:
+    std::string name = "nubira pel";
+    std::string description = "A new cli application";
+    std::string version = "0.0.0";
+    std::string helpName;  // file name of the running executable
+    std::vector<CommandDef> commands;
+    // Renders one command's help, in the plug-in's help layout.
+    std::function<std::string(const std::string& command)> commandHelp;
+
+    // Runs args, whose first element stands for the program and is skipped.
+    // Returns the exit status the parser asks for: 0, or 3 for an unknown
+    // command.
+    int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) const;
+
+    std::string GeneralHelp() const;
+
+private:
+    const CommandDef* find(const std::string& name) const;
+    int runCommand(const CommandDef& command, std::vector<std::string> args, std::ostream& out) const;
+    int showHelpFor(const std::string& name, std::ostream& out, std::ostream& err) const;
+};
+
+}  // namespace commands::cli
