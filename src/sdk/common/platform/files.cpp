@@ -1,0 +1,156 @@
+#include "sdk/common/platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+FileError errorFrom(int code, std::string_view operation, const std::string& path) {
+    return FileError{code, std::string(operation) + " " + path + ": " + std::strerror(code)};
+}
+
+// Closes a descriptor when it goes out of scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const { return fd_; }
+    // Closes now and reports the error, which for some file systems is the
+    // first sign that the data did not reach the disk.
+    int close() {
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc == 0 ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+int writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+void syncDirectory(const std::string& dir) {
+    FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0) ::fsync(fd.get());
+}
+
+std::string directoryOf(const std::string& path) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? "." : parent.string();
+}
+
+// Where the bytes must go: the file itself, or the file a link points to.
+std::string resolveLink(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : target.string();
+}
+
+// Used only when no temporary file can be made beside an existing file (a
+// read-only directory holding a writable file): overwrite in place.
+FileResult<void> overwriteInPlace(const std::string& path, std::string_view bytes, unsigned mode) {
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(errorFrom(errno, "open", path));
+    int code = writeAll(fd.get(), bytes);
+    if (code == 0 && ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) code = errno;
+    if (code == 0 && ::fsync(fd.get()) != 0) code = errno;
+    if (code == 0) ::fchmod(fd.get(), mode);
+    if (code == 0) code = fd.close();
+    if (code != 0) return std::unexpected(errorFrom(code, "write", path));
+    return {};
+}
+
+}  // namespace
+
+bool FileError::notFound() const { return code == ENOENT; }
+
+bool FileError::permissionDenied() const { return code == EACCES || code == EPERM; }
+
+FileResult<std::string> readFile(const std::string& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return std::unexpected(errorFrom(errno, "open", path));
+    std::string content;
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(errorFrom(errno, "read", path));
+        }
+        if (n == 0) break;
+        content.append(buffer.data(), static_cast<std::size_t>(n));
+    }
+    return content;
+}
+
+FileResult<void> makeDirectories(const std::string& path, unsigned mode) {
+    std::filesystem::path built;
+    for (const std::filesystem::path& part : std::filesystem::path(path)) {
+        built /= part;
+        if (part.empty() || part == "/" || part == "." || part == "..") continue;
+        const std::string dir = built.string();
+        if (::mkdir(dir.c_str(), mode) == 0) {
+            // mkdir applies the umask; set the mode asked for.
+            if (::chmod(dir.c_str(), mode) != 0) return std::unexpected(errorFrom(errno, "chmod", dir));
+            continue;
+        }
+        const int code = errno;
+        struct stat st {};
+        if (code == EEXIST && ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+        return std::unexpected(errorFrom(code == EEXIST ? ENOTDIR : code, "mkdir", dir));
+    }
+    return {};
+}
+
+FileResult<void> replaceFile(const std::string& path, std::string_view bytes, unsigned mode) {
+    const std::string target = resolveLink(path);
+    const bool exists = ::access(target.c_str(), F_OK) == 0;
+    if (exists && ::access(target.c_str(), W_OK) != 0) return std::unexpected(errorFrom(errno, "open", path));
+
+    const std::string dir = directoryOf(target);
+    std::string temporary = dir + "/." + std::filesystem::path(target).filename().string() + ".tmp-XXXXXX";
+    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (fd.get() < 0) {
+        const int code = errno;
+        if (exists && (code == EACCES || code == EPERM)) return overwriteInPlace(target, bytes, mode);
+        return std::unexpected(errorFrom(code, "open", path));
+    }
+
+    int code = ::fchmod(fd.get(), mode) == 0 ? 0 : errno;
+    if (code == 0) code = writeAll(fd.get(), bytes);
+    if (code == 0 && ::fsync(fd.get()) != 0) code = errno;
+    if (code == 0) code = fd.close();
+    if (code == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) code = errno;
+    if (code != 0) {
+        ::unlink(temporary.c_str());
+        return std::unexpected(errorFrom(code, "write", path));
+    }
+    syncDirectory(dir);
+    return {};
+}
+
+}  // namespace platform

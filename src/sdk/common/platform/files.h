@@ -1,0 +1,42 @@
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Settings hold tokens: directories and files are for the owner only,
+// whatever the process umask.
+inline constexpr unsigned ownerOnlyDirectoryMode = 0700;
+inline constexpr unsigned ownerOnlyFileMode = 0600;
+
+// A failed file operation: the system's error number and a message naming
+// the operation and the path ("open /a/b: Permission denied").
+struct FileError {
+    int code = 0;
+    std::string message;
+
+    bool notFound() const;
+    bool permissionDenied() const;
+};
+
+template <class T>
+using FileResult = std::expected<T, FileError>;
+
+// The whole content of a file.
+FileResult<std::string> readFile(const std::string& path);
+
+// Creates the directory and its missing parents; each one created gets
+// exactly `mode`. Existing directories are left as they are.
+FileResult<void> makeDirectories(const std::string& path, unsigned mode);
+
+// Replaces the file's content with `bytes` so that a crash at any moment
+// leaves either the old or the new content, never a truncated file: the bytes
+// go to a temporary file in the same directory, which is flushed to disk and
+// renamed over the old one. The file ends up with exactly `mode`. A symbolic
+// link is followed, so the file it points to is replaced. A file that exists
+// but is not writable is refused, as a plain write would be.
+FileResult<void> replaceFile(const std::string& path, std::string_view bytes, unsigned mode);
+
+}  // namespace platform

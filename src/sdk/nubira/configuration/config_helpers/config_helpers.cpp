@@ -1,0 +1,39 @@
+#include "sdk/nubira/configuration/config_helpers/config_helpers.h"
+
+#include <cstdlib>
+
+#include "sdk/common/platform/files.h"
+#include "sdk/common/platform/home_dir.h"
+#include "sdk/common/platform/paths.h"
+
+namespace configuration {
+
+std::string ConfigDir() {
+    const char* home = std::getenv("NUBIRA_HOME");
+    const std::string base = (home != nullptr && *home != '\0') ? std::string(home) : UserHomeDir();
+    return platform::joinPath({base, ".nubira"});
+}
+
+std::string UserHomeDir() { return platform::homeDirectory(); }
+
+std::string ConfigFilePath() { return platform::joinPath({ConfigDir(), "config.json"}); }
+
+std::string PluginRepoDir() { return platform::joinPath({ConfigDir(), "plugins"}); }
+
+std::string PluginDir(const std::string& pluginName) { return platform::joinPath({PluginRepoDir(), pluginName}); }
+
+std::string CFHome() { return ConfigDir(); }
+
+std::string CFConfigDir() { return platform::joinPath({CFHome(), ".cf"}); }
+
+std::string CFConfigFilePath() { return platform::joinPath({CFConfigDir(), "config.json"}); }
+
+std::string TmpDir() { return platform::joinPath({ConfigDir(), "tmp"}); }
+
+void CreateTmpDir() {
+    // Owner-only like every other directory here: created first, this also
+    // creates the configuration directory that later holds the tokens.
+    (void)platform::makeDirectories(TmpDir(), platform::ownerOnlyDirectoryMode);
+}
+
+}  // namespace configuration
