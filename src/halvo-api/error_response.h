@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "sdk/common/json/record.h"
+
+namespace api {
+
+// The service's category of an error.
+using ErrorType = std::string;
+
+// The detail of a service error; its keys sit beside "incidentID".
+struct UserError {
+    std::string ID;
+    std::string Err;
+    ErrorType Type;
+};
+
+constexpr auto jsonFields(const UserError*) {
+    return json::fields(json::field("code", &UserError::ID), json::field("description", &UserError::Err),
+                        json::field("type", &UserError::Type));
+}
+
+// The body of a service error. The detail is absent when the body carries
+// none of its keys, and is then also left out when written again.
+struct ErrorResponse {
+    std::string ReqID;
+    std::optional<UserError> userError;
+};
+
+constexpr auto jsonFields(const ErrorResponse*) {
+    return json::fields(json::field("incidentID", &ErrorResponse::ReqID), json::embedded(&ErrorResponse::userError));
+}
+
+}  // namespace api

@@ -1,0 +1,58 @@
+#include "halvo-api/token.h"
+
+#include <vector>
+
+#include "sdk/common/encoding/base64.h"
+
+namespace api {
+
+namespace {
+
+std::string_view withoutPrefix(std::string_view token) {
+    for (std::string_view prefix : {"bearer ", "Bearer "}) {
+        if (token.size() > 6 && token.starts_with(prefix)) return token.substr(prefix.size());
+    }
+    return token;
+}
+
+std::vector<std::string_view> segments(std::string_view token) {
+    std::vector<std::string_view> parts;
+    while (true) {
+        const std::size_t dot = token.find('.');
+        parts.push_back(token.substr(0, dot));
+        if (dot == std::string_view::npos) return parts;
+        token.remove_prefix(dot + 1);
+    }
+}
+
+template <class Claims>
+Result<Claims> decodeClaims(std::string_view text) {
+    const std::vector<std::string_view> parts = segments(withoutPrefix(text));
+    if (parts.size() != 3) return fail("token malformed");
+    const std::optional<std::string> header = encoding::Base64URLDecode(parts[0]);
+    if (!header) return fail("token malformed");
+    const Result<json::Value> headerValue = json::parse(*header);
+    if (!headerValue || !headerValue->isObject()) return fail("token malformed");
+
+    const std::optional<std::string> payload = encoding::Base64URLDecode(parts[1]);
+    if (!payload || !json::validate(*payload, json::Trailing::Reject)) return fail("cannot parse token");
+    Claims claims;
+    // A claim of an unexpected type stays absent; the others still count.
+    (void)json::decode(*payload, claims);
+    return claims;
+}
+
+}  // namespace
+
+Result<StandardClaims> parseJWTToken(std::string_view token) { return decodeClaims<StandardClaims>(token); }
+
+Result<UAAClaims> ParseAndVerifySignature(std::string_view token) { return decodeClaims<UAAClaims>(token); }
+
+bool Expired(const StandardClaims& claims, std::int64_t now) {
+    if (claims.ExpiresAt != 0 && claims.ExpiresAt < now) return true;
+    if (claims.IssuedAt != 0 && claims.IssuedAt > now) return true;
+    if (claims.NotBefore != 0 && claims.NotBefore > now) return true;
+    return false;
+}
+
+}  // namespace api

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "sdk/common/error.h"
+#include "sdk/common/json/record.h"
+
+namespace api {
+
+// The registered claims of a token. Absent claims are zero or empty.
+struct StandardClaims {
+    std::string Audience;
+    std::int64_t ExpiresAt = 0;
+    std::string TokenID;
+    std::int64_t IssuedAt = 0;
+    std::string Issuer;
+    std::int64_t NotBefore = 0;
+    std::string Subject;
+};
+
+constexpr auto jsonFields(const StandardClaims*) {
+    return json::fields(json::field("aud", &StandardClaims::Audience), json::field("exp", &StandardClaims::ExpiresAt),
+                        json::field("jti", &StandardClaims::TokenID), json::field("iat", &StandardClaims::IssuedAt),
+                        json::field("iss", &StandardClaims::Issuer), json::field("nbf", &StandardClaims::NotBefore),
+                        json::field("sub", &StandardClaims::Subject));
+}
+
+struct UAAAccount {
+    std::string IMS;
+    std::string BSS;
+};
+
+constexpr auto jsonFields(const UAAAccount*) {
+    return json::fields(json::field("ims", &UAAAccount::IMS), json::field("bss", &UAAAccount::BSS));
+}
+
+// The claims of a UAA token; only the standard ones take part in the
+// validity check.
+struct UAAClaims : StandardClaims {
+    std::string UserID;
+    std::string ID;
+    std::string Email;
+    UAAAccount Account;
+};
+
+constexpr auto jsonFields(const UAAClaims*) {
+    using C = UAAClaims;
+    return json::fields(json::field("user_id", &C::UserID), json::field("id", &C::ID),
+                        json::field("email", &C::Email), json::field("account", &C::Account),
+                        json::field<C, std::string>("aud", &C::Audience),
+                        json::field<C, std::int64_t>("exp", &C::ExpiresAt),
+                        json::field<C, std::string>("jti", &C::TokenID),
+                        json::field<C, std::int64_t>("iat", &C::IssuedAt),
+                        json::field<C, std::string>("iss", &C::Issuer),
+                        json::field<C, std::int64_t>("nbf", &C::NotBefore),
+                        json::field<C, std::string>("sub", &C::Subject));
+}
+
+// Decodes a token's claims without checking its signature (the client holds
+// no key). A leading "Bearer " or "bearer " is removed first.
+Result<StandardClaims> parseJWTToken(std::string_view token);
+// The same decoding into the UAA claims.
+Result<UAAClaims> ParseAndVerifySignature(std::string_view token);
+
+// Whether the claims put the token outside its validity period at `now`
+// (seconds since the Unix epoch). A token expiring in the current second is
+// still valid.
+bool Expired(const StandardClaims& claims, std::int64_t now);
+
+}  // namespace api

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "sdk/common/json/record.h"
+
+namespace api {
+
+// A notification webhook. The cluster travels in the request path.
+struct ClusterWebhook {
+    std::string ClusterID;
+    std::string Type;
+    std::string URL;
+    std::string Level;
+};
+
+constexpr auto jsonFields(const ClusterWebhook*) {
+    return json::fields(json::field("clusterID", &ClusterWebhook::ClusterID, json::notOnWire),
+                        json::field("type", &ClusterWebhook::Type), json::field("url", &ClusterWebhook::URL),
+                        json::field("level", &ClusterWebhook::Level));
+}
+
+}  // namespace api
