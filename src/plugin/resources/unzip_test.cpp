@@ -1,0 +1,114 @@
+#include "plugin/resources/unzip.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+
+#include "support/zip_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ZipEntry;
+
+class Unzip : public ::testing::Test {
+protected:
+    void SetUp() override {
+        oldMask_ = ::umask(022);
+        std::string pattern = (fs::temp_directory_path() / "unzip-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        dest_ = root_ + "/dest";
+    }
+    void TearDown() override {
+        fs::remove_all(root_);
+        ::umask(oldMask_);
+    }
+
+    Status extract(const std::vector<ZipEntry>& entries) {
+        const std::string archive = root_ + "/a.zip";
+        EXPECT_TRUE(testsupport::writeZip(archive, entries));
+        return resources::unzip(archive, dest_);
+    }
+
+    static std::string read(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    static unsigned bits(const fs::path& path) {
+        struct stat info{};
+        EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 07777;
+    }
+
+    mode_t oldMask_ = 0;
+    std::string root_, dest_;
+};
+
+TEST_F(Unzip, ExtractsDirectoriesAndFilesWithLimitedBits) {
+    ASSERT_TRUE(extract({
+        {"kubeConfig/", "", S_IFDIR | 0750},
+        {"kubeConfig/config.yml", "apiVersion: v1\n", S_IFREG | 0640},
+        {"kubeConfig/run.sh", "x", S_IFREG | 04755},
+        {"odd/", "", S_IFDIR | 0644},
+        {"deep/er/file", "f", S_IFREG | 0600},
+        {"dos.txt", "d", 0},
+        {"a/../b.txt", "b", S_IFREG | 0644},
+    }));
+    EXPECT_EQ(read(dest_ + "/kubeConfig/config.yml"), "apiVersion: v1\n");
+    EXPECT_EQ(bits(dest_ + "/kubeConfig"), 0750u);
+    EXPECT_EQ(bits(dest_ + "/kubeConfig/config.yml"), 0640u);
+    EXPECT_EQ(bits(dest_ + "/kubeConfig/run.sh"), 0755u);  // no set-user-ID bit
+    EXPECT_EQ(bits(dest_ + "/odd"), 0755u);                // readable, so enterable
+    EXPECT_EQ(bits(dest_ + "/deep/er"), 0700u);
+    EXPECT_EQ(read(dest_ + "/deep/er/file"), "f");
+    EXPECT_EQ(bits(dest_ + "/dos.txt"), 0644u);
+    EXPECT_EQ(read(dest_ + "/b.txt"), "b");
+}
+
+TEST_F(Unzip, RefusesEntriesOutsideTheDestination) {
+    struct Case {
+        const char* name;
+        std::string entry;
+    };
+    const std::string outside = root_ + "/outside.txt";
+    const Case cases[] = {
+        {"parent segment", "../outside.txt"},
+        {"climbing after descending", "sub/../../outside.txt"},
+        {"absolute", outside},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dest_);
+        Status result = extract({{"first.txt", "1"}, {c.entry, "evil"}, {"last.txt", "3"}});
+        ASSERT_FALSE(result);
+        EXPECT_NE(result.error().message.find("\"" + c.entry + "\""), std::string::npos) << result.error().message;
+        EXPECT_FALSE(fs::exists(outside));
+        EXPECT_TRUE(fs::exists(dest_ + "/first.txt"));
+        EXPECT_FALSE(fs::exists(dest_ + "/last.txt"));
+    }
+}
+
+TEST_F(Unzip, WritesSymbolicLinksAsRegularFiles) {
+    ASSERT_TRUE(extract({{"link", "/etc/passwd", S_IFLNK | 0777}, {"link2/", "", 0}}));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dest_ + "/link")));
+    EXPECT_EQ(read(dest_ + "/link"), "/etc/passwd");
+    EXPECT_EQ(bits(dest_ + "/link"), 0644u);
+}
+
+TEST_F(Unzip, ReportsArchiveAndFileErrors) {
+    std::ofstream(root_ + "/bad.zip") << "not a zip";
+    EXPECT_FALSE(resources::unzip(root_ + "/bad.zip", dest_));
+    EXPECT_FALSE(resources::unzip(root_ + "/missing.zip", dest_));
+
+    fs::create_directories(dest_ + "/taken");
+    Status result = extract({{"taken", "x"}});
+    ASSERT_FALSE(result);
+    EXPECT_NE(result.error().message.find(dest_ + "/taken"), std::string::npos) << result.error().message;
+}
+
+}  // namespace
