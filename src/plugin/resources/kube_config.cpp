@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "plugin/resources/make_directories.h"
 #include "plugin/resources/path_segment.h"
 #include "plugin/resources/unzip.h"
+#include "sdk/common/platform/files.h"
 #include "sdk/nubira/trace/logger.h"
 
 namespace resources {
@@ -66,7 +66,7 @@ Result<std::string> StoreKubeConfig(std::string_view cluster, const std::string&
 
     const std::string archive = baseDir + "/kubeConfig-" + std::to_string(archiveNumber()) + ".zip";
     struct stat info{};
-    if (::stat(baseDir.c_str(), &info) != 0) makeDirectories(baseDir, 0755);
+    if (::stat(baseDir.c_str(), &info) != 0) (void)platform::makeDirectories(baseDir, 0755);
 
     const RemoveOnExit removeArchive(archive);
     if (Status fetched = download("/clusters/" + EscapePathSegment(cluster) + "/config", archive); !fetched) {

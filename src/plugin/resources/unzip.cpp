@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "plugin/resources/make_directories.h"
+#include "sdk/common/platform/files.h"
 
 namespace resources {
 
@@ -88,6 +88,18 @@ std::optional<std::string> pathInside(std::string_view name) {
 // Permission bits that let the owner enter a directory and create entries in
 // it, and let whoever may read it also enter it.
 mode_t enterable(mode_t bits) { return bits | 0700 | ((bits & 0444) >> 2); }
+
+// Extracted entries get the archive's bits less the process umask, as files
+// created by any other tool would.
+mode_t processUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+void makeDirectories(const std::string& path, mode_t bits) {
+    (void)platform::makeDirectories(path, bits & ~processUmask());
+}
 
 struct EntryInfo {
     std::string name;
