@@ -1,0 +1,17 @@
+#include "plugin/plugin.h"
+
+#include "plugin/models/command_metadata.h"
+
+namespace pel {
+
+plugin::PluginMetadata PelPlugin::GetMetadata() {
+    plugin::PluginMetadata metadata;
+    metadata.Name = PluginName;
+    metadata.Version = {0, 1, plugin::BuildNumber()};
+    metadata.MinCliVersion = {0, 4, 9};
+    metadata.Namespaces = models::Namespaces();
+    metadata.Commands = models::GetPluginCommandDefinition();
+    return metadata;
+}
+
+}  // namespace pel

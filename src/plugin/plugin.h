@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sdk/nubira/terminal/ui.h"
+#include "sdk/plugin/plugin.h"
+
+namespace pel {
+
+inline constexpr std::string_view PluginName = "pelorin-service";
+
+// The pelorin-service plug-in.
+class PelPlugin : public plugin::Plugin {
+public:
+    PelPlugin() = default;
+    explicit PelPlugin(std::shared_ptr<terminal::UI> ui) : ui(std::move(ui)) {}
+
+    // Name, version 0.1.<build number>, lowest host version 0.4.9, the
+    // namespaces and every command in name order.
+    plugin::PluginMetadata GetMetadata() override;
+    void Run(plugin::PluginContext& context, const std::vector<std::string>& args) override;
+
+    // The terminal of the command run; created by the run when absent.
+    std::shared_ptr<terminal::UI> ui;
+};
+
+}  // namespace pel

@@ -1,0 +1,47 @@
+#pragma once
+
+// Terminal services: whether a descriptor is a terminal, unbuffered reads,
+// echo control with a guard that survives an interrupt, and signal settings.
+
+#include <cstddef>
+#include <string_view>
+
+namespace platform {
+
+inline constexpr int stdinFd = 0;
+inline constexpr int stdoutFd = 1;
+inline constexpr int stderrFd = 2;
+
+bool isTerminal(int fd);
+
+// Reads one byte from fd. Returns 1 with the byte, 0 at end of input, -1 on
+// an error (interrupted reads are retried).
+int readByte(int fd, char& byte);
+
+// Writes all of data to fd; errors are ignored (the caller has nowhere to
+// report them).
+void writeAll(int fd, std::string_view data);
+
+// A write to a closed pipe fails with an error instead of ending the process.
+void ignoreBrokenPipe();
+
+// Switches echo off on a terminal for as long as it lives, keeping line
+// editing and processed input. While echo is off, an interrupt or
+// termination signal restores the saved mode and ends the process with
+// status 2, so the user's terminal is never left without echo.
+class HiddenInput {
+public:
+    explicit HiddenInput(int fd);
+    ~HiddenInput();
+    HiddenInput(const HiddenInput&) = delete;
+    HiddenInput& operator=(const HiddenInput&) = delete;
+
+    // False when the terminal mode could not be read or changed.
+    bool active() const { return active_; }
+
+private:
+    int fd_;
+    bool active_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,105 @@
+#include "sdk/nubira/terminal/color.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "sdk/common/platform/terminal.h"
+
+namespace terminal {
+
+namespace {
+
+enum class Mode { undecided, off, on };
+Mode mode = Mode::undecided;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of the colour sequence starting at text[i], or 0 when none does.
+std::size_t sequenceLength(std::string_view text, std::size_t i) {
+    if (i + 2 >= text.size() || text[i] != '\x1b' || text[i + 1] != '[') return 0;
+    const auto finalAt = [&](std::size_t p) {
+        return p < text.size() && (text[p] == 'm' || text[p] == '|' || text[p] == 'K');
+    };
+    const auto digitsAt = [&](std::size_t p) {
+        std::size_t n = 0;
+        while (n < 2 && p + n < text.size() && isDigit(text[p + n])) ++n;
+        return n;
+    };
+    const std::size_t start = i + 2;
+    // Every way the optional parameter part can end; at most one of them is
+    // followed by a final character, because digits and ";" are not finals.
+    for (std::size_t first = digitsAt(start); first > 0; --first) {
+        const std::size_t afterFirst = start + first;
+        if (afterFirst < text.size() && text[afterFirst] == ';') {
+            for (std::size_t second = digitsAt(afterFirst + 1); second > 0; --second) {
+                if (finalAt(afterFirst + 1 + second)) return afterFirst + 2 + second - i;
+            }
+        }
+        if (finalAt(afterFirst)) return afterFirst + 1 - i;
+    }
+    if (finalAt(start)) return start + 1 - i;
+    return 0;
+}
+
+}  // namespace
+
+bool TerminalSupportsColors() {
+    static const bool supported = platform::isTerminal(platform::stdoutFd);
+    return supported;
+}
+
+bool ColorsEnabled(const char* nubiraColor, bool terminalSupportsColors) {
+    if (nubiraColor != nullptr && std::strcmp(nubiraColor, "false") == 0) return false;
+    if (nubiraColor != nullptr && std::strcmp(nubiraColor, "true") == 0) return true;
+    return terminalSupportsColors;
+}
+
+void InitColorSupport() {
+    if (mode != Mode::undecided) return;
+    mode = ColorsEnabled(std::getenv("NUBIRA_COLOR"), TerminalSupportsColors()) ? Mode::on : Mode::off;
+}
+
+void SetColorsEnabled(bool enabled) { mode = enabled ? Mode::on : Mode::off; }
+
+bool ColorsOn() {
+    InitColorSupport();
+    return mode == Mode::on;
+}
+
+std::string ColorizeBold(std::string_view text, Color color) {
+    if (!ColorsOn()) return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 11);
+    out += "\x1b[1;";
+    out += std::to_string(color);
+    out += 'm';
+    out += text;
+    out += "\x1b[0m";
+    return out;
+}
+
+std::string HeaderColor(std::string_view text) { return ColorizeBold(text, grey); }
+std::string CommandColor(std::string_view text) { return ColorizeBold(text, yellow); }
+std::string FailureColor(std::string_view text) { return ColorizeBold(text, red); }
+std::string SuccessColor(std::string_view text) { return ColorizeBold(text, green); }
+std::string EntityNameColor(std::string_view text) { return ColorizeBold(text, cyan); }
+std::string PromptColor(std::string_view text) { return ColorizeBold(text, cyan); }
+std::string TableContentHeaderColor(std::string_view text) { return ColorizeBold(text, cyan); }
+std::string WarningColor(std::string_view text) { return ColorizeBold(text, magenta); }
+
+std::string Decolorize(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t escape = text.find('\x1b', i);
+        if (escape == std::string_view::npos) break;
+        const std::size_t length = sequenceLength(text, escape);
+        out.append(text, i, escape - i + (length == 0 ? 1 : 0));
+        i = escape + (length == 0 ? 1 : length);
+    }
+    out.append(text.substr(i));
+    return out;
+}
+
+}  // namespace terminal

@@ -1,0 +1,53 @@
+#pragma once
+
+// Colours of the terminal output. Whether colour sequences are produced is
+// decided once per process (InitColorSupport); every colour function then
+// either wraps its text in a bold SGR sequence or returns it unchanged.
+
+#include <string>
+#include <string_view>
+
+namespace terminal {
+
+// An ANSI SGR foreground colour code.
+using Color = unsigned;
+
+inline constexpr Color red = 31;
+inline constexpr Color green = 32;
+inline constexpr Color yellow = 33;
+inline constexpr Color magenta = 35;
+inline constexpr Color cyan = 36;
+inline constexpr Color grey = 38;
+
+// Whether standard output is an interactive terminal (tested once).
+bool TerminalSupportsColors();
+
+// The colour decision: NUBIRA_COLOR exactly "false" turns colours off,
+// exactly "true" turns them on; any other value, or none (nullptr), leaves
+// the answer to whether standard output is a terminal.
+bool ColorsEnabled(const char* nubiraColor, bool terminalSupportsColors);
+
+// Makes the decision from the environment and standard output. Runs by
+// itself on the first colour call when start-up has not called it.
+void InitColorSupport();
+// Fixes the mode directly; for tests and tools.
+void SetColorsEnabled(bool enabled);
+bool ColorsOn();
+
+std::string ColorizeBold(std::string_view text, Color color);
+
+std::string HeaderColor(std::string_view text);
+std::string CommandColor(std::string_view text);
+std::string FailureColor(std::string_view text);
+std::string SuccessColor(std::string_view text);
+std::string EntityNameColor(std::string_view text);
+std::string PromptColor(std::string_view text);
+std::string TableContentHeaderColor(std::string_view text);
+std::string WarningColor(std::string_view text);
+
+// Removes every colour or erase sequence: escape, "[", an optional one or two
+// digit parameter optionally followed by ";" and one or two digits, and one
+// of "m", "|" or "K".
+std::string Decolorize(std::string_view text);
+
+}  // namespace terminal

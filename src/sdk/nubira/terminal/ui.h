@@ -1,0 +1,91 @@
+#pragma once
+
+// The terminal UI: every message a command shows goes through it, to one
+// output stream. Operations take finished text only; callers build messages
+// by concatenation, so text from users or the service is never read as
+// formatting directives.
+
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sdk/nubira/terminal/prompt.h"
+#include "sdk/nubira/terminal/table.h"
+
+namespace terminal {
+
+class UI {
+public:
+    virtual ~UI() = default;
+
+    // The text and a newline.
+    virtual void Say(std::string_view text) = 0;
+    // The text in the warning colour and a newline.
+    virtual void Warn(std::string_view text) = 0;
+    // "OK" in the success colour and a newline.
+    virtual void Ok() = 0;
+    // "FAILED" in the failure colour, the text, an empty line; both also go
+    // to the trace. Does not end the command.
+    virtual void Failed(std::string_view text) = 0;
+
+    // A free-answer question; options may be null (all off).
+    virtual terminal::Prompt Prompt(std::string message, const PromptOptions* options) = 0;
+    // A numbered-choice question; options may be null.
+    virtual terminal::Prompt ChoicesPrompt(std::string message, std::vector<std::string> choices,
+                                           const PromptOptions* options) = 0;
+    // One line of text; empty when nothing usable was read.
+    virtual std::string Ask(std::string_view message) = 0;
+    // One line read without echo on a terminal; empty when nothing was read.
+    virtual std::string AskForPassword(std::string_view message) = 0;
+    // Yes or no; no when nothing usable was read.
+    virtual bool Confirm(std::string_view message) = 0;
+    virtual bool ConfirmWithDefault(bool defaultValue, std::string_view message) = 0;
+    // Index of the chosen entry, -1 when nothing was chosen.
+    virtual int SelectOne(const std::vector<std::string>& choices, std::string_view message) = 0;
+
+    // A table printer writing to this UI's output.
+    virtual std::unique_ptr<terminal::Table> Table(std::vector<std::string> headers) = 0;
+    // The output stream, for callers that write raw bytes.
+    virtual std::ostream& Writer() = 0;
+};
+
+// The standard implementation over an input and an output stream, neither
+// owned.
+class TerminalUI : public UI {
+public:
+    // Reads from a descriptor (which may be a terminal).
+    TerminalUI(int inFd, std::ostream& out);
+    // Reads from a stream (never a terminal); for tests.
+    TerminalUI(std::istream& in, std::ostream& out);
+
+    void Say(std::string_view text) override;
+    void Warn(std::string_view text) override;
+    void Ok() override;
+    void Failed(std::string_view text) override;
+
+    terminal::Prompt Prompt(std::string message, const PromptOptions* options) override;
+    terminal::Prompt ChoicesPrompt(std::string message, std::vector<std::string> choices,
+                                   const PromptOptions* options) override;
+    std::string Ask(std::string_view message) override;
+    std::string AskForPassword(std::string_view message) override;
+    bool Confirm(std::string_view message) override;
+    bool ConfirmWithDefault(bool defaultValue, std::string_view message) override;
+    int SelectOne(const std::vector<std::string>& choices, std::string_view message) override;
+
+    std::unique_ptr<terminal::Table> Table(std::vector<std::string> headers) override;
+    std::ostream& Writer() override { return Out; }
+
+private:
+    void writeLine(std::string line);
+
+    Input In;
+    std::ostream& Out;
+};
+
+// Standard input and standard output.
+std::unique_ptr<UI> NewStdUI();
+
+}  // namespace terminal

@@ -1,0 +1,99 @@
+#pragma once
+
+// The records of the host handshake and the interface every plug-in
+// implements.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sdk/common/json/record.h"
+
+namespace plugin {
+
+// A three-part version; its text form is "Major.Minor.Build".
+struct VersionType {
+    std::int64_t Major = 0;
+    std::int64_t Minor = 0;
+    std::int64_t Build = 0;
+
+    std::string String() const;
+};
+constexpr auto jsonFields(const VersionType*) {
+    return json::fields(json::field("Major", &VersionType::Major), json::field("Minor", &VersionType::Minor),
+                        json::field("Build", &VersionType::Build));
+}
+
+struct Namespace {
+    std::string Name;
+    std::string Description;
+};
+constexpr auto jsonFields(const Namespace*) {
+    return json::fields(json::field("Name", &Namespace::Name), json::field("Description", &Namespace::Description));
+}
+
+struct Flag {
+    std::string Name;  // without dashes
+    std::string Description;
+    bool HasValue = false;
+};
+constexpr auto jsonFields(const Flag*) {
+    return json::fields(json::field("Name", &Flag::Name), json::field("Description", &Flag::Description),
+                        json::field("HasValue", &Flag::HasValue));
+}
+
+struct Command {
+    std::string Namespace;
+    std::string Name;
+    std::string Alias;
+    std::string Description;
+    std::string Usage;
+    std::vector<Flag> Flags;
+
+    // "pel cluster-rm": namespace and name, trimmed.
+    std::string FullName() const;
+    // FullName, and the namespace with the alias when there is an alias.
+    std::vector<std::string> FullNames() const;
+};
+constexpr auto jsonFields(const Command*) {
+    return json::fields(json::field("Namespace", &Command::Namespace), json::field("Name", &Command::Name),
+                        json::field("Alias", &Command::Alias), json::field("Description", &Command::Description),
+                        json::field("Usage", &Command::Usage), json::field("Flags", &Command::Flags));
+}
+
+struct PluginMetadata {
+    std::string Name;
+    VersionType Version;
+    VersionType MinCliVersion;
+    std::vector<Namespace> Namespaces;
+    std::vector<Command> Commands;
+};
+constexpr auto jsonFields(const PluginMetadata*) {
+    return json::fields(json::field("Name", &PluginMetadata::Name), json::field("Version", &PluginMetadata::Version),
+                        json::field("MinCliVersion", &PluginMetadata::MinCliVersion),
+                        json::field("Namespaces", &PluginMetadata::Namespaces),
+                        json::field("Commands", &PluginMetadata::Commands));
+}
+
+// The plug-in's view of the host (sdk/plugin/plugin_context.h).
+class PluginContext;
+
+class Plugin {
+public:
+    virtual ~Plugin() = default;
+    virtual PluginMetadata GetMetadata() = 0;
+    // The command run for one command line (the arguments after the
+    // program path).
+    virtual void Run(PluginContext& context, const std::vector<std::string>& args) = 0;
+};
+
+// The build number fixed when the executable was built.
+inline constexpr std::string_view PluginBuildNumber = PELORIN_BUILD_NUMBER;
+// The build number in use; the entry point copies PluginBuildNumber here.
+extern std::string DynamicBuildNumber;
+// DynamicBuildNumber as a number; an empty build number is first set to
+// "10000". A text that is not a decimal integer reads as 0.
+std::int64_t BuildNumber();
+
+}  // namespace plugin
