@@ -1,0 +1,158 @@
+#include "plugin/models/command_metadata.h"
+
+#include <gtest/gtest.h>
+
+#include "plugin/models/help_template.h"
+
+namespace {
+
+// The English translations that differ from their ids.
+std::string english(std::string_view id) {
+    if (id == "OPTIONS:") return "PARAMETERS:";
+    if (id == "Set API version") return "Set the API version.";
+    return std::string(id);
+}
+
+std::string marked(std::string_view id) { return "<" + std::string(id) + ">"; }
+
+std::string helpOf(std::string_view name) {
+    const models::CLICommand* command = models::FindCommand(name);
+    if (command == nullptr) return "(no such command)";
+    return models::CommandHelp(*command);
+}
+
+TEST(Catalogue, HandshakeListIsInNameOrder) {
+    models::BuildCatalogue(english);
+    // Disturb the order: the definition sorts it again, in place.
+    std::swap(models::CLICommands().front(), models::CLICommands().back());
+    const auto commands = models::GetPluginCommandDefinition();
+    std::vector<std::string> names;
+    for (const auto& c : commands) names.push_back(c.Name);
+    const std::vector<std::string> want = {
+        "api",           "cluster-config", "cluster-create", "cluster-get",  "cluster-rm",        "cluster-service-bind",
+        "cluster-subnet-add", "clusters",  "credentials-set", "credentials-unset", "datacenters", "init",
+        "machine-types", "subnets",        "vlans",          "webhook-create", "worker-add",      "worker-get",
+        "worker-reboot", "worker-reload",  "worker-rm",      "workers"};
+    EXPECT_EQ(names, want);
+    EXPECT_EQ(models::CLICommands().front().Name, "api");
+    EXPECT_EQ(models::CLICommands().back().Name, "workers");
+}
+
+TEST(Catalogue, CommandRecords) {
+    models::BuildCatalogue(english);
+    const auto commands = models::GetPluginCommandDefinition();
+    ASSERT_EQ(commands.size(), 22u);
+    const plugin::Command& api = commands[0];
+    EXPECT_EQ(api.Namespace, "pel");
+    EXPECT_EQ(api.Alias, "");
+    EXPECT_EQ(api.Description, "View or set the service API endpoint");
+    ASSERT_EQ(api.Flags.size(), 2u);
+    EXPECT_EQ(api.Flags[0].Name, "skip-ssl-validation");
+    EXPECT_FALSE(api.Flags[0].HasValue);
+    EXPECT_EQ(api.Flags[1].Name, "api-version");
+    EXPECT_EQ(api.Flags[1].Description, "Set the API version.");
+    EXPECT_TRUE(api.Flags[1].HasValue);
+    EXPECT_EQ(api.FullName(), "pel api");
+    EXPECT_EQ(api.FullNames(), std::vector<std::string>{"pel api"});
+
+    std::size_t flagCount = 0;
+    for (const auto& c : commands) flagCount += c.Flags.size();
+    EXPECT_EQ(flagCount, 24u);
+    const auto* workerRm = models::FindCommand("worker-rm");
+    ASSERT_NE(workerRm, nullptr);
+    EXPECT_EQ(workerRm->Usage,
+              "nb pel worker-rm <cluster name or id> [worker1 worker2 ..].  If you don't type in a list of worker ids "
+              "all the workers will be deleted.");
+}
+
+TEST(Catalogue, FullNamesIncludeAnAliasWhenThereIsOne) {
+    plugin::Command command{"pel", "cluster-rm", "crm", "", "", {}};
+    EXPECT_EQ(command.FullNames(), (std::vector<std::string>{"pel cluster-rm", "pel crm"}));
+    plugin::Command bare{"", " x ", "", "", "", {}};
+    EXPECT_EQ(bare.FullName(), "x");
+}
+
+TEST(Catalogue, TranslatesEveryTextOnceAndNothingElse) {
+    models::BuildCatalogue(marked);
+    const auto commands = models::GetPluginCommandDefinition();
+    const auto& rm = commands[4];
+    EXPECT_EQ(rm.Name, "cluster-rm");
+    EXPECT_EQ(rm.Usage, "nb pel cluster-rm <name or id>");
+    EXPECT_EQ(rm.Description, "<Delete a cluster>");
+    EXPECT_EQ(rm.Flags[0].Name, "f");
+    EXPECT_EQ(rm.Flags[0].Description, "<Force cluster removal, no user prompt>");
+    EXPECT_EQ(models::Namespaces().at(0).Name, "pel");
+    EXPECT_EQ(models::Namespaces().at(0).Description, "<Plug-in for the Korvane Nubira Pelorin Service>");
+    EXPECT_EQ(helpOf("cluster-rm"),
+              "<NAME:>\n"
+              "    cluster-rm - <Delete a cluster>\n"
+              "\n"
+              "    <USAGE:>\n"
+              "       nb pel cluster-rm <name or id>\n"
+              "    \n"
+              "    <OPTIONS:>\n"
+              "       -f  <Force cluster removal, no user prompt>\n"
+              "    \n");
+}
+
+TEST(CommandHelp, EnglishLayouts) {
+    models::BuildCatalogue(english);
+    EXPECT_EQ(helpOf("clusters"),
+              "NAME:\n"
+              "    clusters - View details for all clusters\n"
+              "\n"
+              "    USAGE:\n"
+              "       nb pel clusters\n"
+              "    \n");
+    EXPECT_EQ(helpOf("cluster-rm"),
+              "NAME:\n"
+              "    cluster-rm - Delete a cluster\n"
+              "\n"
+              "    USAGE:\n"
+              "       nb pel cluster-rm <name or id>\n"
+              "    \n"
+              "    PARAMETERS:\n"
+              "       -f  Force cluster removal, no user prompt\n"
+              "    \n");
+    EXPECT_EQ(helpOf("cluster-create"),
+              "NAME:\n"
+              "    cluster-create - Create a cluster\n"
+              "\n"
+              "    USAGE:\n"
+              "       nb pel cluster-create --datacenter <dc> --name <name>\n"
+              "    \n"
+              "    PARAMETERS:\n"
+              "       --name value          Cluster name\n"
+              "       --datacenter value    Data center name\n"
+              "       --public-vlan value   Public VLAN name\n"
+              "       --private-vlan value  Private VLAN name\n"
+              "       --workers value       Number of cluster worker nodes\n"
+              "       --machine-type value  Machine type of the workers\n"
+              "       --isolation value     Isolation type: private or public\n"
+              "    \n");
+    EXPECT_EQ(helpOf("worker-reboot"),
+              "NAME:\n"
+              "    worker-reboot - Reboot worker node for a cluster\n"
+              "\n"
+              "    USAGE:\n"
+              "       nb pel worker-reboot <cluster name or id> [worker1 worker2 ..]\n"
+              "    \n"
+              "    PARAMETERS:\n"
+              "       -f      Force worker reboot, no user prompt\n"
+              "       --hard  Perform a hard reboot\n"
+              "    \n");
+}
+
+TEST(CommandHelp, NamesColumnIsMeasuredInCodePoints) {
+    models::HelpTemplate labels;
+    models::CLICommand command{"x", "nb pel x", "X", "pel",
+                               {{"\xc3\xa9t\xc3\xa9", models::FlagKind::Switch, "summer"},
+                                {"ab", models::FlagKind::Switch, "two"}}};
+    EXPECT_EQ(labels.Render(command),
+              "NAME:\n    x - X\n\n    USAGE:\n       nb pel x\n    \n    OPTIONS:\n"
+              "       --\xc3\xa9t\xc3\xa9  summer\n"
+              "       --ab   two\n"
+              "    \n");
+}
+
+}  // namespace

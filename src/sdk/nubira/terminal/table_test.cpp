@@ -1,0 +1,117 @@
+#include "sdk/nubira/terminal/table.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "sdk/nubira/terminal/color.h"
+
+namespace {
+
+std::string printed(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows) {
+    std::ostringstream out;
+    terminal::PrintableTable table(out, headers);
+    for (const auto& row : rows) table.Add(row);
+    table.Print();
+    return out.str();
+}
+
+TEST(Table, ColumnsFillToTheWidestCellExceptTheLast) {
+    terminal::SetColorsEnabled(false);
+    EXPECT_EQ(printed({"ID", "Name"}, {{"a", "long-name"}, {"bbbb", "x"}}),
+              "ID     Name   \n"
+              "a      long-name   \n"
+              "bbbb   x   \n");
+}
+
+TEST(Table, ColouredHeadersAndFirstCellsKeepTheLayout) {
+    terminal::SetColorsEnabled(true);
+    EXPECT_EQ(printed({"ID", "Name"}, {{"a", "long-name"}, {"bbbb", "x"}}),
+              "\x1b[1;38mID\x1b[0m     \x1b[1;38mName\x1b[0m   \n"
+              "\x1b[1;36ma\x1b[0m      long-name   \n"
+              "\x1b[1;36mbbbb\x1b[0m   x   \n");
+    terminal::SetColorsEnabled(false);
+}
+
+TEST(Table, VisibleWidth) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t want;
+    };
+    const Case cases[] = {
+        {"ascii", "abc", 3},
+        {"colour sequences take no room", "\x1b[1;36mabc\x1b[0m", 3},
+        {"two Chinese characters", "\xe4\xb8\xad\xe6\x96\x87", 4},
+        {"two accented Latin letters", "\xc3\xa9\xc3\xa0", 2},
+        {"euro sign is three bytes", "\xe2\x82\xac", 2},
+        {"emoji is four bytes", "\xf0\x9f\x98\x80", 1},
+        {"invalid bytes count one each", "\xff\xfe", 2},
+        {"truncated sequence", "\xe4\xb8", 2},
+        {"surrogate encoding is invalid", "\xed\xa0\x80", 3},
+        {"empty", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(terminal::VisibleWidth(c.text), c.want);
+    }
+}
+
+TEST(Table, WideAndColouredCellsAreFilledByVisibleWidth) {
+    terminal::SetColorsEnabled(false);
+    EXPECT_EQ(printed({"A", "B"}, {{"\xe4\xb8\xad\xe6\x96\x87", "x"}, {"\x1b[1;32mok\x1b[0m", "y"}, {"z", "w"}}),
+              "A      B   \n"
+              "\xe4\xb8\xad\xe6\x96\x87   x   \n"
+              "\x1b[1;32mok\x1b[0m     y   \n"
+              "z      w   \n");
+}
+
+TEST(Table, MultiLineCellsSpreadOverRows) {
+    terminal::SetColorsEnabled(false);
+    EXPECT_EQ(printed({"K", "V"}, {{"key", "one\ntwo"}}),
+              "K     V   \n"
+              "key   one   \n"
+              "      two   \n");
+    terminal::SetColorsEnabled(true);
+    EXPECT_EQ(printed({"K", "V"}, {{"key", "one\ntwo"}}),
+              "\x1b[1;38mK\x1b[0m     \x1b[1;38mV\x1b[0m   \n"
+              "\x1b[1;36mkey\x1b[0m   one   \n"
+              "\x1b[1;36m\x1b[0m      two   \n");
+    terminal::SetColorsEnabled(false);
+}
+
+TEST(Table, EmptyAddsAndRepeatedPrints) {
+    terminal::SetColorsEnabled(false);
+    std::ostringstream out;
+    terminal::PrintableTable table(out, {"ID", "Name"});
+    table.Add({});
+    table.Print();
+    EXPECT_EQ(out.str(), "ID   Name   \n");
+    table.Print();
+    EXPECT_EQ(out.str(), "ID   Name   \n");
+
+    // Widths grow across calls; earlier rows keep their narrower layout.
+    table.Add({"a", "1"});
+    table.Print();
+    table.Add({"abcdef", "2"});
+    table.Print();
+    table.Add({"b", "3"});
+    table.Print();
+    EXPECT_EQ(out.str(),
+              "ID   Name   \n"
+              "a    1   \n"
+              "abcdef   2   \n"
+              "b        3   \n");
+}
+
+TEST(Table, ShortRowsAndExtraCells) {
+    terminal::SetColorsEnabled(false);
+    // A short row is printed shorter; cells beyond the headers are kept,
+    // unfilled, like the last column.
+    EXPECT_EQ(printed({"A", "B", "C"}, {{"x"}, {"1", "22", "3", "extra"}}),
+              "A   B    C   \n"
+              "x   \n"
+              "1   22   3   extra   \n");
+}
+
+}  // namespace

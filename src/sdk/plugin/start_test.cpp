@@ -1,0 +1,74 @@
+#include "sdk/plugin/start.h"
+
+#include <gtest/gtest.h>
+
+#include "plugin/models/command_metadata.h"
+#include "plugin/plugin.h"
+#include "sdk/common/json/reader.h"
+
+namespace {
+
+std::string document() {
+    models::BuildCatalogue();
+    pel::PelPlugin plugin;
+    return plugin::MetadataDocument(plugin.GetMetadata());
+}
+
+TEST(Handshake, DocumentIsOneCompactJsonObject) {
+    plugin::DynamicBuildNumber = "217";
+    const std::string text = document();
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.front(), '{');
+    EXPECT_EQ(text.back(), '}');
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    EXPECT_EQ(text.rfind(R"({"Name":"pelorin-service","Version":{"Major":0,"Minor":1,"Build":217},)"
+                         R"("MinCliVersion":{"Major":0,"Minor":4,"Build":9},)"
+                         R"("Namespaces":[{"Name":"pel","Description":"Plug-in for the Korvane Nubira Pelorin Service"}],)"
+                         R"("Commands":[{"Namespace":"pel","Name":"api","Alias":"",)",
+                         0),
+              0u);
+    EXPECT_NE(text.find(R"("Usage":"nb pel cluster-rm \u003cname or id\u003e","Flags":[{"Name":"f",)"
+                        R"("Description":"Force cluster removal, no user prompt","HasValue":false}]})"),
+              std::string::npos);
+    EXPECT_NE(text.find(R"("Name":"clusters","Alias":"","Description":"View details for all clusters",)"
+                        R"("Usage":"nb pel clusters","Flags":[]})"),
+              std::string::npos);
+
+    auto parsed = json::parse(text);
+    ASSERT_TRUE(parsed) << parsed.error().message;
+    const auto& commands = parsed->asObject().at("Commands").asArray();
+    ASSERT_EQ(commands.size(), 22u);
+    for (std::size_t i = 1; i < commands.size(); ++i) {
+        EXPECT_LT(commands[i - 1].asObject().at("Name").asString(), commands[i].asObject().at("Name").asString());
+    }
+    for (const auto& command : commands) {
+        EXPECT_TRUE(command.asObject().at("Flags").isArray());
+    }
+    const auto& apiFlags = commands[0].asObject().at("Flags").asArray();
+    ASSERT_EQ(apiFlags.size(), 2u);
+    EXPECT_EQ(apiFlags[0].asObject().at("Name").asString(), "skip-ssl-validation");
+    EXPECT_FALSE(apiFlags[0].asObject().at("HasValue").asBool());
+    EXPECT_EQ(apiFlags[1].asObject().at("Name").asString(), "api-version");
+    EXPECT_TRUE(apiFlags[1].asObject().at("HasValue").asBool());
+}
+
+TEST(Handshake, BuildNumber) {
+    struct Case {
+        const char* build;
+        std::int64_t want;
+    };
+    const Case cases[] = {{"217", 217}, {"", 10000}, {"+5", 5}, {"-3", -3}, {"12a", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.build);
+        plugin::DynamicBuildNumber = c.build;
+        pel::PelPlugin plugin;
+        EXPECT_EQ(plugin.GetMetadata().Version.Build, c.want);
+    }
+    plugin::DynamicBuildNumber = "";
+    (void)plugin::BuildNumber();
+    EXPECT_EQ(plugin::DynamicBuildNumber, "10000");
+    EXPECT_EQ(plugin::PluginBuildNumber, "217");
+    EXPECT_EQ((plugin::VersionType{0, 1, 217}.String()), "0.1.217");
+}
+
+}  // namespace
