@@ -1,0 +1,216 @@
+#include "plugin/i18n/i18n.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "plugin/i18n/asset.h"
+#include "sdk/common/json/reader.h"
+
+namespace i18n {
+namespace {
+
+struct FakeDetector : Detector {
+    std::string locale, language;
+    FakeDetector(std::string l, std::string lang) : locale(std::move(l)), language(std::move(lang)) {}
+    std::string DetectLanguage() const override { return language; }
+    std::string DetectLocale() const override { return locale; }
+};
+
+// Every message id the plug-in looks up that has an entry in each file.
+const std::vector<std::string> idsInUse = {
+    // help labels and the namespace
+    "NAME:", "ALIAS:", "USAGE:", "OPTIONS:", "Plug-in for the Korvane Nubira Pelorin Service",
+    // command descriptions
+    "View or set the service API endpoint", "Download configuration files for a cluster", "Create a cluster",
+    "View details for a cluster", "Delete a cluster", "Bind a Nubira service to a Kubernetes namespace",
+    "View details for all clusters", "List data centers", "Initialize authentication tokens",
+    "List data center machine types", "List of valid VLANs for given datacenter", "Register a webhook",
+    "Add a worker node to a cluster", "Get a worker node", "Reboot worker node for a cluster",
+    "Reload worker node for a cluster", "List worker nodes for a cluster",
+    // flag help texts
+    "Allow insecure SSL certificate", "Set API version", "Specify the cluster ID to initialize",
+    "Specify the Nubira user", "Specify the Nubira password", "Data center name", "Public VLAN name",
+    "Private VLAN name", "Number of cluster worker nodes", "Machine type of the workers",
+    "Isolation type: private or public", "Force cluster removal, no user prompt",
+    "Force worker reboot, no user prompt", "Perform a hard reboot", "Force worker reload, no user prompt",
+    "Force worker removal, no user prompt", "Cluster name or id", "Webhook type, only 'slack' is supported for now",
+    "Webhook URL", "Notification level, 'Normal' or 'Warning', 'Warning' as the default",
+    // handler messages
+    "Setting api endpoint to {{.Endpoint}}...", "API Endpoint:", "API Version:", "Skip SSL Validation:",
+    "Could not access endpoint:",
+    "Cluster {{.Cluster}} configured successfully. Export environment variables to start using Kubernetes.",
+};
+
+// Ids the plug-in looks up that no file has, so they show as written everywhere.
+const std::vector<std::string> idsWithoutEntry = {
+    "Cluster name",
+    "Remove worker for a given cluster",
+    "List of existing subnets in a provided Tavrix account",
+    "Make an existing subnets in a provided Tavrix account available to a cluster",
+    "Store account credentials for commands that interact with Tavrix",
+    "Required, tavrix acount username",
+    "Required, Tavrix account API key",
+    "Remove previously stored account credentials",
+};
+
+std::multiset<std::string> placeholders(const std::string& text) {
+    static const std::regex placeholder(R"(\{\{\.[A-Za-z0-9_]+\}\})");
+    std::multiset<std::string> found;
+    for (std::sregex_iterator it(text.begin(), text.end(), placeholder), end; it != end; ++it) found.insert(it->str());
+    return found;
+}
+
+TEST(TranslationFiles, EveryFileIsCompleteAndConsistent) {
+    ASSERT_EQ(idsInUse.size(), 48u);
+    for (std::string_view locale : SUPPORTED_LOCALES) {
+        SCOPED_TRACE(locale);
+        Result<std::string> text = Asset(TranslationFilePath(locale));
+        ASSERT_TRUE(text) << text.error().text();
+        Result<json::Value> document = json::parse(*text);
+        ASSERT_TRUE(document) << document.error().text();
+        ASSERT_TRUE(document->isArray());
+        EXPECT_EQ(document->asArray().size(), 72u);
+
+        std::map<std::string, std::string> entries;
+        for (const json::Value& entry : document->asArray()) {
+            ASSERT_TRUE(entry.isObject());
+            ASSERT_EQ(entry.asObject().size(), 2u);
+            const std::string& id = entry.asObject().at("id").asString();
+            const std::string& translation = entry.asObject().at("translation").asString();
+            SCOPED_TRACE(id);
+            EXPECT_TRUE(entries.emplace(id, translation).second) << "duplicate id";
+            EXPECT_FALSE(translation.empty());
+            std::multiset<std::string> wanted = placeholders(id);
+            std::multiset<std::string> got = placeholders(translation);
+            for (const std::string& p : wanted) EXPECT_TRUE(got.contains(p)) << p << " missing";
+            for (const std::string& p : got) EXPECT_TRUE(wanted.contains(p)) << p << " not in the id";
+        }
+        for (const std::string& id : idsInUse) EXPECT_TRUE(entries.contains(id)) << id;
+        for (const std::string& id : idsWithoutEntry) EXPECT_FALSE(entries.contains(id)) << id;
+    }
+}
+
+TEST(TranslationFiles, EnglishTextsFollowTheirIdsExceptTheRewordedOnes) {
+    const std::map<std::string, std::string> reworded = {
+        {"OPTIONS:", "PARAMETERS:"},
+        {"Set API version", "Set the API version."},
+        {"Setting api endpoint to {{.Endpoint}}...", "Setting the API endpoint to {{.Endpoint}}..."},
+        {"Could not access endpoint:", "The endpoint could not be accessed:"},
+        {"Cluster {{.Cluster}} configured successfully. Export environment variables to start using Kubernetes.",
+         "The configuration for {{.Cluster}} was downloaded successfully. Export environment variables to start "
+         "using Kubernetes."},
+    };
+    Result<std::string> text = Asset(TranslationFilePath("en_US"));
+    ASSERT_TRUE(text);
+    Result<json::Value> document = json::parse(*text);
+    ASSERT_TRUE(document);
+    for (const json::Value& entry : document->asArray()) {
+        const std::string& id = entry.asObject().at("id").asString();
+        auto changed = reworded.find(id);
+        EXPECT_EQ(entry.asObject().at("translation").asString(), changed == reworded.end() ? id : changed->second);
+    }
+}
+
+TEST(ChooseLocale, FollowsHostSettingThenDetector) {
+    struct Case {
+        const char* name;
+        const char* host;
+        const char* detectedLocale;
+        const char* detectedLanguage;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"host setting used unchanged", "de_DE", "fr-FR", "fr", "de_DE"},
+        {"host setting not checked", "ja_JP", "fr-FR", "fr", "ja_JP"},
+        {"exact locale", "", "de-DE", "de", "de_DE"},
+        {"letter case ignored", "", "ZH_hant", "zh", "zh_Hant"},
+        {"underscore form", "", "fr_FR", "fr", "fr_FR"},
+        {"language fallback", "", "ja-JP", "ja", "ja_JA"},
+        {"taiwan", "", "zh-TW", "zh", "zh_Hant"},
+        {"hong kong", "", "zh-HK", "zh", "zh_Hant"},
+        {"singapore", "", "zh-SG", "zh", "zh_Hans"},
+        {"mainland", "", "zh_CN", "zh", "zh_Hans"},
+        {"portuguese", "", "pt-PT", "pt", "pt_BR"},
+        {"english elsewhere", "", "en-GB", "en", "en_US"},
+        {"language upper case", "", "", "DE", "de_DE"},
+        {"unsupported", "", "sv-SE", "sv", "en_US"},
+        {"three-letter language", "", "", "deu", "en_US"},
+        {"no answer", "", "", "", "en_US"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ChooseLocale(c.host, FakeDetector(c.detectedLocale, c.detectedLanguage)), c.want);
+    }
+}
+
+class InitTest : public ::testing::Test {
+protected:
+    void TearDown() override { Init("en_US", FakeDetector("", "")); }
+};
+
+TEST_F(InitTest, BindsTheChosenLocale) {
+    struct Case {
+        const char* name;
+        const char* host;
+        const char* detectedLocale;
+        const char* wantLocale;
+        const char* wantName;     // T("NAME:")
+        const char* wantOptions;  // T("OPTIONS:")
+        const char* wantCreate;   // T("Create a cluster")
+    };
+    const Case cases[] = {
+        {"host German", "de_DE", "fr_FR", "de_DE", "NAME:", "PARAMETER:", "Cluster erstellen"},
+        {"detected French", "", "fr_FR", "fr_FR", "NOM :", "PARAMÈTRES :", "Créer un cluster"},
+        {"host ja_JP falls back to detection", "ja_JP", "ja_JP", "ja_JA", "名前:", "パラメーター:", "クラスターを作成します"},
+        {"host spelling not embedded, nothing detected", "ja_JP", "", "en_US", "NAME:", "PARAMETERS:", "Create a cluster"},
+        {"detected zh_TW", "", "zh_TW", "zh_Hant", "名稱:", "參數:", "建立叢集"},
+        {"detected zh_SG", "", "zh_SG", "zh_Hans", "名称:", "参数:", "创建集群"},
+        {"detected sv_SE", "", "sv_SE", "en_US", "NAME:", "PARAMETERS:", "Create a cluster"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeDetector detector(c.detectedLocale, std::string(c.detectedLocale).substr(0, 2));
+        Translator returned = Init(c.host, detector);
+        EXPECT_EQ(returned.Locale(), c.wantLocale);
+        EXPECT_EQ(CurrentLocale(), c.wantLocale);
+        EXPECT_EQ(returned.Size(), 72u);
+        EXPECT_EQ(T("NAME:"), c.wantName);
+        EXPECT_EQ(T("OPTIONS:"), c.wantOptions);
+        EXPECT_EQ(T("Create a cluster"), c.wantCreate);
+        EXPECT_EQ(returned("Create a cluster"), c.wantCreate);
+        EXPECT_EQ(T("Cluster name"), "Cluster name");
+    }
+}
+
+TEST_F(InitTest, EnglishTextsAndPlaceholders) {
+    Init("", FakeDetector("en-US", "en"));
+    EXPECT_EQ(T("OPTIONS:"), "PARAMETERS:");
+    EXPECT_EQ(T("USAGE:"), "USAGE:");
+    EXPECT_EQ(T("Cluster name"), "Cluster name");
+    EXPECT_EQ(T("Set API version"), "Set the API version.");
+    EXPECT_EQ(T("Setting api endpoint to {{.Endpoint}}...", {{"Endpoint", "https://pelorin.example:8443"}}),
+              "Setting the API endpoint to https://pelorin.example:8443...");
+    EXPECT_EQ(T("Setting api endpoint to {{.Endpoint}}..."), "Setting the API endpoint to <no value>...");
+    EXPECT_EQ(T("Cluster {{.Cluster}} configured successfully. Export environment variables to start using Kubernetes.",
+                {{"Cluster", "c1"}}),
+              "The configuration for c1 was downloaded successfully. Export environment variables to start using "
+              "Kubernetes.");
+    EXPECT_EQ(T("Remove worker for a given cluster"), "Remove worker for a given cluster");
+}
+
+TEST_F(InitTest, GermanPlaceholdersAndUsableAsFunctionPointer) {
+    Init("de_DE", FakeDetector("", ""));
+    std::string (*translate)(std::string_view) = &T;
+    EXPECT_EQ(translate("Delete a cluster"), "Cluster löschen");
+    EXPECT_EQ(T("Setting api endpoint to {{.Endpoint}}...", {{"Endpoint", "https://x"}}),
+              "API-Endpunkt wird auf https://x gesetzt...");
+}
+
+TEST(TranslationFilePath, NamesTheEmbeddedFile) {
+    EXPECT_EQ(TranslationFilePath("zh_Hant"), "plugin/i18n/resources/zh_Hant.all.json");
+}
+
+}  // namespace
+}  // namespace i18n
