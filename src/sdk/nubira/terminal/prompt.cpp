@@ -171,7 +171,8 @@ bool Input::isTerminal() const { return fd_ >= 0 && platform::isTerminal(fd_); }
 std::string Destination::check() const {
     if (!problem_.empty()) return problem_;
     if (kind_ != Kind::Any) return {};
-    const auto& slot = std::get<std::any>(get_(target_));
+    const Value value = get_(target_);
+    const auto& slot = std::get<std::any>(value);
     if (heldValue(slot)) return {};
     const std::string held = slot.has_value() ? readableName(slot.type()) : "nil";
     return "invalid destination: pointer to an interface of an unknown type " + held;
@@ -182,7 +183,9 @@ std::string Destination::current() const { return target_ == nullptr ? std::stri
 bool Destination::holdsBool() const {
     if (target_ == nullptr) return false;
     if (kind_ == Kind::Bool) return true;
-    return kind_ == Kind::Any && std::get<std::any>(get_(target_)).type() == typeid(bool);
+    if (kind_ != Kind::Any) return false;
+    const Value value = get_(target_);
+    return std::get<std::any>(value).type() == typeid(bool);
 }
 
 bool Destination::currentBool() const {
