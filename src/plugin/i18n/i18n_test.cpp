@@ -6,6 +6,8 @@
 #include <set>
 
 #include "plugin/i18n/asset.h"
+#include "plugin/models/command_metadata.h"
+#include "plugin/models/help_template.h"
 #include "sdk/common/json/reader.h"
 
 namespace i18n {
@@ -206,6 +208,44 @@ TEST_F(InitTest, GermanPlaceholdersAndUsableAsFunctionPointer) {
     EXPECT_EQ(translate("Delete a cluster"), "Cluster löschen");
     EXPECT_EQ(T("Setting api endpoint to {{.Endpoint}}...", {{"Endpoint", "https://x"}}),
               "API-Endpunkt wird auf https://x gesetzt...");
+}
+
+std::vector<std::string> lookedUp;
+std::string recordLookup(std::string_view id) {
+    lookedUp.emplace_back(id);
+    return std::string(id);
+}
+
+// Every id the catalogue looks up is one of the lists above, so a reworded
+// description cannot lose its translations unnoticed.
+TEST(TranslationFiles, CoverEveryIdTheCatalogueLooksUp) {
+    lookedUp.clear();
+    models::BuildCatalogue(recordLookup);
+    models::BuildCatalogue();
+    std::set<std::string> catalogueIds(lookedUp.begin(), lookedUp.end());
+    EXPECT_EQ(catalogueIds.size(), 50u);  // 4 labels, the namespace, 45 descriptions and help texts
+    std::set<std::string> known(idsInUse.begin(), idsInUse.end());
+    known.insert(idsWithoutEntry.begin(), idsWithoutEntry.end());
+    for (const std::string& id : catalogueIds) EXPECT_TRUE(known.contains(id)) << id;
+}
+
+TEST_F(InitTest, GermanHandshakeAndHelpLabels) {
+    Init("de_DE", FakeDetector("fr_FR", "fr"));
+    models::BuildCatalogue(T);
+    std::vector<plugin::Command> commands = models::GetPluginCommandDefinition();
+    models::HelpTemplate help = models::CommandHelpTemplate();
+    std::string namespaceDescription = models::Namespaces().at(0).Description;
+    models::BuildCatalogue();
+
+    ASSERT_EQ(commands.size(), 22u);
+    EXPECT_EQ(commands[0].Name, "api");
+    EXPECT_EQ(commands[0].Description, "API-Endpunkt des Service anzeigen oder festlegen");
+    EXPECT_EQ(commands[0].Flags[1].Name, "api-version");
+    EXPECT_EQ(commands[0].Flags[1].Description, "API-Version festlegen.");
+    EXPECT_EQ(commands[0].Usage, "nb pel api [HOST]");
+    EXPECT_EQ(namespaceDescription, "Plug-in für den Korvane Nubira Pelorin Service");
+    EXPECT_EQ(help.Usage, "VERWENDUNG:");
+    EXPECT_EQ(help.Options, "PARAMETER:");
 }
 
 TEST(TranslationFilePath, NamesTheEmbeddedFile) {
