@@ -1,9 +1,163 @@
 #include "sdk/plugin/plugin_config.h"
 
+#include <mutex>
+#include <shared_mutex>
+
+#include "sdk/plugin/abort.h"
+#include "sdk/plugin/value_conversion.h"
+
 namespace plugin {
 
 std::string TypeError::message() const {
     return "plugin config: " + Key + " - unable to convert value to type " + ExpectedType + ".";
+}
+
+namespace {
+
+using Settings = std::map<std::string, json::Value>;
+
+template <class T, class Convert>
+Typed<T> readSingle(const std::optional<json::Value>& stored, const std::string& key, const char* type,
+                    T defaultValue, Convert convert) {
+    if (!stored) return defaultValue;
+    if (auto converted = convert(*stored)) return std::move(*converted);
+    return std::unexpected(TypeError{key, type});
+}
+
+template <class T, class Convert>
+Typed<std::vector<T>> readList(const std::optional<json::Value>& stored, const std::string& key, const char* type,
+                               Convert convert) {
+    if (!stored) return std::vector<T>{};
+    if (!stored->isArray()) return std::unexpected(TypeError{key, type});
+    std::vector<T> list;
+    for (const json::Value& item : stored->asArray()) {
+        auto converted = convert(item);
+        if (!converted) return std::unexpected(TypeError{key, type});
+        list.push_back(std::move(*converted));
+    }
+    return list;
+}
+
+class pluginConfigImpl : public PluginConfig {
+public:
+    explicit pluginConfigImpl(std::shared_ptr<configuration::Persistor> persistor) : persistor_(std::move(persistor)) {}
+
+    Status Erase(const std::string& key) override {
+        return change([&](Settings& data) { data.erase(key); });
+    }
+
+    bool Exists(const std::string& key) const override { return Get(key).has_value(); }
+
+    std::optional<json::Value> Get(const std::string& key) const override {
+        std::shared_lock lock(mutex_);
+        ensureLoaded();
+        const auto found = data_.find(key);
+        if (found == data_.end() || found->second.isNull()) return std::nullopt;
+        return found->second;
+    }
+
+    Typed<bool> GetBool(const std::string& key) const override { return GetBoolWithDefault(key, false); }
+
+    Typed<bool> GetBoolWithDefault(const std::string& key, bool defaultValue) const override {
+        return readSingle(Get(key), key, "bool", defaultValue, convertToBool);
+    }
+
+    Typed<double> GetFloat(const std::string& key) const override { return GetFloatWithDefault(key, 0); }
+
+    Typed<std::vector<double>> GetFloatSlice(const std::string& key) const override {
+        return readList<double>(Get(key), key, "[]float64", convertToFloat);
+    }
+
+    Typed<double> GetFloatWithDefault(const std::string& key, double defaultValue) const override {
+        return readSingle(Get(key), key, "float64", defaultValue, convertToFloat);
+    }
+
+    Typed<std::int64_t> GetInt(const std::string& key) const override { return GetIntWithDefault(key, 0); }
+
+    Typed<std::vector<std::int64_t>> GetIntSlice(const std::string& key) const override {
+        return readList<std::int64_t>(Get(key), key, "[]int", convertToInt);
+    }
+
+    Typed<std::int64_t> GetIntWithDefault(const std::string& key, std::int64_t defaultValue) const override {
+        return readSingle(Get(key), key, "int", defaultValue, convertToInt);
+    }
+
+    Typed<std::string> GetString(const std::string& key) const override { return GetStringWithDefault(key, ""); }
+
+    Typed<json::Value::Object> GetStringMap(const std::string& key) const override {
+        const auto stored = Get(key);
+        if (!stored) return json::Value::Object{};
+        if (!stored->isObject()) return std::unexpected(TypeError{key, "map[string]any"});
+        return stored->asObject();
+    }
+
+    Typed<std::map<std::string, std::string>> GetStringMapString(const std::string& key) const override {
+        const auto stored = Get(key);
+        std::map<std::string, std::string> map;
+        if (!stored) return map;
+        if (!stored->isObject()) return std::unexpected(TypeError{key, "map[string]string"});
+        for (const auto& [name, item] : stored->asObject()) {
+            auto text = convertToString(item);
+            if (!text) return std::unexpected(TypeError{key, "map[string]string"});
+            map.emplace(name, std::move(*text));
+        }
+        return map;
+    }
+
+    Typed<std::vector<std::string>> GetStringSlice(const std::string& key) const override {
+        return readList<std::string>(Get(key), key, "[]string", convertToString);
+    }
+
+    Typed<std::string> GetStringWithDefault(const std::string& key, const std::string& defaultValue) const override {
+        return readSingle(Get(key), key, "string", defaultValue, convertToString);
+    }
+
+    json::Value GetWithDefault(const std::string& key, const json::Value& defaultValue) const override {
+        return Get(key).value_or(defaultValue);
+    }
+
+    Status Set(const std::string& key, const json::Value& value) override {
+        return change([&](Settings& data) { data[key] = value; });
+    }
+
+private:
+    // Loads the file at the first operation. A missing file is created at
+    // once; a file that cannot be read or decoded ends the command, so that
+    // nothing is ever saved over it.
+    void ensureLoaded() const {
+        std::call_once(loaded_, [this] {
+            auto loaded = persistor_->Load(data_);
+            if (loaded) return;
+            if (loaded.error().failure != configuration::LoadFailure::Missing) abortWith(loaded.error().error.text());
+            if (auto saved = persistor_->Save(data_); !saved) abortWith(saved.error().text());
+        });
+    }
+
+    template <class F>
+    Status change(F&& apply) {
+        std::unique_lock lock(mutex_);
+        ensureLoaded();
+        apply(data_);
+        if (auto saved = persistor_->Save(data_); !saved) {
+            return fail("unable to save plugin config: " + saved.error().text());
+        }
+        return {};
+    }
+
+    std::shared_ptr<configuration::Persistor> persistor_;
+    mutable std::once_flag loaded_;
+    mutable std::shared_mutex mutex_;
+    mutable Settings data_;
+};
+
+}  // namespace
+
+std::unique_ptr<PluginConfig> NewPluginConfig(const std::string& path) {
+    return NewPluginConfigFromPersistor(std::make_shared<configuration::DiskPersistor>(path));
+}
+
+std::unique_ptr<PluginConfig> NewPluginConfigFromPersistor(std::shared_ptr<configuration::Persistor> persistor) {
+    return std::make_unique<pluginConfigImpl>(std::move(persistor));
 }
 
 }  // namespace plugin

@@ -24,6 +24,8 @@ Status writeSettingsFile(const std::string& path, std::string_view text) {
     return {};
 }
 
+bool DiskPersistor::Exists() { return file_helpers::FileExists(filePath); }
+
 std::expected<std::string, LoadError> DiskPersistor::read() { return readSettingsFile(filePath); }
 
 Status DiskPersistor::write(std::string_view text) {

@@ -45,6 +45,8 @@ public:
         return write(json::encode(record, 2));
     }
 
+    // Whether the file is there at all.
+    virtual bool Exists() = 0;
     // The file's text.
     virtual std::expected<std::string, LoadError> read() = 0;
     // Replaces the file's text.
@@ -57,6 +59,7 @@ class DiskPersistor : public Persistor {
 public:
     explicit DiskPersistor(std::string filePath) : filePath(std::move(filePath)) {}
 
+    bool Exists() override;
     std::expected<std::string, LoadError> read() override;
     Status write(std::string_view text) override;
 

@@ -1,0 +1,78 @@
+#include "sdk/nubira/configuration/core_config/cf_config.h"
+
+#include <filesystem>
+
+#include "sdk/common/file_helpers/file_helpers.h"
+#include "sdk/common/platform/files.h"
+#include "sdk/nubira/configuration/default_urls.h"
+
+namespace core_config {
+
+namespace {
+
+Status saveCFFile(CFConfigData& data, configuration::Persistor& persistor) {
+    data.ConfigVersion = CFConfigVersion;
+    return persistor.Save(data);
+}
+
+configuration::LoadStatus loadCFFile(CFConfigData& data, configuration::Persistor& persistor) {
+    auto loaded = persistor.Load(data);
+    if (loaded) {
+        if (data.ConfigVersion != CFConfigVersion) data = CFConfigData{};
+        return {};
+    }
+    const auto failure = loaded.error().failure;
+    if (failure == configuration::LoadFailure::PermissionDenied || failure == configuration::LoadFailure::Unreadable) {
+        return loaded;
+    }
+    // Missing or malformed: write what could be read.
+    if (auto saved = saveCFFile(data, persistor); !saved) {
+        return std::unexpected(configuration::LoadError{configuration::LoadFailure::Missing, saved.error()});
+    }
+    return {};
+}
+
+CFConfigData initialCFData(bool fileExists) {
+    CFConfigData data;
+    if (!fileExists) data.PluginRepos = std::vector<PluginRepo>{{"CF-Community", configuration::CFCommunityPluginRepoURL}};
+    return data;
+}
+
+}  // namespace
+
+OrganizationFields toOrganizationFields(const CFOrganizationFields& org) {
+    const CFQuotaFields& q = org.QuotaDefinition;
+    return OrganizationFields{org.GUID, org.Name,
+                              QuotaFields{q.GUID, q.Name, q.MemoryLimit, q.InstanceMemoryLimit, q.RoutesLimit,
+                                          q.ServicesLimit, q.NonBasicServicesAllowed, q.AppInstanceLimit}};
+}
+
+CFOrganizationFields toCFOrganizationFields(const OrganizationFields& org) {
+    const QuotaFields& q = org.QuotaDefinition;
+    return CFOrganizationFields{org.GUID, org.Name,
+                                CFQuotaFields{q.GUID, q.Name, q.MemoryLimitInMB, q.InstanceMemoryLimitInMB,
+                                              q.RoutesLimit, q.ServicesLimit, q.NonBasicServicesAllowed,
+                                              q.AppInstanceLimit, json::Value()}};
+}
+
+std::expected<std::string, configuration::LoadError> CFDiskPersistor::read() {
+    const std::string dir = std::filesystem::path(filePath).parent_path().string();
+    if (!dir.empty()) {
+        if (auto made = platform::makeDirectories(dir, platform::ownerOnlyDirectoryMode); !made) {
+            const auto failure = made.error().permissionDenied() ? configuration::LoadFailure::PermissionDenied
+                                                                 : configuration::LoadFailure::Unreadable;
+            return std::unexpected(configuration::LoadError{failure, Error(made.error().message)});
+        }
+    }
+    return configuration::readSettingsFile(filePath);
+}
+
+bool CFDiskPersistor::Exists() { return file_helpers::FileExists(filePath); }
+
+Status CFDiskPersistor::write(std::string_view text) { return configuration::writeSettingsFile(filePath, text); }
+
+cfConfigRepository::cfConfigRepository(std::shared_ptr<configuration::Persistor> persistor, ErrorHandler handler)
+    : LazyRepository<CFConfigData>(initialCFData(persistor->Exists()), persistor, std::move(handler), loadCFFile,
+                                   saveCFFile) {}
+
+}  // namespace core_config

@@ -1,0 +1,22 @@
+#include "sdk/nubira/configuration/core_config/iam_token.h"
+
+#include "sdk/nubira/configuration/core_config/token_payload.h"
+
+namespace core_config {
+
+namespace {
+
+IAMTokenInfo decodeIAMToken(const std::string& token) {
+    const auto payload = tokenPayload(token);
+    if (!payload) return {};
+    IAMTokenInfo info;
+    // A wrong-typed member empties everything, even what did decode.
+    if (!json::decode(*payload, info)) return {};
+    return info;
+}
+
+}  // namespace
+
+IAMTokenInfo NewIAMTokenInfo(const std::string& token) { return decodeIAMToken(token); }
+
+}  // namespace core_config

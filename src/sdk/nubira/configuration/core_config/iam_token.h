@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "sdk/common/json/record.h"
+
+namespace core_config {
+
+struct AccountsInfo {
+    std::string AccountID;
+    std::string IMSAccountID;
+};
+constexpr auto jsonFields(const AccountsInfo*) {
+    return json::fields(json::field("bss", &AccountsInfo::AccountID), json::field("ims", &AccountsInfo::IMSAccountID));
+}
+
+// The account claims of an IAM access token.
+struct IAMTokenInfo {
+    AccountsInfo Accounts;
+};
+constexpr auto jsonFields(const IAMTokenInfo*) { return json::fields(json::field("account", &IAMTokenInfo::Accounts)); }
+
+// Reads the claims of a stored token ("Bearer " and a JWT) without verifying
+// it. Never fails: an unreadable token gives empty identifiers.
+IAMTokenInfo NewIAMTokenInfo(const std::string& token);
+
+}  // namespace core_config

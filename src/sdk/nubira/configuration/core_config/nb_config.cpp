@@ -1,0 +1,149 @@
+#include "sdk/nubira/configuration/core_config/nb_config.h"
+
+#include <algorithm>
+
+#include "sdk/nubira/configuration/default_urls.h"
+
+namespace core_config {
+
+namespace {
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    return text;
+}
+
+configuration::LoadStatus loadHostFile(NBConfigData& data, configuration::Persistor& persistor) {
+    auto loaded = persistor.Load(data);
+    if (loaded || loaded.error().failure != configuration::LoadFailure::Missing) return loaded;
+    data.PluginRepos = std::vector<PluginRepo>{{"Nubira", configuration::DefaultPluginRepoURL}};
+    if (auto saved = persistor.Save(data); !saved) {
+        return std::unexpected(configuration::LoadError{configuration::LoadFailure::Missing, saved.error()});
+    }
+    return {};
+}
+
+Status saveHostFile(NBConfigData& data, configuration::Persistor& persistor) { return persistor.Save(data); }
+
+}  // namespace
+
+nbConfigRepository::nbConfigRepository(std::shared_ptr<configuration::Persistor> persistor, ErrorHandler handler)
+    : data_(NBConfigData{}, std::move(persistor), std::move(handler), loadHostFile, saveHostFile) {}
+
+std::string nbConfigRepository::Region() const {
+    return data_.read([](const NBConfigData& d) { return d.Region; });
+}
+
+std::string nbConfigRepository::IAMToken() const {
+    return data_.read([](const NBConfigData& d) { return d.IAMToken; });
+}
+
+std::string nbConfigRepository::IAMRefreshToken() const {
+    return data_.read([](const NBConfigData& d) { return d.IAMRefreshToken; });
+}
+
+Account nbConfigRepository::Account() const {
+    return data_.read([](const NBConfigData& d) { return d.Account; });
+}
+
+bool nbConfigRepository::HasAccount() const {
+    return data_.read([](const NBConfigData& d) { return !d.Account.GUID.empty(); });
+}
+
+std::vector<PluginRepo> nbConfigRepository::PluginRepos() const {
+    return data_.read([](const NBConfigData& d) { return d.PluginRepos.value_or(std::vector<core_config::PluginRepo>{}); });
+}
+
+std::optional<PluginRepo> nbConfigRepository::PluginRepo(const std::string& name) const {
+    const std::string wanted = lowerCase(name);
+    return data_.read([&](const NBConfigData& d) -> std::optional<core_config::PluginRepo> {
+        if (!d.PluginRepos) return std::nullopt;
+        for (const core_config::PluginRepo& repo : *d.PluginRepos) {
+            if (lowerCase(repo.Name) == wanted) return repo;
+        }
+        return std::nullopt;
+    });
+}
+
+int nbConfigRepository::HTTPTimeout() const {
+    return data_.read([](const NBConfigData& d) { return d.HTTPTimeout; });
+}
+
+std::string nbConfigRepository::CLIInfoEndpoint() const {
+    return data_.read([](const NBConfigData& d) {
+        return d.CLIInfoEndpoint.empty() ? std::string(configuration::DefaultCLIInfoEndpoint) : d.CLIInfoEndpoint;
+    });
+}
+
+bool nbConfigRepository::CheckCLIVersionDisabled() const {
+    return data_.read([](const NBConfigData& d) { return d.CheckCLIVersionDisabled; });
+}
+
+bool nbConfigRepository::UsageStatsDisabled() const {
+    return data_.read([](const NBConfigData& d) { return d.UsageStatsDisabled; });
+}
+
+void nbConfigRepository::SetRegion(const std::string& region) {
+    data_.write([&](NBConfigData& d) { d.Region = region; });
+}
+
+void nbConfigRepository::SetIAMToken(const std::string& token) {
+    data_.write([&](NBConfigData& d) { d.IAMToken = token; });
+}
+
+void nbConfigRepository::SetIAMRefreshToken(const std::string& token) {
+    data_.write([&](NBConfigData& d) { d.IAMRefreshToken = token; });
+}
+
+void nbConfigRepository::SetAccount(const core_config::Account& account) {
+    data_.write([&](NBConfigData& d) { d.Account = account; });
+}
+
+void nbConfigRepository::SetPluginRepo(const core_config::PluginRepo& repo) {
+    data_.write([&](NBConfigData& d) {
+        if (!d.PluginRepos) d.PluginRepos.emplace();
+        d.PluginRepos->push_back(repo);
+    });
+}
+
+void nbConfigRepository::UnSetPluginRepo(const std::string& name) {
+    const std::string wanted = lowerCase(name);
+    data_.write([&](NBConfigData& d) {
+        if (!d.PluginRepos) return;
+        auto& repos = *d.PluginRepos;
+        auto found = std::find_if(repos.begin(), repos.end(),
+                                  [&](const core_config::PluginRepo& r) { return lowerCase(r.Name) == wanted; });
+        if (found != repos.end()) repos.erase(found);
+    });
+}
+
+void nbConfigRepository::SetHTTPTimeout(int timeout) {
+    data_.write([&](NBConfigData& d) { d.HTTPTimeout = timeout; });
+}
+
+void nbConfigRepository::SetCLIInfoEndpoint(const std::string& endpoint) {
+    data_.write([&](NBConfigData& d) { d.CLIInfoEndpoint = endpoint; });
+}
+
+void nbConfigRepository::SetCheckCLIVersionDisabled(bool disabled) {
+    data_.write([&](NBConfigData& d) { d.CheckCLIVersionDisabled = disabled; });
+}
+
+void nbConfigRepository::SetUsageStatsDisabled(bool disabled) {
+    data_.write([&](NBConfigData& d) { d.UsageStatsDisabled = disabled; });
+}
+
+void nbConfigRepository::ClearSession() {
+    data_.write([](NBConfigData& d) {
+        d.IAMToken.clear();
+        d.IAMRefreshToken.clear();
+        d.Account = {};
+    });
+}
+
+void nbConfigRepository::ClearAPIInfo() {
+    data_.write([](NBConfigData& d) { d.Region.clear(); });
+}
+
+}  // namespace core_config

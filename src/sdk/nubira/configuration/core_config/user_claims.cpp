@@ -1,0 +1,15 @@
+#include "sdk/nubira/configuration/core_config/user_claims.h"
+
+#include "sdk/nubira/configuration/core_config/token_payload.h"
+
+namespace core_config {
+
+UserClaims decodeUserClaims(const std::string& storedToken) {
+    const auto payload = tokenPayload(storedToken);
+    if (!payload) return {};
+    UserClaims claims;
+    if (!json::decode(*payload, claims)) return {};
+    return claims;
+}
+
+}  // namespace core_config
