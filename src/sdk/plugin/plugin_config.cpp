@@ -17,8 +17,8 @@ namespace {
 using Settings = std::map<std::string, json::Value>;
 
 template <class T, class Convert>
-Typed<T> readSingle(const std::optional<json::Value>& stored, const std::string& key, const char* type,
-                    T defaultValue, Convert convert) {
+Typed<T> readSingle(const std::optional<json::Value>& stored, const std::string& key, const char* type, T defaultValue,
+                    Convert convert) {
     if (!stored) return defaultValue;
     if (auto converted = convert(*stored)) return std::move(*converted);
     return std::unexpected(TypeError{key, type});

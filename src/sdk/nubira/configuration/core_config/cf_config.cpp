@@ -34,7 +34,9 @@ configuration::LoadStatus loadCFFile(CFConfigData& data, configuration::Persisto
 
 CFConfigData initialCFData(bool fileExists) {
     CFConfigData data;
-    if (!fileExists) data.PluginRepos = std::vector<PluginRepo>{{"CF-Community", configuration::CFCommunityPluginRepoURL}};
+    if (!fileExists) {
+        data.PluginRepos = std::vector<PluginRepo>{{"CF-Community", configuration::CFCommunityPluginRepoURL}};
+    }
     return data;
 }
 
@@ -49,10 +51,10 @@ OrganizationFields toOrganizationFields(const CFOrganizationFields& org) {
 
 CFOrganizationFields toCFOrganizationFields(const OrganizationFields& org) {
     const QuotaFields& q = org.QuotaDefinition;
-    return CFOrganizationFields{org.GUID, org.Name,
-                                CFQuotaFields{q.GUID, q.Name, q.MemoryLimitInMB, q.InstanceMemoryLimitInMB,
-                                              q.RoutesLimit, q.ServicesLimit, q.NonBasicServicesAllowed,
-                                              q.AppInstanceLimit, json::Value()}};
+    return CFOrganizationFields{
+        org.GUID, org.Name,
+        CFQuotaFields{q.GUID, q.Name, q.MemoryLimitInMB, q.InstanceMemoryLimitInMB, q.RoutesLimit, q.ServicesLimit,
+                      q.NonBasicServicesAllowed, q.AppInstanceLimit, json::Value()}};
 }
 
 std::expected<std::string, configuration::LoadError> CFDiskPersistor::read() {

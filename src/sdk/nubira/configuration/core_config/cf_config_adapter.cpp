@@ -5,12 +5,12 @@
 namespace core_config {
 
 // Getter and setter bodies for a plain text member of the file's record.
-#define CF_TEXT_FIELD(Getter, Setter, member)                                                     \
-    std::string cfConfigAdapter::Getter() const {                                                 \
-        return read([](const CFConfigData& d) { return d.member; });                              \
-    }                                                                                             \
-    void cfConfigAdapter::Setter(const std::string& value) {                                      \
-        write([&](CFConfigData& d) { d.member = value; });                                        \
+#define CF_TEXT_FIELD(Getter, Setter, member)                        \
+    std::string cfConfigAdapter::Getter() const {                    \
+        return read([](const CFConfigData& d) { return d.member; }); \
+    }                                                                \
+    void cfConfigAdapter::Setter(const std::string& value) {         \
+        write([&](CFConfigData& d) { d.member = value; });           \
     }
 
 cfConfigAdapter::cfConfigAdapter(std::shared_ptr<configuration::Persistor> persistor, ErrorHandler handler)
@@ -78,9 +78,8 @@ void cfConfigAdapter::SetOrganizationFields(const core_config::OrganizationField
 }
 
 bool cfConfigAdapter::HasOrganization() const {
-    return read([](const CFConfigData& d) {
-        return !d.OrganizationFields.GUID.empty() && !d.OrganizationFields.Name.empty();
-    });
+    return read(
+        [](const CFConfigData& d) { return !d.OrganizationFields.GUID.empty() && !d.OrganizationFields.Name.empty(); });
 }
 
 SpaceFields cfConfigAdapter::SpaceFields() const {
@@ -119,8 +118,8 @@ void cfConfigAdapter::ClearSession() {
     });
 }
 
-std::unique_ptr<CFConfigReadWriter> createCFConfigAdapterFromPersistor(std::shared_ptr<configuration::Persistor> persistor,
-                                                                       ErrorHandler handler) {
+std::unique_ptr<CFConfigReadWriter> createCFConfigAdapterFromPersistor(
+    std::shared_ptr<configuration::Persistor> persistor, ErrorHandler handler) {
     return std::make_unique<cfConfigAdapter>(std::move(persistor), std::move(handler));
 }
 

@@ -135,7 +135,7 @@ private:
     std::shared_ptr<cfConfigRepository> current_;
 };
 
-std::unique_ptr<CFConfigReadWriter> createCFConfigAdapterFromPersistor(std::shared_ptr<configuration::Persistor> persistor,
-                                                                       ErrorHandler handler);
+std::unique_ptr<CFConfigReadWriter> createCFConfigAdapterFromPersistor(
+    std::shared_ptr<configuration::Persistor> persistor, ErrorHandler handler);
 
 }  // namespace core_config

@@ -44,7 +44,8 @@ struct CFOrganizationFields {
     CFQuotaFields QuotaDefinition;
 };
 constexpr auto jsonFields(const CFOrganizationFields*) {
-    return json::fields(json::field("GUID", &CFOrganizationFields::GUID), json::field("Name", &CFOrganizationFields::Name),
+    return json::fields(json::field("GUID", &CFOrganizationFields::GUID),
+                        json::field("Name", &CFOrganizationFields::Name),
                         json::field("QuotaDefinition", &CFOrganizationFields::QuotaDefinition));
 }
 

@@ -26,7 +26,9 @@ public:
     std::string CLIInfoEndpoint() const override { return nb_->CLIInfoEndpoint(); }
     bool CheckCLIVersionDisabled() const override { return nb_->CheckCLIVersionDisabled(); }
     bool UsageStatsDisabled() const override { return nb_->UsageStatsDisabled(); }
-    std::optional<core_config::PluginRepo> PluginRepo(const std::string& name) const override { return nb_->PluginRepo(name); }
+    std::optional<core_config::PluginRepo> PluginRepo(const std::string& name) const override {
+        return nb_->PluginRepo(name);
+    }
     std::string APIEndpoint() const override { return cf_->APIEndpoint(); }
     std::string APIVersion() const override { return cf_->APIVersion(); }
     bool HasAPIEndpoint() const override { return cf_->HasAPIEndpoint(); }
@@ -80,7 +82,9 @@ public:
     void SetColorEnabled(const std::string& enabled) override { cf_->SetColorEnabled(enabled); }
     void SetLocale(const std::string& locale) override { cf_->SetLocale(locale); }
     void SetMinCFCLIVersion(const std::string& version) override { cf_->SetMinCFCLIVersion(version); }
-    void SetMinRecommendedCFCLIVersion(const std::string& version) override { cf_->SetMinRecommendedCFCLIVersion(version); }
+    void SetMinRecommendedCFCLIVersion(const std::string& version) override {
+        cf_->SetMinRecommendedCFCLIVersion(version);
+    }
     void ReloadCF() override { cf_->ReloadCF(); }
 
     void ClearSession() override {
@@ -100,7 +104,8 @@ private:
 }  // namespace
 
 std::unique_ptr<ReadWriter> NewCoreConfig(ErrorHandler handler) {
-    return NewCoreConfigFromPath(configuration::CFConfigFilePath(), configuration::ConfigFilePath(), std::move(handler));
+    return NewCoreConfigFromPath(configuration::CFConfigFilePath(), configuration::ConfigFilePath(),
+                                 std::move(handler));
 }
 
 std::unique_ptr<ReadWriter> NewCoreConfigFromPath(const std::string& cfConfigPath, const std::string& nbConfigPath,

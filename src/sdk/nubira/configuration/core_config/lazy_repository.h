@@ -27,8 +27,8 @@ public:
     // Saves the record; may adjust it first.
     using Saver = std::function<Status(R&, configuration::Persistor&)>;
 
-    LazyRepository(R initial, std::shared_ptr<configuration::Persistor> persistor, ErrorHandler handler,
-                   Loader loader, Saver saver)
+    LazyRepository(R initial, std::shared_ptr<configuration::Persistor> persistor, ErrorHandler handler, Loader loader,
+                   Saver saver)
         : record_(std::move(initial)),
           persistor_(std::move(persistor)),
           handler_(std::move(handler)),

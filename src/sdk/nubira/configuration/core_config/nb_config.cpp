@@ -52,7 +52,8 @@ bool nbConfigRepository::HasAccount() const {
 }
 
 std::vector<PluginRepo> nbConfigRepository::PluginRepos() const {
-    return data_.read([](const NBConfigData& d) { return d.PluginRepos.value_or(std::vector<core_config::PluginRepo>{}); });
+    return data_.read(
+        [](const NBConfigData& d) { return d.PluginRepos.value_or(std::vector<core_config::PluginRepo>{}); });
 }
 
 std::optional<PluginRepo> nbConfigRepository::PluginRepo(const std::string& name) const {

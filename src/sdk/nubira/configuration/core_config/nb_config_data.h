@@ -28,16 +28,15 @@ struct NBConfigData {
 };
 
 constexpr auto jsonFields(const NBConfigData*) {
-    return json::fields(json::field("Region", &NBConfigData::Region), json::field("IAMToken", &NBConfigData::IAMToken),
-                        json::field("IAMRefreshToken", &NBConfigData::IAMRefreshToken),
-                        json::field("Account", &NBConfigData::Account),
-                        json::field("PluginRepos", &NBConfigData::PluginRepos),
-                        json::field("Locale", &NBConfigData::Locale), json::field("Trace", &NBConfigData::Trace),
-                        json::field("ColorEnabled", &NBConfigData::ColorEnabled),
-                        json::field("HTTPTimeout", &NBConfigData::HTTPTimeout),
-                        json::field("CLIInfoEndpoint", &NBConfigData::CLIInfoEndpoint),
-                        json::field("CheckCLIVersionDisabled", &NBConfigData::CheckCLIVersionDisabled),
-                        json::field("UsageStatsDisabled", &NBConfigData::UsageStatsDisabled));
+    return json::fields(
+        json::field("Region", &NBConfigData::Region), json::field("IAMToken", &NBConfigData::IAMToken),
+        json::field("IAMRefreshToken", &NBConfigData::IAMRefreshToken), json::field("Account", &NBConfigData::Account),
+        json::field("PluginRepos", &NBConfigData::PluginRepos), json::field("Locale", &NBConfigData::Locale),
+        json::field("Trace", &NBConfigData::Trace), json::field("ColorEnabled", &NBConfigData::ColorEnabled),
+        json::field("HTTPTimeout", &NBConfigData::HTTPTimeout),
+        json::field("CLIInfoEndpoint", &NBConfigData::CLIInfoEndpoint),
+        json::field("CheckCLIVersionDisabled", &NBConfigData::CheckCLIVersionDisabled),
+        json::field("UsageStatsDisabled", &NBConfigData::UsageStatsDisabled));
 }
 
 }  // namespace core_config

@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include "sdk/common/encoding/base64.h"
+#include "sdk/nubira/configuration/core_config/cf_config_adapter.h"
+#include "sdk/nubira/configuration/testing/memory_persistor.h"
+#include "sdk/nubira/configuration/testing/temp_home.h"
+
+namespace {
+
+using configuration::testing::ErrorLog;
+using configuration::testing::MemoryPersistor;
+using configuration::testing::modeOf;
+using configuration::testing::readText;
+using configuration::testing::TempHome;
+using configuration::testing::writeText;
+using core_config::cfConfigAdapter;
+
+std::unique_ptr<cfConfigAdapter> adapterAt(const std::string& path, ErrorLog& log) {
+    return std::make_unique<cfConfigAdapter>(std::make_shared<core_config::CFDiskPersistor>(path), log.handler());
+}
+
+std::unique_ptr<cfConfigAdapter> adapterOver(const std::string& text) {
+    return std::make_unique<cfConfigAdapter>(std::make_shared<MemoryPersistor>(text), nullptr);
+}
+
+constexpr const char* emptyVersion3 = R"({
+  "ConfigVersion": 3,
+  "Target": "",
+  "APIVersion": "",
+  "AuthorizationEndpoint": "",
+  "LoggregatorEndPoint": "",
+  "DopplerEndPoint": "",
+  "UaaEndpoint": "",
+  "RoutingAPIEndpoint": "",
+  "AccessToken": "",
+  "CFOAuthClient": "",
+  "CFOAuthClientSecret": "",
+  "SSHOAuthClient": "",
+  "RefreshToken": "",
+  "OrganizationFields": {
+    "GUID": "",
+    "Name": "",
+    "QuotaDefinition": {
+      "name": "",
+      "memory_limit": 0,
+      "instance_memory_limit": 0,
+      "total_routes": 0,
+      "total_services": 0,
+      "non_basic_services_allowed": false,
+      "app_instance_limit": 0
+    }
+  },
+  "SpaceFields": {
+    "GUID": "",
+    "Name": "",
+    "AllowSSH": false
+  },
+  "SSLDisabled": false,
+  "AsyncTimeout": 0,
+  "Trace": "",
+  "ColorEnabled": "",
+  "Locale": "",
+  "PluginRepos": %REPOS%,
+  "MinCLIVersion": "",
+  "MinRecommendedCLIVersion": ""
+})";
+
+std::string emptyFileWith(const std::string& repos) {
+    std::string text = emptyVersion3;
+    text.replace(text.find("%REPOS%"), 7, repos);
+    return text;
+}
+
+TEST(CFConfig, FirstAccessCreatesTheDirectoryAndFile) {
+    TempHome home;
+    ErrorLog log;
+    auto cf = adapterAt(home.nubira(".cf/config.json"), log);
+    EXPECT_EQ(cf->APIEndpoint(), "");
+    EXPECT_EQ(readText(home.nubira(".cf/config.json")),
+              emptyFileWith("[\n    {\n      \"Name\": \"CF-Community\",\n      \"URL\": "
+                            "\"https://plugins.cloudfoundry.org\"\n    }\n  ]"));
+    EXPECT_EQ(modeOf(home.nubira()), 0700);
+    EXPECT_EQ(modeOf(home.nubira(".cf")), 0700);
+    EXPECT_EQ(modeOf(home.nubira(".cf/config.json")), 0600);
+    EXPECT_TRUE(log.errors.empty());
+}
+
+TEST(CFConfig, DamagedFilesAreRepairedSilently) {
+    struct Case {
+        const char* name;
+        const char* content;
+        std::string wantLocale;
+    };
+    const Case cases[] = {
+        {"not json", "{\"ConfigVersion\": 3, \"Locale\": \"de_DE\"", ""},
+        {"empty", "", ""},
+        {"wrong type", R"({"ConfigVersion": 3, "Locale": "de_DE", "SSLDisabled": "yes", "Extra": 1})", "de_DE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        writeText(home.nubira(".cf/config.json"), c.content);
+        ErrorLog log;
+        auto cf = adapterAt(home.nubira(".cf/config.json"), log);
+        EXPECT_EQ(cf->Locale(), c.wantLocale);
+        EXPECT_TRUE(log.errors.empty());
+        std::string want = emptyFileWith("null");
+        if (!c.wantLocale.empty())
+            want.replace(want.find("\"Locale\": \"\""), 12, "\"Locale\": \"" + c.wantLocale + "\"");
+        EXPECT_EQ(readText(home.nubira(".cf/config.json")), want);
+    }
+}
+
+TEST(CFConfig, OtherVersionReadsAsEmptyAndIsRewrittenOnlyBySetters) {
+    TempHome home;
+    const std::string v2 = R"({"ConfigVersion": 2, "Target": "https://api.old", "Locale": "fr_FR"})";
+    writeText(home.nubira(".cf/config.json"), v2);
+    ErrorLog log;
+    auto cf = adapterAt(home.nubira(".cf/config.json"), log);
+    EXPECT_EQ(cf->APIEndpoint(), "");
+    EXPECT_EQ(cf->Locale(), "");
+    EXPECT_EQ(readText(home.nubira(".cf/config.json")), v2);
+
+    cf->SetAPIVersion("2.5");
+    std::string want = emptyFileWith("null");
+    want.replace(want.find("\"APIVersion\": \"\""), 16, "\"APIVersion\": \"2.5\"");
+    EXPECT_EQ(readText(home.nubira(".cf/config.json")), want);
+    EXPECT_TRUE(log.errors.empty());
+}
+
+TEST(CFConfig, UnreadableFileIsReportedAndKept) {
+    TempHome home;
+    std::filesystem::create_directories(home.nubira(".cf/config.json"));
+    ErrorLog log;
+    auto cf = adapterAt(home.nubira(".cf/config.json"), log);
+    EXPECT_EQ(cf->APIEndpoint(), "");
+    cf->SetAPIEndpoint("https://api.new");
+    ASSERT_EQ(log.errors.size(), 2u);
+    EXPECT_EQ(log.errors[0], "read " + home.nubira(".cf/config.json") + ": Is a directory");
+    EXPECT_TRUE(std::filesystem::is_directory(home.nubira(".cf/config.json")));
+}
+
+using CFConfigDeathTest = ::testing::Test;
+
+TEST(CFConfigDeathTest, PermissionErrorIsReportedNotRepaired) {
+    TempHome home;
+    EXPECT_EXIT(
+        {
+            configuration::testing::becomeUnprivilegedOwnerOf(home.root());
+            const std::string path = home.nubira(".cf/config.json");
+            const std::string valid = R"({"ConfigVersion": 3, "Target": "https://api.kept"})";
+            writeText(path, valid);
+            std::filesystem::permissions(path, std::filesystem::perms::none);
+            ErrorLog log;
+            auto cf = adapterAt(path, log);
+            cf->SetUAAToken("Bearer x");
+            std::filesystem::permissions(path, std::filesystem::perms(0600));
+            if (log.errors.empty() || log.errors[0] != "open " + path + ": Permission denied" ||
+                readText(path) != valid) {
+                std::fprintf(stderr, "%s\n", log.errors.empty() ? "no error" : log.errors[0].c_str());
+                std::_Exit(1);
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(CFConfig, DopplerEndpointFallsBackToTheLoggingEndpoint) {
+    struct Case {
+        const char* loggregator;
+        const char* doppler;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"wss://loggregator.sys.example:443", "", "wss://doppler.sys.example:443"},
+        {"wss://loggregator.loggregator.example", "", "wss://doppler.loggregator.example"},
+        {"wss://logs.example", "", "wss://logs.example"},
+        {"", "", ""},
+        {"wss://loggregator.example", "wss://doppler.own", "wss://doppler.own"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        auto cf = adapterOver("{\"ConfigVersion\": 3}");
+        cf->SetLoggregatorEndpoint(c.loggregator);
+        cf->SetDopplerEndpoint(c.doppler);
+        EXPECT_EQ(cf->DopplerEndpoint(), c.want);
+    }
+}
+
+TEST(CFConfig, PresenceChecks) {
+    auto cf = adapterOver("{\"ConfigVersion\": 3}");
+    EXPECT_FALSE(cf->HasAPIEndpoint());
+    cf->SetAPIEndpoint("https://api.example");
+    EXPECT_FALSE(cf->HasAPIEndpoint());
+    cf->SetAPIVersion("2.100");
+    EXPECT_TRUE(cf->HasAPIEndpoint());
+
+    cf->SetOrganizationFields({"", "org", {}});
+    EXPECT_FALSE(cf->HasOrganization());
+    cf->SetOrganizationFields({"guid", "org", {}});
+    EXPECT_TRUE(cf->HasOrganization());
+    cf->SetSpaceFields({"guid", "", true});
+    EXPECT_FALSE(cf->HasSpace());
+    cf->SetSpaceFields({"guid", "space", true});
+    EXPECT_TRUE(cf->HasSpace());
+
+    EXPECT_FALSE(cf->IsLoggedIn());
+    cf->SetUAAToken("not-a-token");
+    EXPECT_TRUE(cf->IsLoggedIn());
+    EXPECT_EQ(cf->Username(), "");
+
+    cf->SetUAARefreshToken("refresh");
+    cf->ClearSession();
+    EXPECT_FALSE(cf->IsLoggedIn());
+    EXPECT_EQ(cf->UAARefreshToken(), "");
+    EXPECT_FALSE(cf->HasOrganization());
+    EXPECT_EQ(cf->SpaceFields(), core_config::SpaceFields{});
+    EXPECT_EQ(cf->APIEndpoint(), "https://api.example");
+}
+
+std::string tokenWithPayload(const std::string& payload) {
+    return "Bearer " + encoding::Base64URLEncode("{\"alg\":\"none\"}") + "." + encoding::Base64URLEncode(payload) +
+           ".sig";
+}
+
+TEST(CFConfig, UserClaimsOfTheAccessToken) {
+    // "???" and ">>>" encode to base64url text with "_" and "-".
+    const std::string withSpecials = R"({"user_name":"me???","email":"me>>>@example.com","user_id":"u-1"})";
+    ASSERT_NE(encoding::Base64URLEncode(withSpecials).find('-'), std::string::npos);
+    ASSERT_NE(encoding::Base64URLEncode(withSpecials).find('_'), std::string::npos);
+    const std::string padded = "Bearer a." + encoding::Base64Encode(R"({"user_name":"p"})") + ".c";
+    struct Case {
+        const char* name;
+        std::string token;
+        std::string user, email, guid;
+    };
+    const Case cases[] = {
+        {"minus and underscore", tokenWithPayload(withSpecials), "me???", "me>>>@example.com", "u-1"},
+        {"padded payload", padded, "p", "", ""},
+        {"empty", "", "", "", ""},
+        {"bare jwt", encoding::Base64URLEncode(withSpecials), "", "", ""},
+        {"two segments", "Bearer a." + encoding::Base64URLEncode(withSpecials), "", "", ""},
+        {"bad base64", "Bearer a.!!!.c", "", "", ""},
+        {"not an object", tokenWithPayload("[1,2]"), "", "", ""},
+        {"not json", tokenWithPayload("{\"user_name\":"), "", "", ""},
+        {"wrong type", tokenWithPayload(R"({"user_name":"me","user_id":7})"), "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cf = adapterOver("{\"ConfigVersion\": 3}");
+        cf->SetUAAToken(c.token);
+        EXPECT_EQ(cf->Username(), c.user);
+        EXPECT_EQ(cf->UserEmail(), c.email);
+        EXPECT_EQ(cf->UserGUID(), c.guid);
+    }
+}
+
+TEST(CFConfig, OrganisationConversionDropsReservedRoutePorts) {
+    auto persistor = std::make_shared<MemoryPersistor>(R"({"ConfigVersion": 3, "OrganizationFields": {
+        "GUID": "o1", "Name": "org", "QuotaDefinition": {"guid": "q1", "name": "quota", "memory_limit": 10240,
+        "instance_memory_limit": -1, "total_routes": 1000, "total_services": 100,
+        "non_basic_services_allowed": true, "app_instance_limit": -1, "total_reserved_route_ports": 5}}})");
+    cfConfigAdapter cf(persistor, nullptr);
+    const core_config::OrganizationFields want{"o1", "org", {"q1", "quota", 10240, -1, 1000, 100, true, -1}};
+    EXPECT_EQ(cf.OrganizationFields(), want);
+
+    cf.SetOrganizationFields(cf.OrganizationFields());
+    EXPECT_EQ(persistor->text()->find("total_reserved_route_ports"), std::string::npos);
+    EXPECT_NE(persistor->text()->find("\"guid\": \"q1\""), std::string::npos);
+    EXPECT_EQ(cf.OrganizationFields(), want);
+
+    cf.SetOrganizationFields({"o2", "other", {}});
+    EXPECT_EQ(persistor->text()->find("\"guid\""), std::string::npos);
+}
+
+TEST(CFConfig, ReloadSeesChangesOfOtherProcesses) {
+    TempHome home;
+    writeText(home.nubira(".cf/config.json"), R"({"ConfigVersion": 3, "Locale": "de_DE"})");
+    ErrorLog log;
+    auto cf = adapterAt(home.nubira(".cf/config.json"), log);
+    EXPECT_EQ(cf->Locale(), "de_DE");
+    writeText(home.nubira(".cf/config.json"), R"({"ConfigVersion": 3, "Locale": "ja_JP"})");
+    EXPECT_EQ(cf->Locale(), "de_DE");
+    cf->ReloadCF();
+    EXPECT_EQ(cf->Locale(), "ja_JP");
+    EXPECT_TRUE(log.errors.empty());
+}
+
+TEST(CFConfig, CarriedFieldsSurviveASave) {
+    auto persistor = std::make_shared<MemoryPersistor>(
+        R"({"ConfigVersion": 3, "CFOAuthClient": "cf", "AsyncTimeout": 15, "PluginRepos": [{"Name": "R", "URL": "u"}]})");
+    cfConfigAdapter cf(persistor, nullptr);
+    cf.SetTrace("true");
+    const std::string& saved = *persistor->text();
+    EXPECT_NE(saved.find("\"CFOAuthClient\": \"cf\""), std::string::npos);
+    EXPECT_NE(saved.find("\"AsyncTimeout\": 15"), std::string::npos);
+    EXPECT_NE(saved.find("\"Name\": \"R\""), std::string::npos);
+    EXPECT_NE(saved.find("\"Trace\": \"true\""), std::string::npos);
+}
+
+}  // namespace

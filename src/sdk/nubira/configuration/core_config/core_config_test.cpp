@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "sdk/nubira/configuration/core_config/read_writer.h"
+#include "sdk/nubira/configuration/testing/memory_persistor.h"
+#include "sdk/nubira/configuration/testing/temp_home.h"
+
+namespace {
+
+using configuration::testing::ErrorLog;
+using configuration::testing::MemoryPersistor;
+using configuration::testing::readText;
+using configuration::testing::TempHome;
+using configuration::testing::writeText;
+
+TEST(CoreConfig, NewCoreConfigUsesTheStandardLocations) {
+    TempHome home;
+    ErrorLog log;
+    auto config = core_config::NewCoreConfig(log.handler());
+    EXPECT_FALSE(std::filesystem::exists(home.nubira()));  // nothing read before the first operation
+    config->SetRegion("eu-de");
+    config->SetAPIEndpoint("https://api.localhost:1");
+    EXPECT_NE(readText(home.nubira("config.json")).find("\"Region\": \"eu-de\""), std::string::npos);
+    EXPECT_NE(readText(home.nubira(".cf/config.json")).find("\"Target\": \"https://api.localhost:1\""),
+              std::string::npos);
+    EXPECT_TRUE(log.errors.empty());
+}
+
+TEST(CoreConfig, EachValueComesFromItsOwnFile) {
+    TempHome home;
+    writeText(home.nubira("config.json"), R"({"Locale": "fr_FR", "Trace": "true", "ColorEnabled": "true"})");
+    writeText(home.nubira(".cf/config.json"), R"({"ConfigVersion": 3, "Locale": "de_DE"})");
+    auto config =
+        core_config::NewCoreConfigFromPath(home.nubira(".cf/config.json"), home.nubira("config.json"), nullptr);
+    EXPECT_EQ(config->Locale(), "de_DE");
+    EXPECT_EQ(config->Trace(), "");
+    EXPECT_EQ(config->ColorEnabled(), "");
+}
+
+TEST(CoreConfig, ClearingSessionAndAPIInfo) {
+    auto cf = std::make_shared<MemoryPersistor>(R"({"ConfigVersion": 3})");
+    auto nb = std::make_shared<MemoryPersistor>("{}");
+    auto config = core_config::NewCoreConfigFromPersistor(cf, nb, nullptr);
+    auto login = [&] {
+        config->SetRegion("eu-de");
+        config->SetIAMToken("Bearer iam");
+        config->SetIAMRefreshToken("iam-refresh");
+        config->SetAccount({"acct", "Account"});
+        config->SetAPIEndpoint("https://api.example");
+        config->SetUAAToken("Bearer uaa");
+        config->SetUAARefreshToken("uaa-refresh");
+        config->SetOrganizationFields({"o", "org", {}});
+        config->SetSpaceFields({"s", "space", false});
+    };
+
+    login();
+    config->ClearSession();
+    EXPECT_EQ(config->Region(), "eu-de");
+    EXPECT_EQ(config->APIEndpoint(), "https://api.example");
+    EXPECT_EQ(config->IAMToken(), "");
+    EXPECT_EQ(config->IAMRefreshToken(), "");
+    EXPECT_FALSE(config->HasAccount());
+    EXPECT_EQ(config->UAAToken(), "");
+    EXPECT_EQ(config->UAARefreshToken(), "");
+    EXPECT_FALSE(config->HasOrganization());
+    EXPECT_FALSE(config->HasSpace());
+    EXPECT_EQ(nb->text()->find("iam"), std::string::npos);
+    EXPECT_EQ(cf->text()->find("uaa"), std::string::npos);
+
+    login();
+    config->ClearAPIInfo();
+    EXPECT_EQ(config->Region(), "");
+    EXPECT_EQ(config->APIEndpoint(), "");
+    EXPECT_EQ(config->IAMToken(), "Bearer iam");
+    EXPECT_EQ(config->IAMRefreshToken(), "iam-refresh");
+    EXPECT_EQ(config->UAAToken(), "Bearer uaa");
+    EXPECT_EQ(config->UAARefreshToken(), "uaa-refresh");
+    EXPECT_TRUE(config->HasAccount());
+    EXPECT_TRUE(config->HasOrganization());
+}
+
+}  // namespace

@@ -1,0 +1,253 @@
+#include "sdk/nubira/configuration/core_config/nb_config.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "sdk/common/json/reader.h"
+#include "sdk/nubira/configuration/testing/memory_persistor.h"
+#include "sdk/nubira/configuration/testing/temp_home.h"
+
+namespace {
+
+using configuration::testing::ErrorLog;
+using configuration::testing::MemoryPersistor;
+using configuration::testing::modeOf;
+using configuration::testing::readText;
+using configuration::testing::TempHome;
+using configuration::testing::writeText;
+using core_config::nbConfigRepository;
+
+std::shared_ptr<configuration::DiskPersistor> diskAt(const std::string& path) {
+    return std::make_shared<configuration::DiskPersistor>(path);
+}
+
+constexpr const char* firstRunFile = R"({
+  "Region": "",
+  "IAMToken": "",
+  "IAMRefreshToken": "",
+  "Account": {
+    "GUID": "",
+    "Name": ""
+  },
+  "PluginRepos": [
+    {
+      "Name": "Nubira",
+      "URL": "https://plugins.nubira.example"
+    }
+  ],
+  "Locale": "",
+  "Trace": "",
+  "ColorEnabled": "",
+  "HTTPTimeout": 0,
+  "CLIInfoEndpoint": "",
+  "CheckCLIVersionDisabled": false,
+  "UsageStatsDisabled": false
+})";
+
+TEST(NBConfig, FirstRunWritesTheDefaultFile) {
+    TempHome home;
+    ErrorLog log;
+    nbConfigRepository repo(diskAt(home.nubira("config.json")), log.handler());
+    EXPECT_EQ(repo.Region(), "");
+    EXPECT_EQ(readText(home.nubira("config.json")), firstRunFile);
+    EXPECT_EQ(modeOf(home.nubira()), 0700);
+    EXPECT_EQ(modeOf(home.nubira("config.json")), 0600);
+    EXPECT_TRUE(log.errors.empty());
+    ASSERT_EQ(repo.PluginRepos().size(), 1u);
+}
+
+TEST(NBConfig, SaveDropsUnknownKeysAndKeepsCarriedFields) {
+    TempHome home;
+    writeText(home.nubira("config.json"), R"({"Region": "eu-de", "Locale": "fr_FR", "Extra": {"a": 1}})");
+    ErrorLog log;
+    nbConfigRepository repo(diskAt(home.nubira("config.json")), log.handler());
+    repo.SetIAMToken("Bearer t");
+    const std::string saved = readText(home.nubira("config.json"));
+    EXPECT_EQ(saved.find("Extra"), std::string::npos);
+    EXPECT_NE(saved.find("\"Locale\": \"fr_FR\""), std::string::npos);
+    EXPECT_NE(saved.find("\"Region\": \"eu-de\""), std::string::npos);
+    EXPECT_NE(saved.find("\"PluginRepos\": null"), std::string::npos);
+    EXPECT_TRUE(log.errors.empty());
+}
+
+TEST(NBConfig, BadFilesReachTheHandlerOnce) {
+    struct Case {
+        const char* name;
+        const char* content;
+        std::string wantError;
+        std::string wantRegion;
+    };
+    const Case cases[] = {
+        {"not json", "{\"Region\": \"eu\",", "unexpected end of JSON input", ""},
+        {"wrong type", R"({"Region": "eu", "HTTPTimeout": "slow", "UsageStatsDisabled": true})",
+         "json: cannot unmarshal string into field \"HTTPTimeout\" of type int32", "eu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        writeText(home.nubira("config.json"), c.content);
+        ErrorLog log;
+        nbConfigRepository repo(diskAt(home.nubira("config.json")), log.handler());
+        EXPECT_EQ(repo.Region(), c.wantRegion);
+        EXPECT_EQ(repo.Region(), c.wantRegion);
+        ASSERT_EQ(log.errors.size(), 1u);
+        EXPECT_NE(log.errors[0].find(c.wantError), std::string::npos) << log.errors[0];
+        EXPECT_EQ(readText(home.nubira("config.json")), c.content);
+    }
+}
+
+TEST(NBConfig, WrongTypedValueKeepsEveryOtherField) {
+    MemoryPersistor* memory = nullptr;
+    auto persistor = std::make_shared<MemoryPersistor>(
+        R"({"Region": "eu", "HTTPTimeout": "slow", "Account": {"GUID": "g", "Name": "n"}, "UsageStatsDisabled": true})");
+    memory = persistor.get();
+    ErrorLog log;
+    nbConfigRepository repo(persistor, log.handler());
+    EXPECT_EQ(repo.Account(), (core_config::Account{"g", "n"}));
+    EXPECT_TRUE(repo.UsageStatsDisabled());
+    EXPECT_EQ(repo.HTTPTimeout(), 0);
+    EXPECT_EQ(memory->writes, 0);
+}
+
+TEST(NBConfig, UnreadableFileIsReportedAndNeverOverwritten) {
+    TempHome home;
+    std::filesystem::create_directories(home.nubira("config.json"));
+    ErrorLog log;
+    nbConfigRepository repo(diskAt(home.nubira("config.json")), log.handler());
+    repo.SetRegion("eu");
+    ASSERT_EQ(log.errors.size(), 2u);
+    EXPECT_EQ(log.errors[0], "read " + home.nubira("config.json") + ": Is a directory");
+    EXPECT_EQ(log.errors[1], "not saved, because the file could not be read: " + log.errors[0]);
+    EXPECT_EQ(repo.Region(), "eu");
+    EXPECT_TRUE(std::filesystem::is_directory(home.nubira("config.json")));
+}
+
+using NBConfigDeathTest = ::testing::Test;
+
+TEST(NBConfigDeathTest, PermissionProblemsReachTheHandler) {
+    TempHome home;
+    EXPECT_EXIT(
+        {
+            configuration::testing::becomeUnprivilegedOwnerOf(home.root());
+            const std::string path = home.nubira("config.json");
+            const std::string valid = R"({"Region": "eu", "IAMToken": "Bearer secret"})";
+            writeText(path, valid);
+            std::filesystem::permissions(path, std::filesystem::perms::none);
+            ErrorLog log;
+            {
+                nbConfigRepository repo(diskAt(path), log.handler());
+                repo.SetRegion("us");
+            }
+            std::filesystem::permissions(path, std::filesystem::perms(0600));
+            if (log.errors.empty() || log.errors[0] != "open " + path + ": Permission denied" ||
+                readText(path) != valid) {
+                std::fprintf(stderr, "unreadable file: %s\n", log.errors.empty() ? "" : log.errors[0].c_str());
+                std::_Exit(1);
+            }
+
+            // A read-only home: the first-run save fails.
+            std::filesystem::create_directory(home.path("ro"));
+            std::filesystem::permissions(home.path("ro"), std::filesystem::perms(0500));
+            ErrorLog firstRun;
+            nbConfigRepository fresh(diskAt(home.path("ro/.nubira/config.json")), firstRun.handler());
+            if (fresh.PluginRepos().size() != 1 || firstRun.errors.size() != 1 ||
+                firstRun.errors[0] != "mkdir " + home.path("ro/.nubira") + ": Permission denied") {
+                std::fprintf(stderr, "read-only home: %s\n", firstRun.errors.empty() ? "" : firstRun.errors[0].c_str());
+                std::_Exit(1);
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(NBConfig, FailedSaveKeepsTheChange) {
+    auto persistor = std::make_shared<MemoryPersistor>("{}");
+    persistor->writeError = "write config.json: No space left on device";
+    ErrorLog log;
+    nbConfigRepository repo(persistor, log.handler());
+    repo.SetAccount({"g", "n"});
+    EXPECT_EQ(repo.Account(), (core_config::Account{"g", "n"}));
+    EXPECT_EQ(log.errors, std::vector<std::string>{"write config.json: No space left on device"});
+}
+
+TEST(NBConfig, PluginRepos) {
+    auto persistor = std::make_shared<MemoryPersistor>("{}");
+    ErrorLog log;
+    nbConfigRepository repo(persistor, log.handler());
+    EXPECT_TRUE(repo.PluginRepos().empty());
+    EXPECT_FALSE(repo.PluginRepo("Repo"));
+
+    repo.SetPluginRepo({"Repo", "https://one"});
+    repo.SetPluginRepo({"Other", "https://other"});
+    repo.SetPluginRepo({"REPO", "https://two"});
+    ASSERT_EQ(repo.PluginRepos().size(), 3u);
+    EXPECT_EQ(repo.PluginRepo("rEpO"), (core_config::PluginRepo{"Repo", "https://one"}));
+
+    repo.UnSetPluginRepo("repo");
+    EXPECT_EQ(repo.PluginRepos(),
+              (std::vector<core_config::PluginRepo>{{"Other", "https://other"}, {"REPO", "https://two"}}));
+
+    const int writes = persistor->writes;
+    repo.UnSetPluginRepo("nothing");
+    EXPECT_EQ(persistor->writes, writes + 1);
+    EXPECT_EQ(repo.PluginRepos().size(), 2u);
+    EXPECT_TRUE(log.errors.empty());
+}
+
+TEST(NBConfig, ValuesAndDefaults) {
+    auto persistor = std::make_shared<MemoryPersistor>("{}");
+    nbConfigRepository repo(persistor, nullptr);
+    EXPECT_EQ(repo.CLIInfoEndpoint(), "https://clis.nubira.example/info");
+    repo.SetCLIInfoEndpoint("https://info.localhost/info");
+    EXPECT_EQ(repo.CLIInfoEndpoint(), "https://info.localhost/info");
+
+    EXPECT_FALSE(repo.HasAccount());
+    repo.SetAccount({"", "named"});
+    EXPECT_FALSE(repo.HasAccount());
+    repo.SetAccount({"guid", ""});
+    EXPECT_TRUE(repo.HasAccount());
+
+    repo.SetHTTPTimeout(30);
+    repo.SetCheckCLIVersionDisabled(true);
+    repo.SetIAMRefreshToken("refresh");
+    EXPECT_EQ(repo.HTTPTimeout(), 30);
+    EXPECT_TRUE(repo.CheckCLIVersionDisabled());
+
+    repo.SetRegion("eu");
+    repo.SetIAMToken("Bearer t");
+    repo.ClearSession();
+    EXPECT_EQ(repo.IAMToken(), "");
+    EXPECT_EQ(repo.IAMRefreshToken(), "");
+    EXPECT_FALSE(repo.HasAccount());
+    EXPECT_EQ(repo.Region(), "eu");
+    repo.ClearAPIInfo();
+    EXPECT_EQ(repo.Region(), "");
+}
+
+TEST(NBConfig, ConcurrentReadersAndWritersLeaveTheLastWrite) {
+    TempHome home;
+    ErrorLog log;
+    nbConfigRepository repo(diskAt(home.nubira("config.json")), log.handler());
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&repo, t] {
+            for (int i = 0; i < 25; ++i) {
+                if (t % 2 == 0) {
+                    repo.SetRegion("region-" + std::to_string(t) + "-" + std::to_string(i));
+                } else {
+                    (void)repo.Region();
+                    (void)repo.PluginRepos();
+                }
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_TRUE(log.errors.empty());
+    core_config::NBConfigData onDisk;
+    ASSERT_TRUE(json::decode(readText(home.nubira("config.json")), onDisk));
+    EXPECT_EQ(onDisk.Region, repo.Region());
+    EXPECT_EQ(onDisk.Region.substr(onDisk.Region.size() - 3), "-24");
+}
+
+}  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sdk/common/error.h"
+#include "sdk/nubira/configuration/persistor.h"
+
+namespace configuration::testing {
+
+// A persistor over a text in memory, whose writes can be made to fail.
+class MemoryPersistor : public Persistor {
+public:
+    explicit MemoryPersistor(std::optional<std::string> text = std::nullopt) : text_(std::move(text)) {}
+
+    bool Exists() override { return text_.has_value(); }
+    std::expected<std::string, LoadError> read() override {
+        if (!text_)
+            return std::unexpected(LoadError{LoadFailure::Missing, Error("open memory: No such file or directory")});
+        return *text_;
+    }
+    Status write(std::string_view text) override {
+        ++writes;
+        if (writeError) return fail(*writeError);
+        text_ = std::string(text);
+        return {};
+    }
+
+    const std::optional<std::string>& text() const { return text_; }
+
+    std::optional<std::string> writeError;
+    int writes = 0;
+
+private:
+    std::optional<std::string> text_;
+};
+
+// Collects what an error handler receives.
+struct ErrorLog {
+    std::mutex mutex;
+    std::vector<std::string> errors;
+
+    auto handler() {
+        return [this](const Error& e) {
+            std::lock_guard lock(mutex);
+            errors.push_back(e.text());
+        };
+    }
+};
+
+}  // namespace configuration::testing
