@@ -1,0 +1,50 @@
+#include "plugin/resources/configuration.h"
+
+#include <cstdlib>
+
+#include "plugin/resources/deployment.h"
+#include "sdk/common/url/url.h"
+
+namespace resources {
+
+std::string APIEndpointDefault() { return DeploymentValue(Deployment::APIEndpointDefault); }
+std::string PluginEndpointDefault() { return DeploymentValue(Deployment::PluginEndpointDefault); }
+
+std::string PlainText(const json::Value& value) {
+    switch (value.kind()) {
+        case json::Value::Kind::Null: return "<nil>";
+        case json::Value::Kind::Bool: return value.asBool() ? "true" : "false";
+        case json::Value::Kind::Number: return json::formatGeneral(value.asNumber());
+        case json::Value::Kind::String: return value.asString();
+        default: return json::encode(value);
+    }
+}
+
+std::string GetConfigWithDefault(std::string_view name, std::string_view defaultValue, plugin::PluginConfig& config) {
+    const std::string key(name);
+    if (const char* env = std::getenv(key.c_str()); env && *env) return env;
+    const auto stored = config.Get(key);
+    if (!stored) return std::string(defaultValue);
+    return PlainText(*stored);
+}
+
+bool SetConfig(std::string_view name, const json::Value& value, plugin::PluginConfig& config) {
+    const std::string key(name);
+    const bool failed = !config.Set(key, value);
+    ::setenv(key.c_str(), PlainText(value).c_str(), 1);
+    return failed;
+}
+
+std::string GetHalvoAPIBaseURL(plugin::PluginConfig& config) {
+    return GetConfigWithDefault(ConfigAPIEndpoint, APIEndpointDefault(), config) + "/" +
+           GetConfigWithDefault(ConfigVersionKey, APIVersionDefault, config);
+}
+
+Result<std::string> ParseURL(std::string_view baseURL, std::string_view path) {
+    auto parsed = url::Parse(baseURL);
+    if (!parsed) return std::unexpected(parsed.error());
+    parsed->Path = url::JoinPath(parsed->Path, path);
+    return parsed->String();
+}
+
+}  // namespace resources
