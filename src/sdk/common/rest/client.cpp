@@ -1,0 +1,78 @@
+#include "sdk/common/rest/client.h"
+
+#include <algorithm>
+
+namespace rest {
+
+namespace {
+
+bool onlyWhiteSpace(std::string_view body) {
+    return std::all_of(body.begin(), body.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+}
+
+bool isSuccess(int status) { return status >= 200 && status <= 299; }
+
+}  // namespace
+
+DoResult Client::Do(const Request& request, const Target& success, const Target& error) const {
+    DoResult result;
+    auto built = request.Build();
+    if (!built) {
+        result.error = built.error();
+        return result;
+    }
+    for (const auto& [name, values] : DefaultHeader) {
+        if (built->Header.Has(name)) continue;
+        for (const std::string& value : values) built->Header.Add(name, value);
+    }
+    if (!built->Header.Has("Accept")) built->Header.Set("Accept", "application/json");
+    if (!built->Header.Has("Content-Type")) built->Header.Set("Content-Type", "application/json");
+
+    const BodyChooser choose = [&success](const HttpResponse& head) {
+        if (!isSuccess(head.StatusCode)) return BodyTarget::Collect();
+        if (success.absent()) return BodyTarget::Discard();
+        if (success.sink()) return BodyTarget::Stream(*success.sink());
+        return BodyTarget::Collect();
+    };
+    const std::shared_ptr<HttpClient> client = HTTPClient ? HTTPClient : DefaultClient();
+    auto sent = client->Do(*built, choose);
+    if (!sent) {
+        result.error = sent.error();
+        return result;
+    }
+    HttpResponse& response = result.response.emplace(std::move(*sent));
+
+    if (!isSuccess(response.StatusCode)) {
+        if (response.BodyError) {
+            result.error = Error("Error reading response: " + response.BodyError->message);
+            return result;
+        }
+        if (!response.Body.empty() && !error.absent() && error.decode(response.Body, json::Trailing::Reject)) {
+            return result;
+        }
+        result.errorResponse = rest::ErrorResponse{response.StatusCode, response.Body};
+        result.error = Error(result.errorResponse->text());
+        return result;
+    }
+
+    if (success.absent()) return result;
+    if (response.BodyError) {
+        result.error = response.BodyError;
+        return result;
+    }
+    if (success.sink()) return result;
+    if (onlyWhiteSpace(response.Body)) {
+        result.error = ErrEmptyResponseBody;
+        return result;
+    }
+    if (auto decoded = success.decode(response.Body, json::Trailing::Ignore); !decoded) {
+        result.error = decoded.error();
+        return result;
+    }
+    // The body has been turned into the caller's value; holding it twice
+    // would only cost memory (and it may carry credentials).
+    std::string().swap(response.Body);
+    return result;
+}
+
+}  // namespace rest

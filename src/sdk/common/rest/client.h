@@ -1,0 +1,93 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "sdk/common/error.h"
+#include "sdk/common/json/record.h"
+#include "sdk/common/rest/header.h"
+#include "sdk/common/rest/http_client.h"
+#include "sdk/common/rest/request.h"
+
+namespace rest {
+
+// A non-2xx response whose body could not be used.
+struct ErrorResponse {
+    int StatusCode = 0;
+    std::string Message;  // the whole body as received
+
+    std::string text() const {
+        return "Error response from server. Status code: " + std::to_string(StatusCode) + "; message: " + Message;
+    }
+};
+
+// The error of a 2xx response with nothing but white space in its body where
+// a value was expected.
+inline const Error ErrEmptyResponseBody{"empty response body"};
+inline bool IsErrEmptyResponseBody(const Error& e) { return e.message == ErrEmptyResponseBody.message; }
+
+// Where Do puts a response body: nowhere (nullptr, std::nullopt or nothing),
+// a byte sink (any std::ostream, raw bytes), or a caller's value decoded from
+// JSON (a record with jsonFields, a std::vector of them, std::string,
+// json::Value, ...). References and pointers both work; a null pointer means
+// nowhere.
+class Target {
+public:
+    Target() = default;
+    Target(std::nullptr_t) {}
+    Target(std::nullopt_t) {}
+    Target(std::ostream& sink) : sink_(&sink) {}
+    Target(std::ostream* sink) : sink_(sink) {}
+
+    template <class T>
+        requires(!std::is_base_of_v<std::ostream, T> && !std::is_const_v<T> && !std::is_same_v<T, Target>)
+    Target(T& value)
+        : decode_([&value](std::string_view text, json::Trailing trailing) {
+              return json::decode(text, value, trailing);
+          }) {}
+
+    template <class T>
+        requires(!std::is_base_of_v<std::ostream, T> && !std::is_const_v<T>)
+    Target(T* value) {
+        if (value) *this = Target(*value);
+    }
+
+    bool absent() const { return !sink_ && !decode_; }
+    std::ostream* sink() const { return sink_; }
+    Status decode(std::string_view text, json::Trailing trailing) const { return decode_(text, trailing); }
+
+private:
+    std::ostream* sink_ = nullptr;
+    std::function<Status(std::string_view, json::Trailing)> decode_;
+};
+
+// The outcome of Do.
+struct DoResult {
+    std::optional<HttpResponse> response;  // absent when nothing was received
+    std::optional<Error> error;            // absent on success
+    // Set, together with error, when a non-2xx body went unused.
+    std::optional<rest::ErrorResponse> errorResponse;
+
+    bool ok() const { return !error; }
+};
+
+// Sends built requests and decodes their answers. A default-constructed
+// Client is ready to use: the process-wide default HTTP client, no default
+// headers.
+class Client {
+public:
+    std::shared_ptr<HttpClient> HTTPClient;  // absent: DefaultClient()
+    rest::Header DefaultHeader;              // added where a request lacks the header
+
+    // Builds and sends request. A 2xx body goes into success (not read when
+    // success is absent); a non-2xx body is decoded into error when it can
+    // be, and otherwise reported as an ErrorResponse.
+    DoResult Do(const Request& request, const Target& success = {}, const Target& error = {}) const;
+};
+
+}  // namespace rest

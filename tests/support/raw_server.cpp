@@ -1,0 +1,148 @@
+#include "support/raw_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+namespace testsupport {
+
+namespace {
+
+// Bytes of the request expected after the head, or npos for chunked.
+std::size_t bodyLength(const std::string& head, bool& chunked) {
+    std::string lower = head;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    chunked = lower.find("\r\ntransfer-encoding: chunked") != std::string::npos;
+    const std::size_t at = lower.find("\r\ncontent-length:");
+    if (at == std::string::npos) return 0;
+    return std::strtoul(lower.c_str() + at + 17, nullptr, 10);
+}
+
+bool complete(const std::string& data) {
+    const std::size_t end = data.find("\r\n\r\n");
+    if (end == std::string::npos) return false;
+    bool chunked = false;
+    const std::size_t length = bodyLength(data.substr(0, end + 2), chunked);
+    if (chunked) return data.find("\r\n0\r\n\r\n", end) != std::string::npos || data.ends_with("0\r\n\r\n");
+    return data.size() >= end + 4 + length;
+}
+
+}  // namespace
+
+struct RawServer::State {
+    std::string response;
+    Mode mode;
+    int listener = -1;
+    int wake[2] = {-1, -1};
+    int port = 0;
+    std::thread thread;
+    mutable std::mutex mutex;
+    std::vector<std::string> requests;
+
+    // Waits for fd to be readable; false when the server is stopping.
+    bool waitReadable(int fd) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
+        while (true) {
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            if (fds[1].revents) return false;
+            if (fds[0].revents) return true;
+        }
+    }
+
+    void serve(int client) {
+        std::string data;
+        char buffer[65536];
+        while (!complete(data)) {
+            if (!waitReadable(client)) return;
+            const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            data.append(buffer, static_cast<std::size_t>(n));
+        }
+        {
+            std::lock_guard lock(mutex);
+            requests.push_back(data);
+        }
+        if (mode == Mode::Hang) {
+            pollfd fd{wake[0], POLLIN, 0};
+            ::poll(&fd, 1, -1);
+            return;
+        }
+        std::size_t sent = 0;
+        while (sent < response.size()) {
+            const ssize_t n = ::send(client, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) break;
+            sent += static_cast<std::size_t>(n);
+        }
+        ::shutdown(client, SHUT_WR);
+        // Let the peer read everything before the socket goes.
+        while (waitReadable(client) && ::recv(client, buffer, sizeof buffer, 0) > 0) {
+        }
+    }
+
+    void run() {
+        while (waitReadable(listener)) {
+            const int client = ::accept(listener, nullptr, nullptr);
+            if (client < 0) continue;
+            serve(client);
+            ::close(client);
+        }
+    }
+};
+
+RawServer::RawServer(std::string response, Mode mode) : state_(std::make_unique<State>()) {
+    State& s = *state_;
+    s.response = std::move(response);
+    s.mode = mode;
+    if (::pipe(s.wake) != 0) {
+        ADD_FAILURE() << "raw server: pipe failed";
+        return;
+    }
+    s.listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (s.listener < 0 || ::bind(s.listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(s.listener, 16) != 0 ||
+        ::getsockname(s.listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ADD_FAILURE() << "raw server: cannot listen on a loopback port";
+        return;
+    }
+    s.port = ntohs(address.sin_port);
+    s.thread = std::thread([&s] { s.run(); });
+}
+
+RawServer::~RawServer() {
+    State& s = *state_;
+    if (s.wake[1] >= 0) {
+        const char byte = 0;
+        [[maybe_unused]] const ssize_t n = ::write(s.wake[1], &byte, 1);
+    }
+    if (s.thread.joinable()) s.thread.join();
+    for (int fd : {s.listener, s.wake[0], s.wake[1]}) {
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+int RawServer::Port() const { return state_->port; }
+
+std::string RawServer::URL() const { return "http://127.0.0.1:" + std::to_string(state_->port); }
+
+std::vector<std::string> RawServer::Requests() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->requests;
+}
+
+}  // namespace testsupport

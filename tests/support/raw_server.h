@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A loopback server that speaks bytes instead of HTTP, for what a real HTTP
+// server will not do: it records every request exactly as it arrived (so a
+// test can see empty headers and header order), then answers with the given
+// bytes, as they are, and closes the connection. That makes truncated bodies,
+// connections closed without an answer ("" as the response) and answers that
+// never come (Mode::Hang) easy to produce.
+class RawServer {
+public:
+    enum class Mode { Answer, Hang };
+
+    explicit RawServer(std::string response, Mode mode = Mode::Answer);
+    ~RawServer();
+    RawServer(const RawServer&) = delete;
+    RawServer& operator=(const RawServer&) = delete;
+
+    int Port() const;
+    std::string URL() const;  // "http://127.0.0.1:PORT"
+    // Each request's bytes: head and (by Content-Length or chunked) body.
+    std::vector<std::string> Requests() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace testsupport
