@@ -1,0 +1,27 @@
+#include <benchmark/benchmark.h>
+
+#include "plugin/models/command_metadata.h"
+#include "plugin/plugin.h"
+#include "sdk/plugin/start.h"
+
+namespace {
+
+// Building the catalogue with its translations, as start-up does.
+void BM_BuildCatalogue(benchmark::State& state) {
+    for (auto _ : state) {
+        models::BuildCatalogue();
+        benchmark::DoNotOptimize(models::CLICommands().data());
+    }
+}
+BENCHMARK(BM_BuildCatalogue);
+
+// The handshake's work: the metadata record and its JSON document.
+void BM_EncodeCatalogue(benchmark::State& state) {
+    models::BuildCatalogue();
+    plugin::DynamicBuildNumber = "217";
+    pel::PelPlugin plugin;
+    for (auto _ : state) benchmark::DoNotOptimize(plugin::MetadataDocument(plugin.GetMetadata()));
+}
+BENCHMARK(BM_EncodeCatalogue);
+
+}  // namespace

@@ -1,0 +1,42 @@
+#include <benchmark/benchmark.h>
+
+#include <sstream>
+
+#include "sdk/nubira/terminal/color.h"
+#include "sdk/nubira/terminal/table.h"
+
+namespace {
+
+// A listing of 10,000 workers, printed to memory.
+void printTable(benchmark::State& state, bool colours) {
+    terminal::SetColorsEnabled(colours);
+    std::vector<std::vector<std::string>> rows;
+    rows.reserve(10000);
+    for (int i = 0; i < 10000; ++i) {
+        const std::string n = std::to_string(i);
+        rows.push_back({"kube-dal10-cr" + n + "-w" + n, "169.47.241." + std::to_string(i % 256), "10.171.8." + n,
+                        "u2c.2x4", "normal", "Ready", "dal10", "1.5.6_1500"});
+    }
+    for (auto _ : state) {
+        std::ostringstream out;
+        terminal::PrintableTable table(out, {"ID", "Public IP", "Private IP", "Machine Type", "State", "Status",
+                                             "Zone", "Version"});
+        for (const auto& row : rows) table.Add(row);
+        table.Print();
+        benchmark::DoNotOptimize(out.str().size());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows.size()));
+}
+
+void BM_PrintTable10000Rows(benchmark::State& state) { printTable(state, false); }
+void BM_PrintTable10000RowsColoured(benchmark::State& state) { printTable(state, true); }
+BENCHMARK(BM_PrintTable10000Rows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintTable10000RowsColoured)->Unit(benchmark::kMillisecond);
+
+void BM_Decolorize(benchmark::State& state) {
+    const std::string text = "\x1b[1;36mkube-dal10-cr1234-w1\x1b[0m and some plain text \x1b[K";
+    for (auto _ : state) benchmark::DoNotOptimize(terminal::Decolorize(text));
+}
+BENCHMARK(BM_Decolorize);
+
+}  // namespace
