@@ -318,12 +318,17 @@ Status Prompt::resolveChoice(const Destination& destination) const {
     std::size_t defaultNumber = 0;
     std::string display = message;
     for (std::size_t i = 0; i < choices.size(); ++i) {
-        display += "\n" + std::to_string(i + 1) + ". " + choices[i];
+        display += '\n';
+        display += std::to_string(i + 1);
+        display += ". ";
+        display += choices[i];
         if (choices[i] == current) defaultNumber = i + 1;
     }
     display += "\nEnter a number";
     if (!options.HideDefault && !options.Required) {
-        display += defaultNumber == 0 ? " ()" : " (" + std::to_string(defaultNumber) + ")";
+        display += " (";
+        if (defaultNumber != 0) display += std::to_string(defaultNumber);
+        display += ')';
     }
 
     for (;;) {

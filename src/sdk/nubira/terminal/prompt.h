@@ -6,6 +6,7 @@
 #include <any>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -65,20 +66,20 @@ public:
     Destination(std::nullptr_t) : typeName_("nil"), problem_("invalid destination: nil") {}
 
     template <class T>
-    Destination(T* target) : typeName_("*" + typeName<T>()) {
+    Destination(T* target) : typeName_(concat({"*", typeName<T>()})) {
         if (target == nullptr) {
             problem_ = "invalid destination: nil";
             return;
         }
         bind(target);
-        if (kind_ == Kind::Invalid) problem_ = "invalid destination: unknown type " + typeName_;
+        if (kind_ == Kind::Invalid) problem_ = concat({"invalid destination: unknown type ", typeName_});
     }
 
     template <class T>
         requires(!std::is_pointer_v<std::decay_t<T>> && !std::is_same_v<std::decay_t<T>, Destination> &&
                  !std::is_null_pointer_v<std::decay_t<T>>)
     Destination(const T&)
-        : typeName_(typeName<std::decay_t<T>>()), problem_("invalid destination: non-pointer " + typeName_) {}
+        : typeName_(typeName<std::decay_t<T>>()), problem_(concat({"invalid destination: non-pointer ", typeName_})) {}
 
     Kind kind() const { return kind_; }
     // The destination's type as the checks print it ("*string", "int").
@@ -103,13 +104,19 @@ public:
         else if constexpr (std::is_same_v<U, std::any>) return "any";
         else if constexpr (std::is_same_v<U, float>) return "float32";
         else if constexpr (std::is_same_v<U, double>) return "float64";
-        else if constexpr (std::is_integral_v<U>) return (std::is_signed_v<U> ? "int" : "uint") + std::to_string(8 * sizeof(U));
-        else if constexpr (std::is_pointer_v<U>) return "*" + typeName<std::remove_pointer_t<U>>();
-        else if constexpr (std::is_array_v<U>) return "[" + std::to_string(std::extent_v<U>) + "]" + typeName<std::remove_extent_t<U>>();
+        else if constexpr (std::is_integral_v<U>) return concat({std::is_signed_v<U> ? "int" : "uint", std::to_string(8 * sizeof(U))});
+        else if constexpr (std::is_pointer_v<U>) return concat({"*", typeName<std::remove_pointer_t<U>>()});
+        else if constexpr (std::is_array_v<U>) return concat({"[", std::to_string(std::extent_v<U>), "]", typeName<std::remove_extent_t<U>>()});
         else return "unknown";
     }
 
 private:
+    static std::string concat(std::initializer_list<std::string_view> parts) {
+        std::string out;
+        for (std::string_view part : parts) out.append(part);
+        return out;
+    }
+
     template <class T>
     void bind(T* target) {
         using U = std::remove_cv_t<T>;
