@@ -2,6 +2,7 @@
 #include "plugin/i18n/i18n.h"
 #include "plugin/models/command_metadata.h"
 #include "plugin/plugin.h"
+#include "sdk/nubira/configuration/core_config/read_writer.h"
 #include "sdk/nubira/terminal/color.h"
 #include "sdk/plugin/start.h"
 
@@ -15,7 +16,12 @@ int main(int argc, char** argv) {
     // Start-up, in this order: the colour decision, the language, then the
     // catalogue in that language.
     terminal::InitColorSupport();
-    i18n::Init("", i18n::SystemLocaleDetector());
+    {
+        // Its own view of the host settings: one that cannot be read just
+        // means no locale is set.
+        const auto hostConfig = core_config::NewCoreConfig([](const Error&) {});
+        i18n::Init(hostConfig->Locale(), i18n::SystemLocaleDetector());
+    }
     models::BuildCatalogue(translate);
 
     plugin::DynamicBuildNumber = plugin::PluginBuildNumber;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,16 +30,37 @@ std::string readAll(int fd) {
     return text;
 }
 
+const std::string& scratchHome() {
+    static const std::string home = [] {
+        const auto path = std::filesystem::temp_directory_path() / ("handshake-scratch-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        return path.string();
+    }();
+    return home;
+}
+
+class ScratchCleanup : public ::testing::Environment {
+public:
+    void TearDown() override { std::filesystem::remove_all(scratchHome()); }
+};
+const auto* const cleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
+
 // Runs the plug-in with args; with closedOutput its standard output is a
 // pipe nobody reads.
-Outcome runPlugin(const std::vector<std::string>& args, bool closedOutput = false) {
+Outcome runPlugin(const std::vector<std::string>& args, bool closedOutput = false,
+                  const std::vector<std::pair<std::string, std::string>>& env = {}) {
     int out[2], err[2];
     if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
     if (closedOutput) ::close(out[0]);
+    const std::string& home = scratchHome();
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
+        // The start-up reads (and may create) the host settings: keep them
+        // away from the real home.
+        ::setenv("NUBIRA_HOME", home.c_str(), 1);
+        for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(PELORIN_BINARY)};
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
@@ -78,6 +101,21 @@ TEST(HandshakeProcess, FailedWriteIsIgnored) {
     const Outcome o = runPlugin({"SendMetadata"}, true);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.err, "");
+}
+
+TEST(HandshakeProcess, DescriptionsFollowTheHostsLocale) {
+    namespace fs = std::filesystem;
+    const fs::path home = fs::temp_directory_path() / ("handshake-home-" + std::to_string(::getpid()));
+    fs::create_directories(home / ".nubira" / ".cf");
+    std::ofstream(home / ".nubira" / ".cf" / "config.json") << R"({"ConfigVersion":3,"Locale":"fr_FR"})";
+    const Outcome o = runPlugin({"SendMetadata"}, false, {{"NUBIRA_HOME", home.string()}, {"LANG", "de_DE.UTF-8"}});
+    fs::remove_all(home);
+    EXPECT_EQ(o.status, 0);
+    auto parsed = json::parse(o.out);
+    ASSERT_TRUE(parsed) << o.out;
+    EXPECT_EQ(parsed->asObject().at("Namespaces").asArray().at(0).asObject().at("Description").asString(),
+              "Plug-in pour Korvane Nubira Pelorin Service");
+    EXPECT_NE(o.out.find(R"("Usage":"nb pel cluster-rm \u003cname or id\u003e")"), std::string::npos);
 }
 
 TEST(HandshakeProcess, OnlyTheExactSingleArgumentIsAHandshake) {
