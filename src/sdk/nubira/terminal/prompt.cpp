@@ -56,8 +56,9 @@ bool parseFloat(std::string_view text, F& value) {
     return r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
 
-// A floating point number as plain text: decimals, or exponent form when the
-// exponent is below -4 or at least 21 (0.5, 1000000, 1e-05, 1e+21).
+// A floating point number in its shortest general form: decimals, or
+// exponent form when the exponent is below -4 or at least 6 (0.5, 123456,
+// 1e+06, 1e-05). Computed in the number's own width, so 0.1f reads 0.1.
 template <class F>
 std::string formatFloat(F value) {
     char buffer[64];
@@ -68,7 +69,7 @@ std::string formatFloat(F value) {
     int exponent = 0;
     std::from_chars(scientific.data() + e + 1 + (scientific[e + 1] == '+' ? 1 : 0), scientific.data() + scientific.size(),
                     exponent);
-    if (exponent < -4 || exponent >= 21) return std::string(scientific);
+    if (exponent < -4 || exponent >= 6) return std::string(scientific);
     r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     return std::string(buffer, r.ptr);
 }

@@ -75,7 +75,9 @@ TEST(Prompt, DefaultsShownByKind) {
     bool on = true;
     std::string text;
     double ratio = 1e6;
+    double plain = 123456.5;
     float tiny = 0.00001f;
+    float tenth = 0.1f;
     std::any slot = std::uint16_t{7};
     struct Case {
         const char* name;
@@ -90,8 +92,10 @@ TEST(Prompt, DefaultsShownByKind) {
         {"bool true", &on, false, "Port [Y/n]> \n"},
         {"bool required", &on, true, "Port [y/n]> \n"},
         {"empty text", &text, false, "Port ()> \n"},
-        {"large float in plain digits", &ratio, false, "Port (1000000)> \n"},
+        {"large float in exponent form", &ratio, false, "Port (1e+06)> \n"},
+        {"float in plain digits", &plain, false, "Port (123456.5)> \n"},
         {"small float in exponent form", &tiny, false, "Port (1e-05)> \n"},
+        {"float32 in its own width", &tenth, false, "Port (0.1)> \n"},
         {"any slot", &slot, false, "Port (7)> \n"},
     };
     for (const Case& c : cases) {
