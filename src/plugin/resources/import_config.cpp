@@ -1,0 +1,62 @@
+#include <string>
+
+#include "plugin/resources/configuration.h"
+#include "sdk/common/json/record.h"
+#include "sdk/common/rest/client.h"
+#include "sdk/nubira/trace/logger.h"
+
+namespace resources {
+
+namespace {
+
+// The error answer of the configuration check.
+struct ConfigError {
+    std::string ErrorMessage;
+    std::int64_t ErrorCode = 0;
+};
+constexpr auto jsonFields(const ConfigError*) {
+    return json::fields(json::field("errorMessage", &ConfigError::ErrorMessage),
+                        json::field("errorCode", &ConfigError::ErrorCode));
+}
+
+// The service's public configuration. Only its shape matters: an answer of
+// another shape means the endpoint is not the service.
+struct PublicConfig {
+    std::string UAAURL, NubiraURL, UAAClientID, UAAClientSecret, IAMURL, IAMPapURL, IAMPdpURL, IAMClientID,
+        IAMClientSecret, EnvName, AcctURL;
+};
+constexpr auto jsonFields(const PublicConfig*) {
+    return json::fields(
+        json::field("uaa_url", &PublicConfig::UAAURL), json::field("nubira_url", &PublicConfig::NubiraURL),
+        json::field("uaa_client_id", &PublicConfig::UAAClientID),
+        json::field("uaa_client_secret", &PublicConfig::UAAClientSecret), json::field("iam_url", &PublicConfig::IAMURL),
+        json::field("iam_papurl", &PublicConfig::IAMPapURL), json::field("iam_pdpurl", &PublicConfig::IAMPdpURL),
+        json::field("iam_client_id", &PublicConfig::IAMClientID),
+        json::field("iam_client_secret", &PublicConfig::IAMClientSecret), json::field("env_name", &PublicConfig::EnvName),
+        json::field("acct_url", &PublicConfig::AcctURL));
+}
+
+}  // namespace
+
+Status ImportConfigFromHalvoAPI(plugin::PluginConfig& config) {
+    const std::string url = GetHalvoAPIBaseURL(config) + "/config";
+    const rest::Request request = rest::NewRequest("GET", url).Set("Accept", "application/json");
+    rest::Client client;
+    client.HTTPClient = rest::DefaultClient();
+    trace::Logger().Printf("Preparing to make request: GET " + url + " Accept: application/json");
+
+    PublicConfig answer;
+    ConfigError refusal;
+    const rest::DoResult result = client.Do(request, answer, refusal);
+    if (!refusal.ErrorMessage.empty()) {
+        trace::Logger().Printf("Request failed with message: " + refusal.ErrorMessage);
+        return fail(refusal.ErrorMessage);
+    }
+    if (result.error) {
+        trace::Logger().Printf("Request failed with generic error: " + result.error->message);
+        return std::unexpected(*result.error);
+    }
+    return {};
+}
+
+}  // namespace resources

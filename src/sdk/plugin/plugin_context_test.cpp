@@ -1,0 +1,135 @@
+#include "sdk/plugin/plugin_context.h"
+
+#include <gtest/gtest.h>
+
+#include "sdk/common/encoding/base64.h"
+#include "sdk/nubira/configuration/testing/memory_persistor.h"
+#include "sdk/nubira/configuration/testing/temp_home.h"
+#include "support/test_server.h"
+
+namespace {
+
+using configuration::testing::ErrorLog;
+using configuration::testing::ScopedEnv;
+using configuration::testing::TempHome;
+using testsupport::Reply;
+using testsupport::TestServer;
+
+std::string tokenWithAccount(const std::string& account) {
+    return "Bearer " + encoding::Base64URLEncode(R"({"alg":"none"})") + "." +
+           encoding::Base64URLEncode(R"({"account":{"bss":")" + account + R"(","ims":"1"}})") + ".sig";
+}
+
+class Context : public ::testing::Test {
+protected:
+    TempHome home_;
+    ErrorLog log_;
+    std::shared_ptr<core_config::ReadWriter> config_ = core_config::NewCoreConfig(log_.handler());
+    std::unique_ptr<plugin::PluginContext> context_ = plugin::NewPluginContext("pelorin-service", config_);
+    ScopedEnv trace_{"NUBIRA_TRACE", std::nullopt};
+    ScopedEnv color_{"NUBIRA_COLOR", std::nullopt};
+    ScopedEnv namespace_{"NUBIRA_PLUGIN_NAMESPACE", std::nullopt};
+};
+
+TEST_F(Context, DirectoryAndSettingsFile) {
+    EXPECT_EQ(context_->PluginDirectory(), home_.nubira("plugins/pelorin-service"));
+    EXPECT_FALSE(std::filesystem::exists(home_.nubira("plugins/pelorin-service/config.json")));  // read on first use
+    ASSERT_TRUE(context_->PluginConfig().Set("api-version", "v2"));
+    EXPECT_NE(configuration::testing::readText(home_.nubira("plugins/pelorin-service/config.json")).find("\"v2\""),
+              std::string::npos);
+}
+
+TEST_F(Context, AccessorsReadTheHostAfresh) {
+    EXPECT_EQ(context_->APIEndpoint(), "");
+    EXPECT_FALSE(context_->HasAPIEndpoint());
+    config_->SetAPIEndpoint("https://api.nubira.example");
+    config_->SetAPIVersion("2.100");
+    config_->SetRegion("eu-de");
+    config_->SetUAAToken("bearer u");
+    config_->SetIAMRefreshToken("r");
+    config_->SetOrganizationFields({"org-guid", "my-org", {}});
+    config_->SetSpaceFields({"space-guid", "dev", true});
+    config_->SetHTTPTimeout(42);
+    config_->SetLocale("fr_FR");
+    EXPECT_EQ(context_->APIEndpoint(), "https://api.nubira.example");
+    EXPECT_EQ(context_->APIVersion(), "2.100");
+    EXPECT_TRUE(context_->HasAPIEndpoint());
+    EXPECT_EQ(context_->Region(), "eu-de");
+    EXPECT_EQ(context_->UAAToken(), "bearer u");
+    EXPECT_EQ(context_->IAMRefreshToken(), "r");
+    EXPECT_EQ(context_->CurrentOrg().Name, "my-org");
+    EXPECT_TRUE(context_->HasOrganization());
+    EXPECT_EQ(context_->CurrentSpace().GUID, "space-guid");
+    EXPECT_TRUE(context_->CurrentSpace().AllowSSH);
+    EXPECT_EQ(context_->HTTPTimeout(), 42);
+    EXPECT_EQ(context_->Locale(), "fr_FR");
+    EXPECT_TRUE(log_.errors.empty());
+}
+
+TEST_F(Context, EnvironmentOverridesWhenNotEmpty) {
+    config_->SetTrace("false");
+    config_->SetColorEnabled("false");
+    EXPECT_EQ(context_->Trace(), "false");
+    EXPECT_EQ(context_->CommandNamespace(), "");
+    {
+        ScopedEnv trace("NUBIRA_TRACE", "true");
+        ScopedEnv color("NUBIRA_COLOR", "true");
+        ScopedEnv ns("NUBIRA_PLUGIN_NAMESPACE", "pel");
+        EXPECT_EQ(context_->Trace(), "true");
+        EXPECT_EQ(context_->ColorEnabled(), "true");
+        EXPECT_EQ(context_->CommandNamespace(), "pel");
+    }
+    ScopedEnv emptyTrace("NUBIRA_TRACE", "");
+    ScopedEnv emptyColor("NUBIRA_COLOR", "");
+    EXPECT_EQ(context_->Trace(), "false");
+    EXPECT_EQ(context_->ColorEnabled(), "false");
+}
+
+TEST_F(Context, AccountIDPrefersTheIAMToken) {
+    EXPECT_EQ(context_->AccountID(), "");
+    config_->SetAccount({"stored-account", "Mine"});
+    EXPECT_EQ(context_->AccountID(), "stored-account");
+    config_->SetIAMToken(tokenWithAccount("token-account"));
+    EXPECT_EQ(context_->AccountID(), "token-account");
+}
+
+TEST_F(Context, RefreshStoresAndReturnsTheNewTokens) {
+    TestServer server;
+    server.Route("POST", "/oidc/token",
+                 Reply{200,
+                       R"({"access_token":"i2","refresh_token":"ir2","uaa_token":"u2","uaa_refresh_token":"ur2","token_type":"Bearer"})",
+                       "application/json", {}, {}});
+    server.Route("POST", "/oauth/token",
+                 Reply{200, R"({"access_token":"u3","refresh_token":"ur3","token_type":"bearer"})", "application/json", {}, {}});
+    config_->SetAPIEndpoint("http://api.localhost:" + std::to_string(server.Port()));
+    config_->SetAuthenticationEndpoint(server.URL());
+    config_->SetIAMRefreshToken("ir1");
+    config_->SetUAARefreshToken("ur1");
+
+    const auto iam = context_->RefreshIAMToken();
+    ASSERT_TRUE(iam) << iam.error().message;
+    EXPECT_EQ(*iam, "Bearer i2");
+    EXPECT_EQ(context_->IAMToken(), "Bearer i2");
+    EXPECT_EQ(context_->UAAToken(), "Bearer u2");
+    EXPECT_EQ(server.LastRequest().FormField("refresh_token"), "ir1");
+
+    const auto uaa = context_->RefreshUAAToken();
+    ASSERT_TRUE(uaa) << uaa.error().message;
+    EXPECT_EQ(*uaa, "bearer u3");
+    EXPECT_EQ(context_->UAARefreshToken(), "ur3");
+    EXPECT_EQ(server.LastRequest().FormField("refresh_token"), "ur2");
+}
+
+TEST_F(Context, FailedRefreshReturnsTheErrorAndKeepsTokens) {
+    TestServer server;
+    server.Route("POST", "/oauth/token",
+                 Reply{401, R"({"error":"invalid-token","error_description":"expired"})", "application/json", {}, {}});
+    config_->SetAuthenticationEndpoint(server.URL());
+    config_->SetUAAToken("bearer keep");
+    const auto uaa = context_->RefreshUAAToken();
+    ASSERT_FALSE(uaa);
+    EXPECT_EQ(uaa.error().message, "Invalid token: expired");
+    EXPECT_EQ(context_->UAAToken(), "bearer keep");
+}
+
+}  // namespace
