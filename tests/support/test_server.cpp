@@ -62,7 +62,9 @@ struct RouteEntry {
 };
 
 struct TestServer::State {
-    httplib::Server server;
+    std::unique_ptr<httplib::Server> owned;
+    httplib::Server& server;
+    bool tls = false;
     std::thread thread;
     int port = 0;
 
@@ -71,6 +73,8 @@ struct TestServer::State {
     bool stopped = false;
     std::vector<RouteEntry> routes;
     std::vector<RecordedRequest> requests;
+
+    explicit State(std::unique_ptr<httplib::Server> s) : owned(std::move(s)), server(*owned) {}
 
     void serve(const httplib::Request& req, httplib::Response& res, std::string body) {
         RecordedRequest record;
@@ -115,7 +119,16 @@ struct TestServer::State {
     }
 };
 
-TestServer::TestServer() : state_(std::make_unique<State>()) {
+TestServer::TestServer() : state_(std::make_unique<State>(std::make_unique<httplib::Server>())) { start(); }
+
+TestServer::TestServer(const std::string& certFile, const std::string& keyFile)
+    : state_(std::make_unique<State>(std::make_unique<httplib::SSLServer>(certFile.c_str(), keyFile.c_str()))) {
+    state_->tls = true;
+    if (!state_->server.is_valid()) ADD_FAILURE() << "test server: cannot use the certificate " << certFile;
+    start();
+}
+
+void TestServer::start() {
     State& s = *state_;
     auto plain = [&s](const httplib::Request& req, httplib::Response& res) { s.serve(req, res, req.body); };
     auto withBody = [&s](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
@@ -159,7 +172,10 @@ TestServer::~TestServer() {
 
 int TestServer::Port() const { return state_->port; }
 
-std::string TestServer::URL() const { return "http://127.0.0.1:" + std::to_string(state_->port); }
+std::string TestServer::URL() const {
+    const std::string port = std::to_string(state_->port);
+    return state_->tls ? "https://localhost:" + port : "http://127.0.0.1:" + port;
+}
 
 void TestServer::Route(std::string method, std::string path, Handler handler, Use use) {
     std::lock_guard lock(state_->mutex);

@@ -50,12 +50,15 @@ public:
     using Handler = std::function<Reply(const RecordedRequest&)>;
 
     TestServer();
+    // Serves HTTPS with this certificate and key (PEM files); see
+    // TestAuthority.
+    TestServer(const std::string& certFile, const std::string& keyFile);
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;
 
     int Port() const;
-    // "http://127.0.0.1:PORT"
+    // "http://127.0.0.1:PORT" ("https://localhost:PORT" when serving HTTPS)
     std::string URL() const;
 
     // Answers requests with this method whose path matches the regular
@@ -69,6 +72,8 @@ public:
     RecordedRequest LastRequest() const;
 
 private:
+    void start();
+
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -223,6 +223,13 @@ std::string hostOf(std::string_view url) {
     return std::string(authority.substr(0, authority.rfind(':')));
 }
 
+// Loopback destinations never go through a proxy: a proxy elsewhere cannot
+// reach this machine's loopback interface anyway.
+bool isLoopback(const std::string& host) {
+    const std::string name = lower(host);
+    return name == "localhost" || name.ends_with(".localhost") || name.starts_with("127.") || name == "::1";
+}
+
 std::string originOf(std::string_view url) {
     const std::string scheme = schemeOf(url);
     std::string authority = lower(authorityOf(url));
@@ -360,7 +367,7 @@ public:
             set(CURLOPT_TCP_KEEPIDLE, long(options_.keepAlive.count()));
             set(CURLOPT_TCP_KEEPINTVL, long(options_.keepAlive.count()));
         }
-        if (!options_.proxyFromEnvironment) {
+        if (!options_.proxyFromEnvironment || isLoopback(hostOf(hop.url))) {
             // An empty proxy turns off the proxy environment variables too.
             set(CURLOPT_PROXY, "");
             set(CURLOPT_NOPROXY, "*");

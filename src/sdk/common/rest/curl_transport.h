@@ -10,6 +10,8 @@ namespace rest {
 // closed when the exchange ends; nothing is pooled. Server certificates are
 // always verified. Redirects are followed like a browser would, except that
 // a redirect to another origin drops the caller's credentials headers.
+// Clients that take proxies from the environment still connect directly to
+// loopback names and addresses.
 class CurlClient : public HttpClient {
 public:
     explicit CurlClient(ClientOptions options);

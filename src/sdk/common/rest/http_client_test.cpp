@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "support/raw_server.h"
+#include "support/test_authority.h"
 #include "support/test_server.h"
 
 namespace {
@@ -55,8 +56,6 @@ TEST(HttpClient, ClientKindsHaveTheirLimits) {
 }
 
 TEST(HttpClient, ProxyEnvironmentReachesOnlyTheDefaultClient) {
-    TestServer server;
-    server.Route("GET", "/ping", Reply{200, "pong", "text/plain", {}, {}});
     RawServer dead("");  // a proxy that drops every connection
     const std::string proxy = "http://127.0.0.1:" + std::to_string(dead.Port());
     ScopedEnv http("http_proxy", proxy.c_str());
@@ -64,17 +63,30 @@ TEST(HttpClient, ProxyEnvironmentReachesOnlyTheDefaultClient) {
     ScopedEnv all("ALL_PROXY", nullptr);
     ScopedEnv none("no_proxy", nullptr);
     ScopedEnv noneUpper("NO_PROXY", nullptr);
+    // A name that only a proxy could make sense of: a direct attempt fails
+    // on the name, a proxied one reaches the proxy.
+    const std::string url = "http://service.nothing-here.invalid/ping";
 
-    const auto direct = rest::NewPerRequestClient()->Do(get(server.URL() + "/ping"));
-    ASSERT_TRUE(direct) << direct.error().message;
-    EXPECT_EQ(direct->Body, "pong");
+    const auto direct = rest::NewPerRequestClient()->Do(get(url));
+    ASSERT_FALSE(direct);
+    EXPECT_EQ(direct.error().message, "dial tcp: lookup service.nothing-here.invalid: no such host");
     EXPECT_EQ(dead.Requests().size(), 0u);
 
-    const auto proxied = rest::NewDefaultClient()->Do(get(server.URL() + "/ping"));
-    EXPECT_FALSE(proxied);
+    const auto proxied = rest::NewDefaultClient()->Do(get(url));
+    ASSERT_FALSE(proxied);
+    EXPECT_EQ(proxied.error().message.find("no such host"), std::string::npos) << proxied.error().message;
     ASSERT_EQ(dead.Requests().size(), 1u);
-    EXPECT_NE(dead.Requests()[0].find(server.URL() + "/ping"), std::string::npos) << dead.Requests()[0];
-    EXPECT_EQ(server.RequestCount(), 1u);
+    EXPECT_TRUE(dead.Requests()[0].starts_with("GET " + url + " HTTP/1.1")) << dead.Requests()[0];
+
+    // Loopback destinations are reached directly by every client.
+    TestServer server;
+    server.Route("GET", "/ping", Reply{200, "pong", "text/plain", {}, {}});
+    for (const std::string& local : {server.URL() + "/ping", "http://api.localhost:" + std::to_string(server.Port()) + "/ping"}) {
+        const auto result = rest::NewDefaultClient()->Do(get(local));
+        ASSERT_TRUE(result) << result.error().message;
+        EXPECT_EQ(result->Body, "pong");
+    }
+    EXPECT_EQ(dead.Requests().size(), 1u);
 }
 
 TEST(HttpClient, ResponseHeaderTimeLimit) {
@@ -209,6 +221,41 @@ TEST(HttpClient, RedirectsKeepCredentialsOnlyWithinTheOrigin) {
     const auto loop = rest::NewPerRequestClient()->Do(get(server.URL() + "/loop"));
     ASSERT_FALSE(loop);
     EXPECT_EQ(loop.error().message, "stopped after 10 redirects");
+}
+
+TEST(HttpClient, CertificatesAreAlwaysVerified) {
+    testsupport::TestAuthority authority;
+    TestServer server(authority.CertFile, authority.KeyFile);
+    server.Route("GET", "/secure", Reply{200, "trusted", "text/plain", {}, {}});
+    const std::string port = std::to_string(server.Port());
+    struct Case {
+        const char* name;
+        const char* certFile;
+        const char* certDir;
+        std::string url;
+        bool wantOK;
+    };
+    const Case cases[] = {
+        {"authority given as a file", authority.CAFile.c_str(), nullptr, "https://localhost:" + port + "/secure", true},
+        {"authority in a hashed directory", nullptr, authority.HashedDir.c_str(), "https://api.localhost:" + port + "/secure", true},
+        {"system store only", nullptr, nullptr, "https://localhost:" + port + "/secure", false},
+        {"name not in the certificate", authority.CAFile.c_str(), nullptr, "https://127.0.0.1:" + port + "/secure", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv file("SSL_CERT_FILE", c.certFile);
+        ScopedEnv dir("SSL_CERT_DIR", c.certDir);
+        for (const auto& client : {rest::NewPerRequestClient(), rest::NewDefaultClient()}) {
+            const auto result = client->Do(get(c.url));
+            if (c.wantOK) {
+                ASSERT_TRUE(result) << result.error().message;
+                EXPECT_EQ(result->Body, "trusted");
+            } else {
+                ASSERT_FALSE(result);
+                EXPECT_NE(result.error().message.find("SSL"), std::string::npos) << result.error().message;
+            }
+        }
+    }
 }
 
 }  // namespace
