@@ -2,6 +2,8 @@
 #include "plugin/i18n/i18n.h"
 #include "plugin/models/command_metadata.h"
 #include "plugin/plugin.h"
+#include "sdk/common/platform/program.h"
+#include "sdk/nubira/configuration/config_helpers/config_helpers.h"
 #include "sdk/nubira/configuration/core_config/read_writer.h"
 #include "sdk/nubira/terminal/color.h"
 #include "sdk/plugin/start.h"
@@ -13,9 +15,11 @@ std::string translate(std::string_view id) { return i18n::T(id); }
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::SetProgramPath(argc > 0 ? argv[0] : "");
     // Start-up, in this order: the colour decision, the language, then the
     // catalogue in that language.
     terminal::InitColorSupport();
+    configuration::CreateTmpDir();
     {
         // Its own view of the host settings: one that cannot be read just
         // means no locale is set.

@@ -20,7 +20,12 @@ public:
     // Name, version 0.1.<build number>, lowest host version 0.4.9, the
     // namespaces and every command in name order.
     plugin::PluginMetadata GetMetadata() override;
-    void Run(plugin::PluginContext& context, const std::vector<std::string>& args) override;
+    // The command run: trace logger, terminal, update check, then the
+    // command line through the parser. Returns the exit status.
+    int Run(plugin::PluginContext& context, const std::vector<std::string>& args) override;
+
+    // Prints a notice when the plug-in repository has a newer version.
+    void CheckPluginVersion(plugin::PluginContext& context, terminal::UI& ui);
 
     // The terminal of the command run; created by the run when absent.
     std::shared_ptr<terminal::UI> ui;

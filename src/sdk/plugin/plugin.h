@@ -84,8 +84,8 @@ public:
     virtual ~Plugin() = default;
     virtual PluginMetadata GetMetadata() = 0;
     // The command run for one command line (the arguments after the
-    // program path).
-    virtual void Run(PluginContext& context, const std::vector<std::string>& args) = 0;
+    // program path). Returns the exit status.
+    virtual int Run(PluginContext& context, const std::vector<std::string>& args) = 0;
 };
 
 // The build number fixed when the executable was built.

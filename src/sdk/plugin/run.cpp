@@ -1,13 +1,18 @@
-#include <iostream>
-
+#include "sdk/plugin/abort.h"
+#include "sdk/nubira/configuration/core_config/read_writer.h"
+#include "sdk/plugin/plugin_context.h"
 #include "sdk/plugin/start.h"
 
 namespace plugin {
 
-// Until the command run is in place, a command line is refused.
-int Run(Plugin&, const std::vector<std::string>&) {
-    std::cout << "pelorin-service: commands are run through 'nb pel'; this build only answers SendMetadata.\n";
-    return 1;
+int Run(Plugin& plugin, const std::vector<std::string>& args) {
+    // The repository loads lazily, so a broken settings file surfaces inside
+    // the plug-in's run, where aborts are turned into the exit status.
+    std::shared_ptr<core_config::ReadWriter> config =
+        core_config::NewCoreConfig([](const Error& error) { abortWith("Configuration error: " + error.message); });
+    const PluginMetadata metadata = plugin.GetMetadata();
+    auto context = NewPluginContext(metadata.Name, std::move(config));
+    return plugin.Run(*context, args);
 }
 
 }  // namespace plugin

@@ -4,7 +4,7 @@
 
 #include "sdk/common/file_helpers/file_helpers.h"
 #include "sdk/common/platform/files.h"
-#include "sdk/nubira/configuration/default_urls.h"
+#include "plugin/resources/deployment.h"
 
 namespace core_config {
 
@@ -35,7 +35,7 @@ configuration::LoadStatus loadCFFile(CFConfigData& data, configuration::Persisto
 CFConfigData initialCFData(bool fileExists) {
     CFConfigData data;
     if (!fileExists) {
-        data.PluginRepos = std::vector<PluginRepo>{{"CF-Community", configuration::CFCommunityPluginRepoURL}};
+        data.PluginRepos = std::vector<PluginRepo>{{"CF-Community", resources::DeploymentValue(resources::Deployment::CommunityPluginRepo)}};
     }
     return data;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sdk/nubira/configuration/default_urls.h"
+#include "plugin/resources/deployment.h"
 
 namespace core_config {
 
@@ -17,7 +17,7 @@ std::string lowerCase(std::string text) {
 configuration::LoadStatus loadHostFile(NBConfigData& data, configuration::Persistor& persistor) {
     auto loaded = persistor.Load(data);
     if (loaded || loaded.error().failure != configuration::LoadFailure::Missing) return loaded;
-    data.PluginRepos = std::vector<PluginRepo>{{"Nubira", configuration::DefaultPluginRepoURL}};
+    data.PluginRepos = std::vector<PluginRepo>{{"Nubira", resources::DeploymentValue(resources::Deployment::DefaultPluginRepo)}};
     if (auto saved = persistor.Save(data); !saved) {
         return std::unexpected(configuration::LoadError{configuration::LoadFailure::Missing, saved.error()});
     }
@@ -73,7 +73,7 @@ int nbConfigRepository::HTTPTimeout() const {
 
 std::string nbConfigRepository::CLIInfoEndpoint() const {
     return data_.read([](const NBConfigData& d) {
-        return d.CLIInfoEndpoint.empty() ? std::string(configuration::DefaultCLIInfoEndpoint) : d.CLIInfoEndpoint;
+        return d.CLIInfoEndpoint.empty() ? resources::DeploymentValue(resources::Deployment::CLIInfoEndpoint) : d.CLIInfoEndpoint;
     });
 }
 

@@ -1,0 +1,128 @@
+#include "plugin/commands/utils.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "sdk/nubira/terminal/color.h"
+#include "sdk/plugin/abort.h"
+#include "support/fake_plugin_context.h"
+
+namespace commands {
+namespace {
+
+struct Screen {
+    std::istringstream in;
+    std::ostringstream out;
+    terminal::TerminalUI ui;
+    explicit Screen(std::string input = "") : in(std::move(input)), ui(in, out) { terminal::SetColorsEnabled(false); }
+};
+
+cli::Context contextFor(std::string command, std::map<std::string, std::string> flags, std::ostream& out) {
+    return cli::Context(std::move(command), {}, std::move(flags),
+                        [&out](const std::string& name) { out << "HELP " << name << "\n"; });
+}
+
+// Runs a helper that must abort and returns what it printed.
+template <class F>
+std::string aborted(Screen& screen, F&& f) {
+    try {
+        f();
+    } catch (const plugin::Abort& abort) {
+        EXPECT_EQ(abort.value, "");
+        return screen.out.str();
+    }
+    ADD_FAILURE() << "no abort";
+    return screen.out.str();
+}
+
+TEST(CommandHelpers, FailWithErrorLayouts) {
+    struct Case {
+        const char* message;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"Operation cancelled", "FAILED\nOperation cancelled\n\n"},
+        {R"({"incidentID":"I","code":"C","description":"D","type":"T"})", "FAILED\n\nD (C)\nIncident ID: I\n"},
+        {R"({"type":"T","DESCRIPTION":"D","incidentid":"I","code":"C"})", "FAILED\n\nD (C)\nIncident ID: I\n"},
+        {R"({"incidentID":"I"})", "FAILED\n\n ()\nIncident ID: I\n"},
+        {"null", "FAILED\n\n ()\nIncident ID: \n"},
+        {R"(["a"])", "FAILED\n[\"a\"]\n\n"},
+        {R"("quoted")", "FAILED\n\"quoted\"\n\n"},
+        {R"({"code":5})", "FAILED\n{\"code\":5}\n\n"},
+        {"100% sure %s %d", "FAILED\n100% sure %s %d\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        Screen screen;
+        EXPECT_EQ(aborted(screen, [&] { FailWithError(c.message, screen.ui); }), c.want);
+    }
+}
+
+TEST(CommandHelpers, FailWithUsageShowsTheTypedCommandsHelp) {
+    Screen screen;
+    auto c = contextFor("cluster-subnet-add", {}, screen.out);
+    EXPECT_EQ(aborted(screen, [&] { FailWithUsage(c, screen.ui); }),
+              "FAILED\nIncorrect Usage.\n\nHELP cluster-subnet-add\n");
+}
+
+TEST(CommandHelpers, ConfirmOperation) {
+    struct Case {
+        const char* input;
+        std::map<std::string, std::string> flags;
+        bool proceeds;
+    };
+    const Case cases[] = {
+        {"", {{"f", "true"}}, true}, {"YES\n", {}, true}, {"y\n", {}, true},
+        {"n\n", {}, false},          {"\n", {}, false},   {"maybe\n", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        Screen screen(c.input);
+        auto ctx = contextFor("cluster-rm", c.flags, screen.out);
+        bool proceeded = false;
+        try {
+            ConfirmOperation("Remove the cluster? [c1]", ctx, screen.ui);
+            proceeded = true;
+        } catch (const plugin::Abort&) {
+        }
+        EXPECT_EQ(proceeded, c.proceeds);
+        if (c.flags.empty()) {
+            EXPECT_EQ(screen.out.str().rfind("Remove the cluster? [c1] (Y/N)> ", 0), 0u) << screen.out.str();
+        } else {
+            EXPECT_EQ(screen.out.str(), "");
+        }
+        if (!c.proceeds) {
+            EXPECT_NE(screen.out.str().find("FAILED\nOperation cancelled\n\n"), std::string::npos);
+        }
+    }
+}
+
+TEST(CommandHelpers, RequiredFlags) {
+    Screen screen;
+    std::ostringstream sink;
+    auto c = contextFor("cluster-create", {{"workers", "0x10"}, {"zero", "0"}, {"text", "three"}, {"neg", "-2"}}, sink);
+    EXPECT_EQ(GetRequiredString("name", std::string(), c, screen.ui), "");
+    EXPECT_EQ(GetRequiredString("isolation", std::string("public"), c, screen.ui), "public");
+    EXPECT_EQ(GetRequiredInt("workers", 1, c, screen.ui), 16);
+    EXPECT_EQ(GetRequiredInt("zero", 1, c, screen.ui), 1);
+    EXPECT_EQ(GetRequiredInt("text", 1, c, screen.ui), 1);
+    EXPECT_EQ(GetRequiredInt("missing", 1, c, screen.ui), 1);
+    EXPECT_EQ(GetRequiredInt("neg", 1, c, screen.ui), -2);
+    EXPECT_EQ(screen.out.str(), "");
+    EXPECT_EQ(aborted(screen, [&] { GetRequiredString("name", std::nullopt, c, screen.ui); }),
+              "FAILED\nParameter --name is required\n\n");
+}
+
+TEST(CommandHelpers, AssertConfigured) {
+    testing_support::FakePluginContext context;
+    Screen screen;
+    context.accountID = "acc";
+    EXPECT_TRUE(AssertConfigured(context, screen.ui));
+    context.accountID = "";
+    EXPECT_EQ(aborted(screen, [&] { AssertConfigured(context, screen.ui); }),
+              "FAILED\nThe client is not yet configured. Run `nb login`.\n\n");
+}
+
+}  // namespace
+}  // namespace commands

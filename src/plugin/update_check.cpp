@@ -1,0 +1,211 @@
+#include "plugin/update_check.h"
+
+#include <charconv>
+#include <ctime>
+
+#include "plugin/plugin.h"
+#include "plugin/resources/configuration.h"
+#include "plugin/resources/deployment.h"
+#include "sdk/common/rest/client.h"
+#include "sdk/nubira/terminal/color.h"
+#include "sdk/nubira/trace/logger.h"
+
+namespace pel {
+
+namespace {
+
+Clock& clock() {
+    static Clock c = [] { return std::chrono::system_clock::now(); };
+    return c;
+}
+
+struct PublishedVersion {
+    std::string Version;
+    std::string Updated;
+};
+constexpr auto jsonFields(const PublishedVersion*) {
+    return json::fields(json::field("version", &PublishedVersion::Version),
+                        json::field("updated", &PublishedVersion::Updated));
+}
+
+bool lower(const plugin::VersionType& a, const plugin::VersionType& b) {
+    if (a.Major != b.Major) return a.Major < b.Major;
+    if (a.Minor != b.Minor) return a.Minor < b.Minor;
+    return a.Build < b.Build;
+}
+
+std::int64_t decimalOrZero(std::string_view part) {
+    std::int64_t value = 0;
+    const char* begin = part.data();
+    const char* end = part.data() + part.size();
+    if (begin != end && *begin == '+') ++begin;
+    const auto r = std::from_chars(begin, end, value);
+    if (r.ec != std::errc() || r.ptr != end || begin == end) return 0;
+    return value;
+}
+
+std::string readable(const std::vector<PublishedVersion>& list) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i > 0) out += ' ';
+        out += "{" + list[i].Version + " " + list[i].Updated + "}";
+    }
+    return out + "]";
+}
+
+plugin::VersionType fetchLatest(plugin::PluginContext& context) {
+    const std::string url = pluginListURL(isStaging(context));
+    // The limit stays on the default client for the rest of the process.
+    auto httpClient = rest::DefaultClient();
+    httpClient->SetTimeout(std::chrono::seconds(3));
+    rest::Client client;
+    client.HTTPClient = httpClient;
+    trace::Logger().Println("calling plugin list endpoint: " + url);
+    std::vector<PublishedVersion> versions;
+    const rest::DoResult result = client.Do(rest::NewRequest("GET", url), versions);
+    if (!result.ok()) {
+        trace::Logger().Println("failed to get plugin versions: " + result.error->message);
+        return {};
+    }
+    trace::Logger().Println("located pel versions: " + readable(versions));
+    if (versions.empty()) return {};
+    const std::string latestText = versions.back().Version;
+    auto latest = getVersion(latestText);
+    if (!latest) return {};
+    plugin::PluginConfig& settings = context.PluginConfig();
+    resources::SetConfig(resources::LatestVersionValueFlag, latestText, settings);
+    resources::SetConfig(resources::LatestVersionCheckedFlag, formatRFC3339(clock()()), settings);
+    return *latest;
+}
+
+}  // namespace
+
+void SetUpdateCheckClock(Clock c) { clock() = std::move(c); }
+
+Result<plugin::VersionType> getVersion(std::string_view text) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const auto dot = text.find('.', start);
+        parts.push_back(text.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
+    }
+    if (parts.size() != 3) return fail("could not parse version string");
+    return plugin::VersionType{decimalOrZero(parts[0]), decimalOrZero(parts[1]), decimalOrZero(parts[2])};
+}
+
+bool isStaging(plugin::PluginContext& context) {
+    const std::string stagingHost = resources::DeploymentValue(resources::Deployment::StagingPlatformHost);
+    return !stagingHost.empty() && context.APIEndpoint().find(stagingHost) != std::string::npos;
+}
+
+std::string pluginListURL(bool staging) {
+    std::string url = resources::PluginEndpointDefault();
+    if (!staging) return url;
+    const std::string scheme = "https://";
+    if (!url.starts_with(scheme)) return url;
+    const auto dot = url.find('.', scheme.size());
+    const auto slash = url.find('/', scheme.size());
+    if (dot == std::string::npos || (slash != std::string::npos && slash < dot)) return url;
+    const std::string label = resources::DeploymentValue(resources::Deployment::StagingLabel);
+    return url.substr(0, dot + 1) + label + "." + url.substr(dot + 1);
+}
+
+plugin::VersionType getLatestPluginVersion(plugin::PluginContext& context) {
+    plugin::PluginConfig& settings = context.PluginConfig();
+    const std::string cached = resources::GetConfigWithDefault(resources::LatestVersionValueFlag, "", settings);
+    const std::string checked = resources::GetConfigWithDefault(resources::LatestVersionCheckedFlag, "", settings);
+    std::optional<plugin::VersionType> result;
+    if (!cached.empty() && !checked.empty()) {
+        trace::Logger().Println("Located cached latest version: " + cached + " @ " + checked);
+        if (auto when = parseRFC3339(checked)) {
+            const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(clock()() - *when).count();
+            if (elapsed <= resources::LatestVersionCheckThresh) {
+                trace::Logger().Println("Cache is still valid, returning value: " + cached);
+                if (auto version = getVersion(cached)) result = *version;
+            }
+        }
+    }
+    if (!result) result = fetchLatest(context);
+    trace::Logger().Println("latest version is " + result->String());
+    return *result;
+}
+
+void PelPlugin::CheckPluginVersion(plugin::PluginContext& context, terminal::UI& out) {
+    const plugin::VersionType current = GetMetadata().Version;
+    const plugin::VersionType latest = getLatestPluginVersion(context);
+    if (!lower(current, latest)) return;
+    const std::string command = isStaging(context) ? "nb plugin update pelorin-service -r stage"
+                                                   : "nb plugin update pelorin-service -r Nubira";
+    out.Say("\nPlugin version " + terminal::EntityNameColor(latest.String()) +
+            " is now available. To update please run: " + terminal::CommandColor(command) + "\n");
+}
+
+std::string formatRFC3339(std::chrono::system_clock::time_point t) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char buffer[40];
+    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &local);
+    std::string text = buffer;
+    const long offset = local.tm_gmtoff;
+    if (offset == 0) return text + "Z";
+    const long magnitude = offset < 0 ? -offset : offset;
+    const auto twoDigits = [](long n) { return std::string(1, char('0' + n / 10 % 10)) + char('0' + n % 10); };
+    return text + (offset < 0 ? "-" : "+") + twoDigits(magnitude / 3600) + ":" + twoDigits(magnitude % 3600 / 60);
+}
+
+Result<std::chrono::system_clock::time_point> parseRFC3339(std::string_view text) {
+    const auto bad = [&] { return fail("cannot parse \"" + std::string(text) + "\" as a time"); };
+    const auto number = [&](std::size_t pos, std::size_t len, int& out) {
+        if (pos + len > text.size()) return false;
+        const auto r = std::from_chars(text.data() + pos, text.data() + pos + len, out);
+        return r.ec == std::errc() && r.ptr == text.data() + pos + len;
+    };
+    std::tm tm{};
+    int year, month, day, hour, minute, second;
+    if (text.size() < 20 || !number(0, 4, year) || text[4] != '-' || !number(5, 2, month) || text[7] != '-' ||
+        !number(8, 2, day) || (text[10] != 'T' && text[10] != 't') || !number(11, 2, hour) || text[13] != ':' ||
+        !number(14, 2, minute) || text[16] != ':' || !number(17, 2, second)) {
+        return bad();
+    }
+    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return bad();
+    std::size_t pos = 19;
+    std::chrono::nanoseconds fraction{0};
+    if (text[pos] == '.') {
+        std::size_t end = pos + 1;
+        long long nanos = 0;
+        int digits = 0;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
+            if (digits < 9) nanos = nanos * 10 + (text[end] - '0'), ++digits;
+            ++end;
+        }
+        if (end == pos + 1) return bad();
+        while (digits < 9) nanos *= 10, ++digits;
+        fraction = std::chrono::nanoseconds(nanos);
+        pos = end;
+    }
+    long offset = 0;
+    if (pos < text.size() && (text[pos] == 'Z' || text[pos] == 'z') && pos + 1 == text.size()) {
+        offset = 0;
+    } else {
+        int zoneHours, zoneMinutes;
+        if (pos + 6 != text.size() || (text[pos] != '+' && text[pos] != '-') || !number(pos + 1, 2, zoneHours) ||
+            text[pos + 3] != ':' || !number(pos + 4, 2, zoneMinutes)) {
+            return bad();
+        }
+        offset = (zoneHours * 3600L + zoneMinutes * 60L) * (text[pos] == '-' ? -1 : 1);
+    }
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    const std::time_t utc = timegm(&tm) - offset;
+    return std::chrono::system_clock::from_time_t(utc) +
+           std::chrono::duration_cast<std::chrono::system_clock::duration>(fraction);
+}
+
+}  // namespace pel

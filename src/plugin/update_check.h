@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "sdk/common/error.h"
+#include "sdk/plugin/plugin.h"
+#include "sdk/plugin/plugin_context.h"
+
+namespace pel {
+
+// The clock of the update check; tests replace it.
+using Clock = std::function<std::chrono::system_clock::time_point()>;
+void SetUpdateCheckClock(Clock clock);
+
+// "1.2.3" read as a version; a part that is not a decimal number counts as
+// 0. Anything but three parts is "could not parse version string".
+Result<plugin::VersionType> getVersion(std::string_view text);
+
+// The latest published version, from the cache in the plug-in settings when
+// it is at most a day old, else from the plug-in repository (which then
+// refreshes the cache). 0.0.0 when unknown.
+plugin::VersionType getLatestPluginVersion(plugin::PluginContext& context);
+
+// True when the host points at the staging platform.
+bool isStaging(plugin::PluginContext& context);
+// The version list URL for production or staging.
+std::string pluginListURL(bool staging);
+
+// RFC 3339 text with seconds and the local zone offset ("Z" for UTC).
+std::string formatRFC3339(std::chrono::system_clock::time_point t);
+Result<std::chrono::system_clock::time_point> parseRFC3339(std::string_view text);
+
+}  // namespace pel
