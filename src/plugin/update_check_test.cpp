@@ -1,0 +1,197 @@
+#include "plugin/update_check.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "plugin/models/command_metadata.h"
+#include "plugin/plugin.h"
+#include "sdk/common/rest/http_client.h"
+#include "sdk/nubira/configuration/testing/memory_persistor.h"
+#include "sdk/nubira/terminal/color.h"
+#include "support/fake_plugin_context.h"
+#include "support/test_server.h"
+
+namespace pel {
+namespace {
+
+using namespace std::chrono;
+using testsupport::Reply;
+using testsupport::TestServer;
+using testsupport::Use;
+
+const system_clock::time_point now = system_clock::from_time_t(1'800'000'000);
+const char* const updateVariables[] = {"latest-version", "latest-version-checked", "PELORIN_PLUGIN_REPO_URL",
+                                       "PELORIN_STAGING_PLATFORM_HOST"};
+
+class UpdateCheck : public testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : updateVariables) ::unsetenv(name);
+        models::BuildCatalogue();
+        plugin::DynamicBuildNumber = "217";
+        SetUpdateCheckClock([] { return now; });
+        terminal::SetColorsEnabled(false);
+        context.apiEndpoint = "https://api.nubira.example";
+        ::setenv("PELORIN_PLUGIN_REPO_URL", (server.URL() + "/nb/list/pelorin-service").c_str(), 1);
+    }
+    void TearDown() override {
+        for (const char* name : updateVariables) ::unsetenv(name);
+        SetUpdateCheckClock([] { return system_clock::now(); });
+        rest::DefaultClient()->SetTimeout(milliseconds(0));
+    }
+
+    // Stores a cached answer, as a previous process would have left it (the
+    // environment of this process would otherwise win).
+    void cache(const std::string& version, system_clock::time_point checked) {
+        ::unsetenv("latest-version");
+        ::unsetenv("latest-version-checked");
+        ASSERT_TRUE(settings->Set("latest-version", version));
+        ASSERT_TRUE(settings->Set("latest-version-checked", formatRFC3339(checked)));
+    }
+
+    // The notice printed by one check.
+    std::string check() {
+        std::istringstream in;
+        std::ostringstream out;
+        terminal::TerminalUI ui(in, out);
+        PelPlugin().CheckPluginVersion(context, ui);
+        return out.str();
+    }
+
+    static std::string notice(const std::string& version, const std::string& repo = "Nubira") {
+        return "\nPlugin version " + version + " is now available. To update please run: nb plugin update pelorin-service -r " +
+               repo + "\n\n";
+    }
+
+    TestServer server;
+    std::shared_ptr<configuration::testing::MemoryPersistor> persistor = std::make_shared<configuration::testing::MemoryPersistor>("{}");
+    std::unique_ptr<plugin::PluginConfig> settings = plugin::NewPluginConfigFromPersistor(persistor);
+    testing_support::FakePluginContext context{settings.get()};
+};
+
+TEST_F(UpdateCheck, FreshCacheAnswersWithoutARequest) {
+    cache("0.1.250", now - hours(10));
+    EXPECT_EQ(check(), notice("0.1.250"));
+    cache("0.1.251", now - seconds(86400));
+    EXPECT_EQ(check(), notice("0.1.251"));
+    cache("0.1.252", now + hours(1));
+    EXPECT_EQ(check(), notice("0.1.252"));
+    EXPECT_EQ(server.RequestCount(), 0u);
+}
+
+TEST_F(UpdateCheck, StaleOrUnreadableCacheIsFetchedAgain) {
+    server.Route("GET", "/nb/list/pelorin-service",
+                 Reply{200, R"([{"version":"0.1.200","updated":"x"},{"version":"0.1.230","updated":"y"}])"});
+    struct Case {
+        const char* name;
+        std::string version;
+        system_clock::time_point checked;
+    };
+    const Case cases[] = {
+        {"one second too old", "0.1.250", now - seconds(86401)},
+        {"two-part version", "0.1", now - hours(1)},
+    };
+    std::size_t requests = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cache(c.version, c.checked);
+        EXPECT_EQ(check(), notice("0.1.230"));
+        EXPECT_EQ(server.RequestCount(), ++requests);
+        EXPECT_EQ(settings->GetString("latest-version").value_or(""), "0.1.230");
+        EXPECT_EQ(settings->GetString("latest-version-checked").value_or(""), formatRFC3339(now));
+    }
+    ASSERT_TRUE(persistor->text());
+    EXPECT_NE(persistor->text()->find("\"latest-version\": \"0.1.230\""), std::string::npos);
+}
+
+TEST_F(UpdateCheck, NoNoticeForEqualOrLowerVersions) {
+    for (const char* version : {"0.1.217", "0.0.9", "0.1.216"}) {
+        cache(version, now);
+        EXPECT_EQ(check(), "") << version;
+    }
+}
+
+TEST_F(UpdateCheck, FailuresAreSilentAndLeaveTheCacheAlone) {
+    struct Case {
+        const char* name;
+        Reply reply;
+    };
+    const Case cases[] = {
+        {"server error", Reply{500, "oops"}},
+        {"not JSON", Reply{200, "<html>"}},
+        {"empty list", Reply{200, "[]"}},
+        {"unparseable version", Reply{200, R"([{"version":"1.2"}])"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestServer failing;
+        failing.Route("GET", "/nb/list/pelorin-service", c.reply);
+        ::setenv("PELORIN_PLUGIN_REPO_URL", (failing.URL() + "/nb/list/pelorin-service").c_str(), 1);
+        cache("0.1.100", now - hours(48));
+        EXPECT_EQ(check(), "");
+        EXPECT_EQ(settings->GetString("latest-version").value_or(""), "0.1.100");
+    }
+}
+
+TEST_F(UpdateCheck, UnreachableRepositoryIsSilent) {
+    ::setenv("PELORIN_PLUGIN_REPO_URL", "http://127.0.0.1:1/nb/list/pelorin-service", 1);
+    EXPECT_EQ(check(), "");
+    EXPECT_FALSE(settings->Exists("latest-version"));
+}
+
+TEST_F(UpdateCheck, SlowRepositoryIsCutOffAfterThreeSeconds) {
+    server.Route("GET", "/nb/list/pelorin-service", Reply{200, R"([{"version":"0.1.999"}])", "application/json", {}, seconds(5)});
+    const auto start = steady_clock::now();
+    EXPECT_EQ(check(), "");
+    EXPECT_LT(steady_clock::now() - start, milliseconds(4500));
+    EXPECT_FALSE(settings->Exists("latest-version"));
+}
+
+TEST_F(UpdateCheck, EnvironmentOverridesTheCachedText) {
+    cache("0.1.100", now);
+    ::setenv("latest-version", "0.1.300", 1);
+    EXPECT_EQ(check(), notice("0.1.300"));
+}
+
+TEST_F(UpdateCheck, StagingFormsOfTheListAndTheCommand) {
+    ::unsetenv("PELORIN_PLUGIN_REPO_URL");
+    EXPECT_EQ(pluginListURL(false), "https://plugins.nubira.example/nb/list/pelorin-service");
+    EXPECT_EQ(pluginListURL(true), "https://plugins.stage1.nubira.example/nb/list/pelorin-service");
+    context.apiEndpoint = "https://api.stage1.nubira.example";
+    EXPECT_TRUE(isStaging(context));
+    cache("0.2.0", now);
+    EXPECT_EQ(check(), notice("0.2.0", "stage"));
+}
+
+TEST(UpdateCheckVersions, ParsesThreeParts) {
+    struct Case {
+        const char* text;
+        bool ok;
+        plugin::VersionType want;
+    };
+    const Case cases[] = {{"0.1.230", true, {0, 1, 230}}, {"1.2.x", true, {1, 2, 0}}, {"0.1", false, {}},
+                          {"1.2.3.4", false, {}},         {"", false, {}},           {"-1.+2.3", true, {-1, 2, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto v = getVersion(c.text);
+        ASSERT_EQ(v.has_value(), c.ok);
+        if (c.ok) EXPECT_EQ(v->String(), c.want.String());
+        else EXPECT_EQ(v.error().message, "could not parse version string");
+    }
+}
+
+TEST(UpdateCheckTimes, RFC3339RoundTrip) {
+    ::setenv("TZ", "UTC", 1);
+    tzset();
+    EXPECT_EQ(formatRFC3339(now), "2027-01-15T08:00:00Z");
+    auto parsed = parseRFC3339("2027-01-15T10:00:00.5+02:00");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(duration_cast<milliseconds>(*parsed - now).count(), 500);
+    EXPECT_FALSE(parseRFC3339("2027-01-15 10:00:00Z"));
+    EXPECT_FALSE(parseRFC3339("yesterday"));
+}
+
+}  // namespace
+}  // namespace pel
