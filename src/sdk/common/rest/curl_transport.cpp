@@ -321,10 +321,13 @@ public:
 
     Result<HopResult> run(const Hop& hop, const HttpRequest& request, const BodyChooser& choose,
                           std::optional<Clock::time_point> deadline, bool mayRedirect) {
+        // Declared before the handle, so that all of it outlives the handle's
+        // clean-up, which may still use them.
+        char errorText[CURL_ERROR_SIZE] = "";
+        Exchange x;
+        HeaderList headers{lib_};
         EasyHandle easy{lib_, lib_.easy_init()};
         if (!easy.handle) return fail("cannot start an HTTP exchange: the HTTP library failed to initialise");
-        HeaderList headers{lib_};
-        Exchange x;
         x.lib = &lib_;
         x.handle = easy.handle;
         x.choose = &choose;
@@ -339,7 +342,6 @@ public:
             x.body = request.Body;
         }
         x.bodyDone = !hasBody;
-        char errorText[CURL_ERROR_SIZE] = "";
 
         handle_ = easy.handle;
         ok_ = true;
@@ -381,20 +383,17 @@ public:
         const CURLcode rc = lib_.easy_perform(easy.handle);
         const bool completed = rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && x.stoppedOnPurpose);
         if (!x.headComplete) return fail(failureText(x, rc, errorText, hop.url));
-        HopResult result;
         if (!completed) {
-            result.response.BodyError = Error(x.sinkError ? *x.sinkError : failureText(x, rc, errorText, hop.url));
+            x.response.BodyError = Error(x.sinkError ? *x.sinkError : failureText(x, rc, errorText, hop.url));
         }
+        HopResult result;
         if (x.redirect) {
             char* next = nullptr;
             lib_.easy_getinfo(easy.handle, CURLINFO_REDIRECT_URL, &next);
             if (!next) return fail("cannot follow the redirect: invalid Location header");
             result.next = next;
         }
-        result.response.StatusCode = x.response.StatusCode;
-        result.response.Status = std::move(x.response.Status);
-        result.response.Header = std::move(x.response.Header);
-        result.response.Body = std::move(x.response.Body);
+        result.response = std::move(x.response);
         return result;
     }
 
