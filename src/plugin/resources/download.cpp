@@ -1,0 +1,70 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "plugin/resources/halvo.h"
+#include "plugin/resources/kube_config.h"
+#include "sdk/nubira/trace/logger.h"
+
+namespace resources {
+
+namespace {
+
+// The archive holds the cluster's credentials, so only its owner may read it.
+Status createPrivateFile(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return fail("open " + file + ": " + std::strerror(errno));
+    ::close(fd);
+    return {};
+}
+
+}  // namespace
+
+Result<std::string> HalvoEndpoint::StoreKubeConfig(std::string_view cluster, const std::string& baseDir) {
+    return resources::StoreKubeConfig(cluster, baseDir, [this](const std::string& path, const std::string& file) {
+        return DownloadBinary(path, file);
+    });
+}
+
+Status HalvoEndpoint::DownloadBinary(const std::string& path, const std::string& file) {
+    bool created = false;
+    const auto failed = [&](Error error) -> Status {
+        trace::Logger().Println(error.message);
+        if (created) ::unlink(file.c_str());
+        return std::unexpected(std::move(error));
+    };
+
+    if (Status made = createPrivateFile(file); !made) return failed(made.error());
+    created = true;
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) return failed(Error("open " + file + ": " + std::strerror(errno)));
+
+    rest::HttpRequest request;
+    request.Method = "GET";
+    request.URL = BaseURL + path;
+    request.Header.Set("Authorization", AccessToken);
+    request.Header.Set("X-Auth-UAA-Token", UAAToken);
+    request.Header.Set("X-Auth-Refresh-Token", RefreshToken);
+    request.Header.Set("X-Auth-Resource-Account", AccountID);
+    request.Header.Set("X-Auth-Resource-Org", OrgID);
+    request.Header.Set("X-Auth-Resource-Space", SpaceID);
+    trace::Logger().Println("Downloading binary from " + path + " to " + file);
+
+    const Result<rest::HttpResponse> response = NewDownloadClient()->Do(request, [&out](const rest::HttpResponse& head) {
+        return head.StatusCode >= 300 ? rest::BodyTarget::Collect() : rest::BodyTarget::Stream(out);
+    });
+    if (!response) return failed(response.error());
+    if (response->StatusCode >= 300) {
+        if (response->BodyError) return failed(Error("Unable to download config. Error reading response"));
+        return failed(Error(response->Body));
+    }
+    if (response->BodyError) return failed(*response->BodyError);
+    out.close();
+    if (!out) return failed(Error("write " + file + ": " + std::strerror(errno)));
+    return {};
+}
+
+}  // namespace resources

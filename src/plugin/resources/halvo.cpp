@@ -1,0 +1,140 @@
+#include "plugin/resources/halvo.h"
+
+#include <thread>
+
+#include "halvo-api/error_response.h"
+#include "halvo-api/token.h"
+#include "plugin/resources/configuration.h"
+#include "plugin/resources/trace_rendering.h"
+#include "sdk/nubira/trace/logger.h"
+
+namespace resources {
+
+namespace {
+
+constexpr std::string_view loginExpired = "Login token is expired. Please update tokens using 'nb login' and try again";
+constexpr std::string_view none = "<none>";
+
+void log(const std::string& line) { trace::Logger().Println(line); }
+
+}  // namespace
+
+std::int64_t HalvoEndpoint::systemNow() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void HalvoEndpoint::systemSleep(std::chrono::seconds duration) { std::this_thread::sleep_for(duration); }
+
+HalvoEndpoint GetHalvoEndpoint(plugin::PluginContext& context, std::string tavrixUsername,
+                               std::string tavrixAPIKey) {
+    HalvoEndpoint endpoint;
+    endpoint.AccessToken = context.IAMToken();
+    endpoint.UAAToken = context.UAAToken();
+    endpoint.RefreshToken = context.IAMRefreshToken();
+    endpoint.BaseURL = GetHalvoAPIBaseURL(context.PluginConfig());
+    endpoint.OrgID = context.CurrentOrg().GUID;
+    endpoint.SpaceID = context.CurrentSpace().GUID;
+    endpoint.AccountID = context.AccountID();
+    endpoint.TavrixUsername = std::move(tavrixUsername);
+    endpoint.TavrixAPIKey = std::move(tavrixAPIKey);
+    endpoint.Context = &context;
+    return endpoint;
+}
+
+rest::Request HalvoEndpoint::newRequest(std::string method, std::string_view path,
+                                        const std::optional<std::string>& payload) const {
+    rest::Request request(std::move(method), BaseURL + std::string(path));
+    request.Set("Authorization", AccessToken)
+        .Set("X-Auth-UAA-Token", UAAToken)
+        .Set("X-Auth-Refresh-Token", RefreshToken)
+        .Set("X-Auth-Resource-Org", OrgID)
+        .Set("X-Auth-Resource-Space", SpaceID)
+        .Set("X-Auth-Resource-Account", AccountID)
+        .Set("Accept", "application/json")
+        .Set("Content-Type", "application/json");
+    if (!TavrixUsername.empty()) request.Set("X-Auth-Tavrix-Username", TavrixUsername);
+    if (!TavrixAPIKey.empty()) request.Set("X-Auth-Tavrix-APIKey", TavrixAPIKey);
+    if (payload) request.Body(*payload);
+    return request;
+}
+
+Status HalvoEndpoint::renewExpiredTokens() {
+    if (!Context) return {};
+    log("Validating UAA token locally");
+    if (auto claims = api::ParseAndVerifySignature(Context->UAAToken()); claims && api::Expired(*claims, Now())) {
+        log("The UAA token is expired, attempting to refresh");
+        Result<std::string> token = Context->RefreshUAAToken();
+        if (!token) {
+            log("Failed to refresh UAA token");
+            return fail(std::string(loginExpired));
+        }
+        log("Updated UAA token successfully, new token is: " + std::string(PrivateDataMask));
+        UAAToken = *token;
+        log("Sleeping for a moment to allow token issue time to become valid");
+        Sleep(std::chrono::seconds(1));
+    }
+
+    log("Validating IAM token locally");
+    if (auto claims = api::parseJWTToken(Context->IAMToken()); claims && api::Expired(*claims, Now())) {
+        log("The IAM token is expired, attempting to refresh");
+        Result<std::string> token = Context->RefreshIAMToken();
+        if (!token) {
+            log("Failed to refresh IAM token");
+            return fail(std::string(loginExpired));
+        }
+        log("Updated IAM token successfully, new token is: " + std::string(PrivateDataMask));
+        log("Sleeping for a moment to allow token issue time to become valid");
+        AccessToken = *token;
+        Sleep(std::chrono::seconds(1));
+    }
+    return {};
+}
+
+Status HalvoEndpoint::makeRequest(std::string method, std::string_view path,
+                                  const std::optional<std::string>& payload, const rest::Target& result) {
+    if (Status renewed = renewExpiredTokens(); !renewed) return renewed;
+
+    const rest::Request request = newRequest(std::move(method), path, payload);
+    log("UAA, IAM token's are valid, preparing to make request: " + RenderRequest(request, payload.value_or("")));
+
+    rest::Client client;
+    client.HTTPClient = NewHTTPClient();
+    api::ErrorResponse errorRecord;
+    const rest::DoResult sent = client.Do(request, result, errorRecord);
+    const std::string response = sent.response ? RenderResponse(*sent.response) : std::string(none);
+    log(response);
+    log(sent.error ? sent.error->message : std::string(none));
+    log(json::encode(errorRecord));
+
+    if (!sent.response) {
+        if (sent.error && sent.error->message.find("no such host") != std::string::npos) {
+            const Result<std::string> url = ParseURL(BaseURL, path);
+            return fail("unable to connect to " + url.value_or("") + ", please check your Internet Connection");
+        }
+        if (sent.error) return std::unexpected(*sent.error);
+        return fail("No response");
+    }
+    if (!errorRecord.ReqID.empty()) {
+        log("Request failed with response: " + response);
+        const Result<std::string> text = PrintJSON(errorRecord);
+        if (!text) {
+            log("Could not unmarshal JSON: " + json::encode(errorRecord));
+            return fail("Request failed with response: " + response);
+        }
+        return fail(*text);
+    }
+    const int status = sent.response->StatusCode;
+    if (status >= 300) {
+        log("Request responded with unexpected return code " + std::to_string(status) + ": " + response);
+        return fail("Received unexpected response code: " + std::to_string(status));
+    }
+    if (sent.error) {
+        log("Request failed with error: " + sent.error->message + ", " + response);
+        return std::unexpected(*sent.error);
+    }
+    log("Request success: " + response);
+    return {};
+}
+
+}  // namespace resources

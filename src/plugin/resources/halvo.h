@@ -1,0 +1,102 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "halvo-api/cluster.h"
+#include "halvo-api/infrastructure.h"
+#include "halvo-api/service_binding.h"
+#include "halvo-api/webhook.h"
+#include "halvo-api/worker.h"
+#include "sdk/common/error.h"
+#include "sdk/common/rest/client.h"
+#include "sdk/common/rest/request.h"
+#include "sdk/plugin/plugin_context.h"
+
+namespace resources {
+
+// The service session of one command: the credentials and identities the
+// host has stored, and the service's base URL. Every call to the service
+// goes through makeRequest, which renews expired tokens first.
+class HalvoEndpoint {
+public:
+    std::string AccessToken;  // with its type prefix, "Bearer ..."
+    std::string BaseURL;
+    std::string AccountID;
+    std::string OrgID;
+    std::string SpaceID;
+    std::string RefreshToken;
+    std::string UAAToken;
+    std::string TavrixUsername;
+    std::string TavrixAPIKey;
+    plugin::PluginContext* Context = nullptr;
+
+    // Seconds since the Unix epoch, the wait after a token renewal, and the
+    // HTTP client of one service request; tests replace them.
+    std::function<std::int64_t()> Now = systemNow;
+    std::function<void(std::chrono::seconds)> Sleep = systemSleep;
+    std::function<std::shared_ptr<rest::HttpClient>()> NewHTTPClient = rest::NewPerRequestClient;
+    // The client of the configuration download.
+    std::function<std::shared_ptr<rest::HttpClient>()> NewDownloadClient = rest::NewDefaultClient;
+
+    // A request to BaseURL + path with the session's headers and the JSON
+    // text as its body.
+    rest::Request newRequest(std::string method, std::string_view path,
+                             const std::optional<std::string>& payload = std::nullopt) const;
+
+    // Renews expired tokens, sends the request and turns every failure into
+    // one error whose text is shown to the user; a service error comes back
+    // as the compact JSON of api::ErrorResponse. A successful body is decoded
+    // into result, and not read when result is absent.
+    Status makeRequest(std::string method, std::string_view path, const std::optional<std::string>& payload,
+                       const rest::Target& result = {});
+
+    Result<std::vector<api::Cluster>> GetAllClusters();
+    Result<api::Cluster> GetCluster(std::string_view clusterNameOrID);
+    Status CreateCluster(const api::ClusterConfig& config);
+    Status RemoveCluster(std::string_view clusterNameOrID);
+    Status AddClusterSubnet(std::string_view clusterID, std::string_view subnetID);
+    Result<std::vector<api::Worker>> GetClusterWorkers(std::string_view clusterNameOrID);
+    Status AddClusterWorkers(std::string_view clusterNameOrID, std::int64_t count);
+    Status RemoveClusterWorker(std::string_view clusterNameOrID, std::string_view workerID);
+    Status UpdateClusterWorker(std::string_view clusterNameOrID, std::string_view workerID,
+                               const api::Command& command);
+    Result<api::Worker> GetWorker(std::string_view workerID);
+    Result<api::ServiceBindResponse> BindServiceToNamespace(std::string_view clusterNameOrID,
+                                                            std::string_view namespaceID,
+                                                            std::string_view serviceInstanceGUID);
+    Status RegisterWebhook(std::string_view cluster, const api::ClusterWebhook& webhook);
+    Result<std::vector<std::string>> GetDataCenters();
+    Result<api::MachineTypes> GetDataCenterMachineTypes(std::string_view dataCenter);
+    Result<std::vector<api::VLAN>> GetDataCenterVLANs(std::string_view dataCenter);
+    Result<std::vector<api::Subnet>> GetSubnets();
+    Status SetCredentials();
+    Status UnsetCredentials();
+
+    // Downloads the cluster's configuration archive below baseDir, unpacks it
+    // into baseDir/<cluster> and returns the path of its YAML file.
+    Result<std::string> StoreKubeConfig(std::string_view clusterNameOrID, const std::string& baseDir);
+    // One GET of BaseURL + path into a local file, with the session's tokens
+    // as they are; on failure no file is left.
+    Status DownloadBinary(const std::string& path, const std::string& file);
+
+    static std::int64_t systemNow();
+    static void systemSleep(std::chrono::seconds duration);
+
+private:
+    Status renewExpiredTokens();
+};
+
+// The session of the current command, from the context's tokens, account,
+// organisation and space and the configured base URL. The Tavrix user name
+// and API key are sent only when not empty.
+HalvoEndpoint GetHalvoEndpoint(plugin::PluginContext& context, std::string tavrixUsername,
+                               std::string tavrixAPIKey);
+
+}  // namespace resources

@@ -1,0 +1,134 @@
+#include "halvo-api/worker.h"
+#include "plugin/resources/halvo.h"
+#include "plugin/resources/path_segment.h"
+
+namespace resources {
+
+namespace {
+
+// A path parameter as one path segment. An empty one would address the
+// collection above it (DELETE /clusters/ instead of one cluster), so it is
+// refused.
+Result<std::string> segment(std::string_view what, std::string_view value) {
+    if (value.empty()) return fail("The " + std::string(what) + " must not be empty");
+    return EscapePathSegment(value);
+}
+
+template <class T>
+Result<T> get(HalvoEndpoint& endpoint, std::string_view path) {
+    T value{};
+    if (Status sent = endpoint.makeRequest("GET", path, std::nullopt, value); !sent) {
+        return std::unexpected(sent.error());
+    }
+    return value;
+}
+
+template <class T>
+Result<T> getOne(HalvoEndpoint& endpoint, std::string_view prefix, std::string_view what, std::string_view value,
+                 std::string_view suffix = "") {
+    const Result<std::string> id = segment(what, value);
+    if (!id) return std::unexpected(id.error());
+    return get<T>(endpoint, std::string(prefix) + *id + std::string(suffix));
+}
+
+constexpr std::string_view clusterWhat = "cluster name or ID";
+
+}  // namespace
+
+Result<std::vector<api::Cluster>> HalvoEndpoint::GetAllClusters() {
+    return get<std::vector<api::Cluster>>(*this, "/clusters");
+}
+
+Result<api::Cluster> HalvoEndpoint::GetCluster(std::string_view cluster) {
+    return getOne<api::Cluster>(*this, "/clusters/", clusterWhat, cluster);
+}
+
+Status HalvoEndpoint::CreateCluster(const api::ClusterConfig& config) {
+    json::Value answer;  // any JSON the service sends back; not used
+    return makeRequest("POST", "/clusters", json::encode(config), answer);
+}
+
+Status HalvoEndpoint::RemoveCluster(std::string_view cluster) {
+    const Result<std::string> id = segment(clusterWhat, cluster);
+    if (!id) return std::unexpected(id.error());
+    return makeRequest("DELETE", "/clusters/" + *id, std::nullopt);
+}
+
+Status HalvoEndpoint::AddClusterSubnet(std::string_view clusterID, std::string_view subnetID) {
+    const Result<std::string> cluster = segment("cluster ID", clusterID);
+    if (!cluster) return std::unexpected(cluster.error());
+    const Result<std::string> subnet = segment("subnet ID", subnetID);
+    if (!subnet) return std::unexpected(subnet.error());
+    return makeRequest("PUT", "/clusters/" + *cluster + "/subnets/" + *subnet, std::nullopt);
+}
+
+Result<std::vector<api::Worker>> HalvoEndpoint::GetClusterWorkers(std::string_view cluster) {
+    return getOne<std::vector<api::Worker>>(*this, "/clusters/", clusterWhat, cluster, "/workers");
+}
+
+Status HalvoEndpoint::AddClusterWorkers(std::string_view cluster, std::int64_t count) {
+    const Result<std::string> id = segment(clusterWhat, cluster);
+    if (!id) return std::unexpected(id.error());
+    return makeRequest("POST", "/clusters/" + *id + "/workers", json::encode(api::Command{"add", count}));
+}
+
+Status HalvoEndpoint::RemoveClusterWorker(std::string_view cluster, std::string_view workerID) {
+    const Result<std::string> id = segment(clusterWhat, cluster);
+    if (!id) return std::unexpected(id.error());
+    const Result<std::string> worker = segment("worker ID", workerID);
+    if (!worker) return std::unexpected(worker.error());
+    return makeRequest("DELETE", "/clusters/" + *id + "/workers/" + *worker, std::nullopt);
+}
+
+Status HalvoEndpoint::UpdateClusterWorker(std::string_view cluster, std::string_view workerID,
+                                          const api::Command& command) {
+    const Result<std::string> id = segment(clusterWhat, cluster);
+    if (!id) return std::unexpected(id.error());
+    const Result<std::string> worker = segment("worker ID", workerID);
+    if (!worker) return std::unexpected(worker.error());
+    return makeRequest("PUT", "/clusters/" + *id + "/workers/" + *worker, json::encode(command));
+}
+
+Result<api::Worker> HalvoEndpoint::GetWorker(std::string_view workerID) {
+    return getOne<api::Worker>(*this, "/workers/", "worker ID", workerID);
+}
+
+Result<api::ServiceBindResponse> HalvoEndpoint::BindServiceToNamespace(std::string_view cluster,
+                                                                       std::string_view namespaceID,
+                                                                       std::string_view serviceInstanceGUID) {
+    const Result<std::string> id = segment(clusterWhat, cluster);
+    if (!id) return std::unexpected(id.error());
+    const api::ServiceBindRequest request{SpaceID, std::string(serviceInstanceGUID), std::string(namespaceID)};
+    api::ServiceBindResponse response;
+    if (Status sent = makeRequest("POST", "/clusters/" + *id + "/services", json::encode(request), response); !sent) {
+        return std::unexpected(sent.error());
+    }
+    return response;
+}
+
+Status HalvoEndpoint::RegisterWebhook(std::string_view cluster, const api::ClusterWebhook& webhook) {
+    const Result<std::string> id = segment(clusterWhat, cluster);
+    if (!id) return std::unexpected(id.error());
+    std::string answer;  // the service answers with a JSON string; not used
+    return makeRequest("POST", "/clusters/" + *id + "/webhooks", json::encode(webhook), answer);
+}
+
+Result<std::vector<std::string>> HalvoEndpoint::GetDataCenters() {
+    return get<std::vector<std::string>>(*this, "/datacenters");
+}
+
+Result<api::MachineTypes> HalvoEndpoint::GetDataCenterMachineTypes(std::string_view dataCenter) {
+    return getOne<api::MachineTypes>(*this, "/datacenters/", "data center", dataCenter, "/machine-types");
+}
+
+Result<std::vector<api::VLAN>> HalvoEndpoint::GetDataCenterVLANs(std::string_view dataCenter) {
+    return getOne<std::vector<api::VLAN>>(*this, "/datacenters/", "data center", dataCenter, "/vlans");
+}
+
+Result<std::vector<api::Subnet>> HalvoEndpoint::GetSubnets() { return get<std::vector<api::Subnet>>(*this, "/subnets"); }
+
+Status HalvoEndpoint::SetCredentials() { return makeRequest("POST", "/credentials", std::nullopt); }
+
+Status HalvoEndpoint::UnsetCredentials() { return makeRequest("DELETE", "/credentials", std::nullopt); }
+
+}  // namespace resources
