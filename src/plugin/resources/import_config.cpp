@@ -56,6 +56,13 @@ Status ImportConfigFromHalvoAPI(plugin::PluginConfig& config) {
         trace::Logger().Printf("Request failed with generic error: " + result.error->message);
         return std::unexpected(*result.error);
     }
+    // A refusal without a message is still a refusal: an endpoint that
+    // answers with an error status is not usable.
+    if (result.response && (result.response->StatusCode < 200 || result.response->StatusCode > 299)) {
+        const rest::ErrorResponse refused{result.response->StatusCode, result.response->Body};
+        trace::Logger().Printf("Request failed with generic error: " + refused.text());
+        return fail(refused.text());
+    }
     return {};
 }
 
