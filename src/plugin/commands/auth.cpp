@@ -1,8 +1,87 @@
+#include <string>
+
+#include "plugin/commands/endpoint_check.h"
 #include "plugin/commands/handler.h"
-#include "sdk/plugin/abort.h"
+#include "plugin/commands/utils.h"
+#include "plugin/i18n/i18n.h"
+#include "plugin/resources/configuration.h"
+#include "plugin/resources/halvo.h"
+#include "sdk/nubira/terminal/color.h"
 
 namespace commands {
 
-void Auth::Run(cli::Context& c) { plugin::abortWith("The command " + c.CommandName() + " is not available in this build yet."); }
+namespace {
+
+void showEndpoint(terminal::UI& ui, plugin::PluginContext& context) {
+    plugin::PluginConfig& config = context.PluginConfig();
+    auto table = ui.Table({"", ""});
+    table->Add({i18n::T("API Endpoint:"),
+                resources::GetConfigWithDefault(resources::ConfigAPIEndpoint, resources::APIEndpointDefault(), config)});
+    table->Add({i18n::T("API Version:"),
+                resources::GetConfigWithDefault(resources::ConfigVersionKey, resources::APIVersionDefault, config)});
+    table->Add({i18n::T("Skip SSL Validation:"),
+                resources::GetConfigWithDefault(resources::ConfigSSLKey, resources::APISkipSSLDefault ? "true" : "false",
+                                                config)});
+    table->Print();
+}
+
+// Every set writes all three settings, so flags left out go back to their
+// defaults. They stay written when the endpoint does not answer.
+void setEndpoint(cli::Context& c, terminal::UI& ui, plugin::PluginContext& context, const std::string& endpoint) {
+    ui.Say(i18n::T("Setting api endpoint to {{.Endpoint}}...", {{"Endpoint", terminal::EntityNameColor(endpoint)}}));
+    StoreSetting(resources::ConfigSSLKey, GetFlag("skip-ssl-validation", c), context, ui);
+    const std::string version = c.String("api-version");
+    StoreSetting(resources::ConfigVersionKey, version.empty() ? std::string(resources::APIVersionDefault) : version,
+                 context, ui);
+    StoreSetting(resources::ConfigAPIEndpoint, endpoint.empty() ? resources::APIEndpointDefault() : endpoint, context,
+                 ui);
+    if (auto reachable = resources::ImportConfigFromHalvoAPI(context.PluginConfig()); !reachable) {
+        FailWithError(i18n::T("Could not access endpoint:") + " " + endpoint, ui);
+    }
+    ui.Ok();
+}
+
+void api(cli::Context& c, terminal::UI& ui, plugin::PluginContext& context) {
+    const auto& args = c.Args();
+    if (args.size() > 1) FailWithUsage(c, ui);
+    if (args.empty()) {
+        showEndpoint(ui, context);
+    } else {
+        setEndpoint(c, ui, context, args.front());
+    }
+}
+
+// The Tavrix user name and key travel to the service in the session's
+// headers only; nothing keeps a copy.
+void setCredentials(cli::Context& c, terminal::UI& ui, plugin::PluginContext& context) {
+    AssertConfigured(context, ui);
+    ui.Say("Setting account credentials...");
+    std::string username = GetRequiredString(std::string(resources::ConfigTavrixUsernameFlag), std::nullopt, c, ui);
+    std::string apiKey = GetRequiredString(std::string(resources::ConfigTavrixAPIKeyFlag), std::nullopt, c, ui);
+    resources::HalvoEndpoint halvo = resources::GetHalvoEndpoint(context, std::move(username), std::move(apiKey));
+    if (auto stored = halvo.SetCredentials(); !stored) FailWithError(stored.error().text(), ui);
+    ui.Ok();
+}
+
+void unsetCredentials(terminal::UI& ui, plugin::PluginContext& context) {
+    AssertConfigured(context, ui);
+    ui.Say("Removing account credentials...");
+    resources::HalvoEndpoint halvo = resources::GetHalvoEndpoint(context, "", "");
+    if (auto removed = halvo.UnsetCredentials(); !removed) FailWithError(removed.error().text(), ui);
+    ui.Ok();
+}
+
+}  // namespace
+
+void Auth::Run(cli::Context& c) {
+    const std::string& command = c.CommandName();
+    if (command == "api") {
+        api(c, ui, context);
+    } else if (command == "credentials-set") {
+        setCredentials(c, ui, context);
+    } else if (command == "credentials-unset") {
+        unsetCredentials(ui, context);
+    }
+}
 
 }  // namespace commands

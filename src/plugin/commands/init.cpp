@@ -1,8 +1,14 @@
+#include "plugin/commands/endpoint_check.h"
 #include "plugin/commands/handler.h"
-#include "sdk/plugin/abort.h"
+#include "plugin/resources/configuration.h"
 
 namespace commands {
 
-void Init::Run(cli::Context& c) { plugin::abortWith("The command " + c.CommandName() + " is not available in this build yet."); }
+// Works before any login: it only chooses and checks the service endpoint.
+void Init::Run(cli::Context& c) {
+    if (c.CommandName() == "init") {
+        ValidateHalvoEndpoint(ui, context, c.String(std::string(resources::ConfigInitHostFlag)));
+    }
+}
 
 }  // namespace commands

@@ -1,8 +1,136 @@
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "halvo-api/worker.h"
 #include "plugin/commands/handler.h"
-#include "sdk/plugin/abort.h"
+#include "plugin/commands/utils.h"
+#include "plugin/resources/halvo.h"
+#include "sdk/nubira/terminal/color.h"
 
 namespace commands {
 
-void Worker::Run(cli::Context& c) { plugin::abortWith("The command " + c.CommandName() + " is not available in this build yet."); }
+namespace {
+
+std::string orDash(const std::string& text) { return text.empty() ? "-" : text; }
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    return text;
+}
+
+// A decimal integer with an optional sign and nothing else around it.
+bool parseDecimal(const std::string& text, std::int64_t& value) {
+    std::string_view digits = text;
+    const bool plus = !digits.empty() && digits.front() == '+';
+    if (plus) digits.remove_prefix(1);
+    if (digits.empty() || (plus && digits.front() == '-')) return false;
+    const char* end = digits.data() + digits.size();
+    auto [stop, error] = std::from_chars(digits.data(), end, value);
+    return error == std::errc() && stop == end;
+}
+
+// The status shown in the worker list; a failed worker with an error
+// message points the user to worker-get for the details.
+std::string shownStatus(const api::Worker& worker) {
+    if (lowerCase(worker.State).find("failed") != std::string::npos && !worker.ErrorMessage.empty()) {
+        return worker.Status + ", run `nb pel worker-get " + worker.ID + "` for more info";
+    }
+    return worker.Status;
+}
+
+void listWorkers(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo) {
+    ui.Say("Listing cluster workers...");
+    if (c.Args().empty()) FailWithUsage(c, ui);
+    auto workers = halvo.GetClusterWorkers(c.Args().back());
+    if (!workers) FailWithError(workers.error().text(), ui);
+    ui.Ok();
+    auto table = ui.Table({"ID", "Public IP", "Private IP", "Machine Type", "State", "Status"});
+    for (const api::Worker& worker : *workers) {
+        table->Add({orDash(worker.ID), orDash(worker.PublicIP), orDash(worker.PrivateIP), orDash(worker.MachineType),
+                    orDash(worker.State), orDash(shownStatus(worker))});
+    }
+    table->Print();
+}
+
+void addWorkers(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo) {
+    ui.Say("Adding cluster workers...");
+    const auto& args = c.Args();
+    std::int64_t count = 0;
+    if (args.size() < 2 || !parseDecimal(args.back(), count)) FailWithUsage(c, ui);
+    if (auto added = halvo.AddClusterWorkers(args[args.size() - 2], count); !added) {
+        FailWithError(added.error().text(), ui);
+    }
+    ui.Ok();
+}
+
+void showWorker(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo) {
+    if (c.Args().empty()) FailWithError("Worker ID is required", ui);
+    const std::string& id = c.Args().front();
+    ui.Say("Retrieving worker " + terminal::EntityNameColor(id) + "...");
+    auto worker = halvo.GetWorker(id);
+    if (!worker) FailWithError(worker.error().text(), ui);
+    ui.Ok();
+    auto detail = [&ui](std::string_view label, std::string_view tabs, const std::string& value) {
+        ui.Say(terminal::EntityNameColor(label) + std::string(tabs) + orDash(value));
+    };
+    detail("ID:", "\t\t", worker->ID);
+    detail("State:", "\t\t", worker->State);
+    detail("Status:", "\t\t", worker->Status);
+    detail("Private VLAN:", "\t", worker->PrivateVlan);
+    detail("Public VLAN:", "\t", worker->PublicVlan);
+    detail("Private IP:", "\t", worker->PrivateIP);
+    detail("Public IP:", "\t", worker->PublicIP);
+    if (!worker->ErrorMessage.empty()) detail("Details:", "\t", worker->ErrorMessage);
+}
+
+// worker-rm, worker-reboot and worker-reload: one confirmation for the list,
+// then one call per worker; the first failure ends the command.
+void updateWorkers(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo) {
+    const auto& args = c.Args();
+    if (args.size() < 2) FailWithUsage(c, ui);
+    const std::string& cluster = args.front();
+    const std::vector<std::string> ids(args.begin() + 1, args.end());
+
+    std::string question = ids.size() == 1 ? "Update worker? [" : "Update workers? [";
+    for (std::size_t i = 0; i < ids.size(); ++i) question += (i ? " " : "") + ids[i];
+    ConfirmOperation(question + "]", c, ui);
+
+    const std::string& command = c.CommandName();
+    for (const std::string& id : ids) {
+        ui.Say("Updating " + id + "...");
+        Status done;
+        if (command == "worker-rm") {
+            done = halvo.RemoveClusterWorker(cluster, id);
+        } else if (command == "worker-reload") {
+            done = halvo.UpdateClusterWorker(cluster, id, api::Command{.Action = "reload"});
+        } else {
+            const char* action = GetFlag("hard", c) ? "power_cycle" : "os_reboot";
+            done = halvo.UpdateClusterWorker(cluster, id, api::Command{.Action = action});
+        }
+        if (!done) FailWithError(done.error().text(), ui);
+        ui.Ok();
+    }
+}
+
+}  // namespace
+
+void Worker::Run(cli::Context& c) {
+    AssertConfigured(context, ui);
+    resources::HalvoEndpoint halvo = resources::GetHalvoEndpoint(context, "", "");
+    const std::string& command = c.CommandName();
+    if (command == "workers") {
+        listWorkers(c, ui, halvo);
+    } else if (command == "worker-add") {
+        addWorkers(c, ui, halvo);
+    } else if (command == "worker-get") {
+        showWorker(c, ui, halvo);
+    } else if (command == "worker-rm" || command == "worker-reboot" || command == "worker-reload") {
+        updateWorkers(c, ui, halvo);
+    }
+}
 
 }  // namespace commands

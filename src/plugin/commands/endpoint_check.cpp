@@ -1,0 +1,50 @@
+#include "plugin/commands/endpoint_check.h"
+
+#include "plugin/commands/utils.h"
+#include "plugin/i18n/i18n.h"
+#include "plugin/resources/configuration.h"
+#include "plugin/resources/deployment.h"
+#include "sdk/nubira/terminal/color.h"
+
+namespace commands {
+
+namespace {
+
+// The service endpoint that serves the host's platform, or empty text.
+std::string endpointForPlatform(const std::string& platformEndpoint) {
+    using resources::Deployment;
+    using resources::DeploymentValue;
+    const auto servedBy = [&](Deployment host) {
+        const std::string name = DeploymentValue(host);
+        return !name.empty() && platformEndpoint.find(name) != std::string::npos;
+    };
+    if (servedBy(Deployment::PlatformHost)) return resources::APIEndpointDefault();
+    if (servedBy(Deployment::StagingPlatformHost)) return DeploymentValue(Deployment::StagingAPIEndpoint);
+    return "";
+}
+
+}  // namespace
+
+void StoreSetting(std::string_view key, const json::Value& value, plugin::PluginContext& context, terminal::UI& ui) {
+    if (resources::SetConfig(key, value, context.PluginConfig())) {
+        FailWithError("The setting " + std::string(key) + " could not be saved in the plug-in's settings file.", ui);
+    }
+}
+
+bool ValidateHalvoEndpoint(terminal::UI& ui, plugin::PluginContext& context, const std::string& endpoint) {
+    std::string chosen = endpoint;
+    if (!chosen.empty()) {
+        ui.Say("Using user provided API endpoint: " + terminal::EntityNameColor(chosen));
+    } else {
+        chosen = endpointForPlatform(context.APIEndpoint());
+        ui.Say("Using default API endpoint: " + terminal::EntityNameColor(chosen));
+    }
+    StoreSetting(resources::ConfigAPIEndpoint, chosen, context, ui);
+    if (auto reachable = resources::ImportConfigFromHalvoAPI(context.PluginConfig()); !reachable) {
+        FailWithError(i18n::T("Could not access endpoint:") + " " + chosen, ui);
+    }
+    ui.Ok();
+    return true;
+}
+
+}  // namespace commands
