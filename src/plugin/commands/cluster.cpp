@@ -1,8 +1,142 @@
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "halvo-api/cluster.h"
 #include "plugin/commands/handler.h"
-#include "sdk/plugin/abort.h"
+#include "plugin/commands/utils.h"
+#include "plugin/i18n/i18n.h"
+#include "plugin/resources/configuration.h"
+#include "plugin/resources/halvo.h"
+#include "sdk/common/platform/paths.h"
+#include "sdk/common/platform/shell.h"
+#include "sdk/nubira/terminal/color.h"
+#include "sdk/nubira/trace/logger.h"
 
 namespace commands {
 
-void Cluster::Run(cli::Context& c) { plugin::abortWith("The command " + c.CommandName() + " is not available in this build yet."); }
+namespace {
+
+std::string orDash(std::string text) { return text.empty() ? "-" : text; }
+
+// "Label:", tabs, value: with tab stops every eight columns the values line
+// up in column 17.
+void sayDetail(terminal::UI& ui, std::string_view label, int tabs, const std::string& value) {
+    ui.Say(terminal::EntityNameColor(label) + std::string(tabs, '\t') + orDash(value));
+}
+
+// The master's address with "ui" joined onto its path; empty when the
+// address does not parse.
+std::string dashboardURL(const std::string& masterURL) {
+    Result<std::string> url = resources::ParseURL(masterURL, "ui");
+    return url ? *url : std::string();
+}
+
+// The cluster named by the first argument; the others are ignored.
+const std::string& requiredCluster(cli::Context& c, terminal::UI& ui) {
+    if (c.Args().empty()) FailWithError("Cluster ID is required", ui);
+    return c.Args().front();
+}
+
+void listClusters(resources::HalvoEndpoint& endpoint, terminal::UI& ui) {
+    ui.Say("Listing clusters...");
+    Result<std::vector<api::Cluster>> clusters = endpoint.GetAllClusters();
+    if (!clusters) FailWithError(clusters.error().message, ui);
+    ui.Ok();
+    auto table = ui.Table({"Name", "ID", "State", "Created", "Workers"});
+    for (const api::Cluster& cluster : *clusters) {
+        table->Add({orDash(cluster.Name), orDash(cluster.ID), orDash(cluster.State), orDash(cluster.CreatedDate),
+                    std::to_string(cluster.WorkerCount)});
+    }
+    table->Print();
+}
+
+void showCluster(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal::UI& ui) {
+    const std::string& name = requiredCluster(c, ui);
+    ui.Say("Retrieving cluster " + terminal::EntityNameColor(name) + "...");
+    Result<api::Cluster> cluster = endpoint.GetCluster(name);
+    if (!cluster) FailWithError(cluster.error().message, ui);
+    ui.Ok();
+    sayDetail(ui, "Name:", 2, cluster->Name);
+    sayDetail(ui, "ID:", 2, cluster->ID);
+    sayDetail(ui, "Created:", 1, cluster->CreatedDate);
+    sayDetail(ui, "State:", 2, cluster->State);
+    sayDetail(ui, "Master URL:", 1, cluster->ServerURL);
+    sayDetail(ui, "Dashboard URL:", 1, dashboardURL(cluster->ServerURL));
+    sayDetail(ui, "Ingress host:", 1, cluster->IngressHostname);
+    sayDetail(ui, "Ingress secret:", 1, cluster->IngressSecretName);
+    sayDetail(ui, "Workers:", 1, std::to_string(cluster->WorkerCount));
+}
+
+void removeCluster(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal::UI& ui) {
+    const std::string& name = requiredCluster(c, ui);
+    ConfirmOperation("Remove the cluster? [" + name + "]", c, ui);
+    ui.Say("Removing cluster " + name + "...");
+    if (Status removed = endpoint.RemoveCluster(name); !removed) FailWithError(removed.error().message, ui);
+    ui.Ok();
+}
+
+void downloadClusterConfig(resources::HalvoEndpoint& endpoint, plugin::PluginContext& context, cli::Context& c,
+                           terminal::UI& ui) {
+    const std::string& name = requiredCluster(c, ui);
+    ui.Say("Downloading cluster config for " + terminal::EntityNameColor(name));
+    const std::string targetDir = context.PluginDirectory() + "/clusters";
+    Result<std::string> path = endpoint.StoreKubeConfig(name, targetDir);
+    if (!path) FailWithError(path.error().message, ui);
+    ui.Ok();
+    ui.Say(i18n::T("Cluster {{.Cluster}} configured successfully. Export environment variables to start using "
+                   "Kubernetes.",
+                   {{"Cluster", terminal::EntityNameColor(name)}}));
+    ui.Say("");
+    trace::Logger().Println("Current OS version detected: " + platform::OperatingSystemName());
+    ui.Say(terminal::CommandColor(platform::SetEnvironmentCommand("KUBECONFIG", platform::joinPath({*path}))));
+}
+
+void createCluster(resources::HalvoEndpoint& endpoint, const std::string& machineType, cli::Context& c,
+                   terminal::UI& ui) {
+    ui.Say("Creating cluster...");
+    api::ClusterConfig config;
+    config.MachineType = machineType;
+    // Only paid machine types are placed by the user; free clusters go
+    // wherever the service puts them.
+    if (!machineType.empty() && machineType != resources::DefaultMachineType) {
+        trace::Logger().Println("Account is paid, VLAN and data center will be sent in request");
+        config.PublicVlan = GetRequiredString("public-vlan", "", c, ui);
+        config.PrivateVlan = GetRequiredString("private-vlan", "", c, ui);
+        config.DataCenter = GetRequiredString("datacenter", std::nullopt, c, ui);
+    }
+    config.Name = GetRequiredString("name", std::nullopt, c, ui);
+    config.WorkerNum = GetRequiredInt("workers", resources::DefaultWorkerNum, c, ui);
+    config.Billing = resources::DefaultBilling;
+    config.Isolation = GetRequiredString("isolation", std::string(resources::DefaultIsolation), c, ui);
+    if (Status created = endpoint.CreateCluster(config); !created) FailWithError(created.error().message, ui);
+    ui.Ok();
+}
+
+void addSubnet(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal::UI& ui) {
+    if (c.Args().size() != 2) FailWithUsage(c, ui);
+    ui.Say("Adding subnet to cluster...");
+    if (Status added = endpoint.AddClusterSubnet(c.Args()[0], c.Args()[1]); !added) {
+        FailWithError(added.error().message, ui);
+    }
+    ui.Ok();
+}
+
+}  // namespace
+
+void Cluster::Run(cli::Context& c) {
+    AssertConfigured(context, ui);
+    const std::string machineType =
+        GetRequiredString("machine-type", std::string(resources::DefaultMachineType), c, ui);
+    resources::HalvoEndpoint endpoint = resources::GetHalvoEndpoint(context, "", "");
+
+    const std::string& command = c.CommandName();
+    if (command == "cluster-create") createCluster(endpoint, machineType, c, ui);
+    else if (command == "clusters") listClusters(endpoint, ui);
+    else if (command == "cluster-get") showCluster(endpoint, c, ui);
+    else if (command == "cluster-rm") removeCluster(endpoint, c, ui);
+    else if (command == "cluster-config") downloadClusterConfig(endpoint, context, c, ui);
+    else if (command == "cluster-subnet-add") addSubnet(endpoint, c, ui);
+}
 
 }  // namespace commands
