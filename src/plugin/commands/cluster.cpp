@@ -26,8 +26,10 @@ void sayDetail(terminal::UI& ui, std::string_view label, int tabs, const std::st
 }
 
 // The master's address with "ui" joined onto its path; empty when the
-// address does not parse.
+// address does not parse, or when there is none yet (joining onto nothing
+// would give the bare relative "ui").
 std::string dashboardURL(const std::string& masterURL) {
+    if (masterURL.empty()) return "";
     Result<std::string> url = resources::ParseURL(masterURL, "ui");
     return url ? *url : std::string();
 }
