@@ -1,0 +1,66 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <expected>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "reply.h"
+
+namespace sim {
+
+enum class FaultKind {
+    respond,       // answer (with the overrides, if any)
+    close,         // close the connection without an answer
+    closeMidBody,  // send the headers and half the body, then close
+    hang,          // read the request, then never answer
+};
+
+// An override for the requests that match it, first match wins. Without a
+// status or body the real answer is sent (delayed or cut, as the kind says).
+struct Fault {
+    std::string method;      // empty: any method
+    std::string path;        // exact match of the decoded path
+    std::string pathPrefix;  // or a prefix of it
+    std::optional<int> status;
+    std::optional<std::string> body;
+    std::string contentType;
+    double delaySeconds = 0;  // before anything is sent
+    FaultKind kind = FaultKind::respond;
+    int remaining = -1;  // how many more requests it applies to; -1 for all
+
+    bool overridesAnswer() const { return status || body; }
+    Reply reply() const;
+};
+
+// One fault object, an array of them, or {"faults": [...]}:
+//   {"method": "GET", "path": "/v1/clusters" | "pathPrefix": "/v1/",
+//    "status": 500, "body": "text or any JSON", "contentType": "text/plain",
+//    "delay": 1.5, "action": "respond|close|close-mid-body|hang", "times": 1}
+std::expected<std::vector<Fault>, std::string> parseFaults(const std::string& text);
+
+class FaultTable {
+public:
+    void add(std::vector<Fault> faults);
+    // Removes every fault and lets hanging requests go.
+    void clear();
+    // The fault for this request, counting it as used.
+    std::optional<Fault> take(const std::string& method, const std::string& path);
+    Json list() const;
+
+    // Blocks until clear(), shutdown() or the limit.
+    void hang(std::chrono::seconds limit);
+    void shutdown();
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable released_;
+    std::vector<Fault> faults_;
+    uint64_t generation_ = 0;
+    bool stopping_ = false;
+};
+
+}  // namespace sim

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "state.h"
+
+namespace sim {
+
+// What a cluster is created from, after the request has been checked.
+struct ClusterSpec {
+    std::string name, machineType, dataCenter, privateVlan, publicVlan;
+    int workerNum = 1;
+    std::string billing = "hourly", isolation = "public";
+};
+
+Cluster newCluster(const ClusterSpec& spec, const DataCenter& dc, const std::string& kubeVersion);
+// The next worker of the cluster, configured like its first one.
+Worker newWorker(Cluster& cluster, const ClusterSpec& spec);
+ClusterSpec specOf(const Cluster& cluster);
+
+// Text safe for host and file names: letters, digits, ".", "-" and "_".
+std::string fileSafe(const std::string& text);
+std::string timestampNow();
+
+}  // namespace sim

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace sim {
+
+// Keys are written in the order they are set, so every answer has a fixed shape.
+using Json = nlohmann::ordered_json;
+
+struct Reply {
+    int status = 200;
+    std::string contentType;
+    std::string body;
+};
+
+Reply jsonReply(int status, const Json& value);
+Reply emptyReply(int status);
+
+// The service's structured error: incidentID, code, description, type.
+Reply serviceError(int status, const std::string& code, const std::string& description, const std::string& type);
+
+// Compact JSON; invalid UTF-8 in texts is replaced rather than thrown on.
+std::string dumpJson(const Json& value);
+
+std::string newIncidentID();
+
+}  // namespace sim

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "state.h"
+
+namespace sim {
+
+// Data centers with machine types and VLANs, and the account's subnets.
+void addSampleInfrastructure(State& state);
+
+// `clusters` clusters named "cluster-1", "cluster-2"... with `workers` workers each.
+void addSampleClusters(State& state, int clusters, int workers);
+
+}  // namespace sim

@@ -1,0 +1,136 @@
+#include "server.h"
+
+#include <httplib.h>
+
+#include <iostream>
+#include <thread>
+
+#include "connection.h"
+
+namespace sim {
+
+namespace {
+
+constexpr std::chrono::seconds longestHang{600};
+
+Incoming toIncoming(const httplib::Request& req) {
+    Incoming in;
+    in.method = req.method;
+    in.segments = splitTarget(req.target, &in.query);
+    size_t mark = req.target.find('?');
+    in.path = percentDecode(std::string_view(req.target).substr(0, mark), false);
+    // The library files the connection's addresses among the headers; they were never sent.
+    static const HeaderMap connectionInfo = {{"LOCAL_ADDR", ""}, {"LOCAL_PORT", ""}, {"REMOTE_ADDR", ""}, {"REMOTE_PORT", ""}};
+    for (const auto& [name, value] : req.headers)
+        if (!connectionInfo.contains(name)) in.headers[name] = value;
+    in.body = req.body;
+    in.host = in.header("Host");
+    return in;
+}
+
+void write(const Reply& reply, httplib::Response& res) {
+    res.status = reply.status;
+    if (!reply.body.empty() || !reply.contentType.empty()) res.set_content(reply.body, reply.contentType);
+}
+
+// Declares the whole body but sends only its first half before failing, so
+// the connection closes in the middle of the body.
+void writeHalf(const Reply& reply, httplib::Response& res) {
+    auto body = std::make_shared<std::string>(reply.body);
+    size_t declared = std::max<size_t>(body->size(), 1);
+    size_t half = body->size() / 2;
+    res.status = reply.status;
+    res.set_content_provider(declared, reply.contentType.empty() ? "text/plain" : reply.contentType,
+                             [body, half](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset >= half) return false;
+                                 sink.write(body->data() + offset, half - offset);
+                                 return true;
+                             });
+}
+
+Reply notFoundHere(const Incoming& request) {
+    return serviceError(404, "E0305", "There is no such resource: " + request.path, "NotFound");
+}
+
+}  // namespace
+
+SimServer::SimServer(ServerSettings settings, HalvoAPI& api, Controls controls)
+    : settings_(std::move(settings)), api_(api), controls_(controls) {
+    if (!settings_.certFile.empty())
+        server_ = std::make_unique<httplib::SSLServer>(settings_.certFile.c_str(), settings_.keyFile.c_str());
+    else
+        server_ = std::make_unique<httplib::Server>();
+    size_t threads = settings_.threads;
+    server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    auto handler = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
+    // The library would wait for a body that a request without Content-Length
+    // never sends and then refuse it; such a request has an empty body.
+    auto withBody = [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        httplib::Request full = req;
+        if (req.has_header("Content-Length") || req.has_header("Transfer-Encoding"))
+            reader([&](const char* data, size_t length) { return full.body.append(data, length), true; });
+        serve(full, res);
+    };
+    const std::string everything = R"([\s\S]*)";
+    server_->Get(everything, handler);
+    server_->Post(everything, withBody);
+    server_->Put(everything, withBody);
+    server_->Patch(everything, withBody);
+    server_->Delete(everything, withBody);
+    server_->Options(everything, handler);
+}
+
+SimServer::~SimServer() = default;
+
+std::string SimServer::scheme() const { return settings_.certFile.empty() ? "http" : "https"; }
+
+std::expected<int, std::string> SimServer::bind(int port) {
+    if (!server_->is_valid()) return std::unexpected("cannot load the certificate or key");
+    int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1") : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
+    if (bound < 0) return std::unexpected("cannot listen on 127.0.0.1:" + std::to_string(port));
+    return bound;
+}
+
+void SimServer::run() { server_->listen_after_bind(); }
+
+void SimServer::stop() {
+    controls_.faults.shutdown();
+    server_->stop();
+}
+
+Reply SimServer::route(const Incoming& request) {
+    const auto& s = request.segments;
+    if (!s.empty() && s[0] == settings_.apiVersion) return api_.handle(request, {s.begin() + 1, s.end()});
+    if (request.method == "POST" && s == std::vector<std::string>{"oidc", "token"}) return controls_.tokens.iam(request);
+    if (request.method == "POST" && s == std::vector<std::string>{"oauth", "token"}) return controls_.tokens.uaa(request);
+    if (request.method == "GET" && s == std::vector<std::string>{"nb", "list", "pelorin-service"})
+        return controls_.repository.versionList();
+    return notFoundHere(request);
+}
+
+void SimServer::serve(const httplib::Request& req, httplib::Response& res) {
+    Incoming request = toIncoming(req);
+    if (!request.segments.empty() && request.segments[0] == "_sim") {
+        write(handleControl(request, {request.segments.begin() + 1, request.segments.end()}, controls_), res);
+        return;
+    }
+    controls_.log.add(request);
+    std::optional<Fault> fault = controls_.faults.take(request.method, request.path);
+    if (settings_.logRequests)
+        std::cerr << "halvo-sim: " + request.method + " " + req.target + (fault ? " (fault)" : "") + "\n";
+    if (fault && fault->delaySeconds > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(fault->delaySeconds));
+    if (fault && (fault->kind == FaultKind::close || fault->kind == FaultKind::hang)) {
+        if (fault->kind == FaultKind::hang) controls_.faults.hang(longestHang);
+        shutDownConnection(req.local_port, req.remote_port);
+        res.status = 500;
+        return;
+    }
+    Reply reply = fault && fault->overridesAnswer() ? fault->reply() : route(request);
+    if (fault && fault->kind == FaultKind::closeMidBody)
+        writeHalf(reply, res);
+    else
+        write(reply, res);
+}
+
+}  // namespace sim

@@ -1,0 +1,125 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace sim {
+
+struct Worker {
+    std::string id, state, status, privateVlan, publicVlan, privateIP, publicIP, machineType, errorMessage, billing,
+        isolation, kubeVersion;
+};
+
+struct Webhook {
+    std::string id, type, url, level;
+};
+
+struct ServiceBinding {
+    std::string serviceInstanceGUID, namespaceID, secretName, binding, spaceGUID;
+};
+
+struct Cluster {
+    std::string id, name, region, dataCenter, location, serverURL, state, createdDate, modifiedDate;
+    bool isPaid = false;
+    std::string masterKubeVersion, ingressHostname, ingressSecretName;
+    std::vector<Worker> workers;
+    std::vector<std::string> subnetIDs;
+    std::vector<Webhook> webhooks;
+    std::vector<ServiceBinding> bindings;
+    int nextWorkerNumber = 1;
+};
+
+struct MachineType {
+    std::string name, memory, networkSpeed, cores, os, storage, serverType;
+};
+
+struct VLAN {
+    std::string id, type, name, note, primaryRouter, vlanNumber;
+};
+
+struct DataCenter {
+    std::string name, region, location;
+    std::vector<MachineType> machineTypes;
+    std::vector<VLAN> vlans;
+};
+
+struct Subnet {
+    std::string id, type, vlanID;
+    std::vector<std::string> ipAddresses;
+    std::string cidr, networkIdentifier, note, subnetType, displayLabel, gateway;
+    std::string clusterID;  // the cluster it was added to, if any
+};
+
+struct Credentials {
+    std::string username, apiKey;
+};
+
+// Everything the service knows, for one account. Clusters keep their order of
+// creation; the indexes find them by ID or by name and find workers by ID.
+class State {
+public:
+    std::vector<DataCenter> dataCenters;
+    std::vector<Subnet> subnets;
+    std::optional<Credentials> credentials;
+    std::string kubeVersion = "1.29.4";
+
+    // Counts changes; the cluster list is kept as text until the next one,
+    // so that listing thousands of clusters again and again stays cheap.
+    uint64_t revision = 0;
+    struct {
+        uint64_t revision = UINT64_MAX;
+        std::string text;
+    } clusterListCache;
+
+    const DataCenter* findDataCenter(const std::string& name) const;
+    Subnet* findSubnet(const std::string& id);
+
+    Cluster* findCluster(const std::string& idOrName);
+    // The cluster holding the worker, or null.
+    Cluster* clusterOfWorker(const std::string& workerID);
+    Worker* findWorker(Cluster& cluster, const std::string& workerID);
+
+    Cluster& addCluster(Cluster cluster);
+    void removeCluster(const std::string& id);
+    Worker& addWorker(Cluster& cluster, Worker worker);
+    void removeWorker(Cluster& cluster, const std::string& workerID);
+
+    template <class F>
+    void forEachCluster(F&& visit) const {
+        for (const auto& [seq, cluster] : clusters_) visit(cluster);
+    }
+    size_t clusterCount() const { return clusters_.size(); }
+
+private:
+    uint64_t nextSeq_ = 1;
+    std::map<uint64_t, Cluster> clusters_;
+    std::unordered_map<std::string, uint64_t> byID_, byName_, byWorker_;
+};
+
+// The state behind one lock: every handler runs its whole operation inside it.
+class Store {
+public:
+    template <class F>
+    auto read(F&& operation) {
+        std::lock_guard lock(mutex_);
+        return operation(state_);
+    }
+    // An operation that may change the state.
+    template <class F>
+    auto change(F&& operation) {
+        std::lock_guard lock(mutex_);
+        ++state_.revision;
+        return operation(state_);
+    }
+
+private:
+    std::mutex mutex_;
+    State state_;
+};
+
+}  // namespace sim
