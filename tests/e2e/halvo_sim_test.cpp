@@ -1,0 +1,671 @@
+// halvo-sim as its clients see it: the token endpoints, the service
+// operations with their token checks and errors, the configuration archive,
+// the control endpoints and each kind of fault.
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "sdk/common/encoding/base64.h"
+#include "sdk/common/json/reader.h"
+#include "support/e2e.h"
+
+namespace {
+
+using testsupport::HalvoSim;
+using testsupport::Headers;
+using testsupport::HttpAnswer;
+
+json::Value parse(const std::string& text) {
+    auto value = json::parse(text);
+    EXPECT_TRUE(value) << "not JSON: " << text;
+    return value ? *value : json::Value();
+}
+
+// The member at a path of keys, or null.
+json::Value member(const json::Value& value, std::initializer_list<const char*> path) {
+    json::Value current = value;
+    for (const char* key : path) {
+        if (!current.isObject() || !current.asObject().contains(key)) return {};
+        json::Value next = current.asObject().at(key);
+        current = std::move(next);
+    }
+    return current;
+}
+
+std::string text(const json::Value& value, std::initializer_list<const char*> path) {
+    json::Value found = member(value, path);
+    return found.isString() ? found.asString() : "";
+}
+
+std::vector<std::string> keysOf(const std::string& objectText) {
+    // The object's keys in the order they were written.
+    std::vector<std::string> keys;
+    json::Cursor cursor(objectText);
+    cursor.beginObject();
+    std::string key;
+    while (cursor.nextKey(key)) {
+        keys.push_back(key);
+        cursor.skipValue();
+    }
+    return keys;
+}
+
+json::Value claimsOf(const std::string& jwt) {
+    size_t first = jwt.find('.'), second = jwt.find('.', first + 1);
+    auto payload = encoding::Base64URLDecode(jwt.substr(first + 1, second - first - 1));
+    return payload ? parse(*payload) : json::Value();
+}
+
+std::string basic(const std::string& credentials) { return "Basic " + encoding::Base64Encode(credentials); }
+
+HttpAnswer iamToken(const HalvoSim& sim, const std::string& form, const std::string& client = "nb:nb") {
+    return sim.Request("POST", "/oidc/token",
+                       {{"Authorization", basic(client)}, {"Content-Type", "application/x-www-form-urlencoded"}},
+                       "response_type=cloud_iam%2Cuaa&uaa_client_id=cf&uaa_client_secret=&" + form);
+}
+
+HttpAnswer uaaToken(const HalvoSim& sim, const std::string& form, const std::string& client = "cf:") {
+    return sim.Request("POST", "/oauth/token",
+                       {{"Authorization", basic(client)}, {"Content-Type", "application/x-www-form-urlencoded"}},
+                       "scope=&" + form);
+}
+
+const std::string apiKeyGrant = "grant_type=urn%3Akorvane%3Aparams%3Aoauth%3Agrant-type%3Aapikey";
+
+const std::string paidCluster =
+    R"({"name":"alpha","machineType":"b1c.4x16","dataCenter":"dal10","privateVlan":"","publicVlan":"",)"
+    R"("workerNum":2,"billing":"hourly","isolation":"public"})";
+
+// ---------------------------------------------------------------- tokens
+
+TEST(HalvoSimTokens, ApiKeyLoginIssuesSignedTokensCarryingTheAccount) {
+    HalvoSim sim({"--token-lifetime", "120", "--account", "acc-1", "--ims-account", "ims-2"});
+    HttpAnswer answer = iamToken(sim, apiKeyGrant + "&apikey=secret-key");
+    ASSERT_EQ(answer.Status, 200) << answer.Body;
+    json::Value body = parse(answer.Body);
+    EXPECT_EQ(text(body, {"token_type"}), "Bearer");
+    for (const char* key : {"access_token", "uaa_token"}) {
+        SCOPED_TRACE(key);
+        std::string token = text(body, {key});
+        EXPECT_EQ(std::count(token.begin(), token.end(), '.'), 2);
+        json::Value claims = claimsOf(token);
+        EXPECT_EQ(text(claims, {"account", "bss"}), "acc-1");
+        EXPECT_EQ(text(claims, {"account", "ims"}), "ims-2");
+        EXPECT_EQ(text(claims, {"user_name"}), "demo@example.com");
+        EXPECT_EQ(text(claims, {"email"}), "demo@example.com");
+        EXPECT_FALSE(text(claims, {"user_id"}).empty());
+        EXPECT_EQ(member(claims, {"exp"}).asNumber() - member(claims, {"iat"}).asNumber(), 120);
+    }
+    EXPECT_FALSE(text(body, {"refresh_token"}).empty());
+    EXPECT_FALSE(text(body, {"uaa_refresh_token"}).empty());
+
+    HttpAnswer call = sim.Request("GET", "/v1/clusters", {{"Authorization", "Bearer " + text(body, {"access_token"})},
+                                                          {"X-Auth-Uaa-Token", "Bearer " + text(body, {"uaa_token"})}});
+    EXPECT_EQ(call.Status, 200) << call.Body;
+}
+
+TEST(HalvoSimTokens, RefreshGrantsTakeOnlyTheTokensTheyIssued) {
+    HalvoSim sim;
+    testsupport::SimTokens tokens = sim.IssueTokens();
+    struct Case {
+        const char* name;
+        bool uaa;
+        std::string form;
+        int status;
+        const char* codeKey;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"IAM refresh", false, "grant_type=refresh_token&refresh_token=" + tokens.RefreshToken, 200, "", ""},
+        {"IAM refresh, unknown token", false, "grant_type=refresh_token&refresh_token=nope", 400, "errorCode",
+         "NBNIM0407E"},
+        {"IAM refresh with the UAA's token", false, "grant_type=refresh_token&refresh_token=" + tokens.UAARefreshToken,
+         400, "errorCode", "NBNIM0407E"},
+        {"UAA refresh", true, "grant_type=refresh_token&refresh_token=" + tokens.UAARefreshToken, 200, "", ""},
+        {"UAA refresh, unknown token", true, "grant_type=refresh_token&refresh_token=nope", 401, "error",
+         "invalid-token"},
+        {"unsupported grant", false, "grant_type=client_credentials", 400, "errorCode", "NBNIM0103E"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpAnswer answer = c.uaa ? uaaToken(sim, c.form) : iamToken(sim, c.form);
+        EXPECT_EQ(answer.Status, c.status) << answer.Body;
+        json::Value body = parse(answer.Body);
+        if (c.status == 200) {
+            EXPECT_FALSE(text(body, {"access_token"}).empty());
+            EXPECT_FALSE(text(body, {"refresh_token"}).empty());
+            EXPECT_EQ(text(body, {"token_type"}), c.uaa ? "bearer" : "Bearer");
+        } else {
+            EXPECT_EQ(text(body, {c.codeKey}), c.code);
+            EXPECT_FALSE(text(body, {c.uaa ? "error_description" : "errorDetails"}).empty());
+        }
+    }
+}
+
+TEST(HalvoSimTokens, RefreshCanSwitchAccounts) {
+    HalvoSim sim;
+    HttpAnswer answer = iamToken(sim, "grant_type=refresh_token&refresh_token=" + sim.IssueTokens().RefreshToken +
+                                          "&bss_account=other&ims_account=77");
+    ASSERT_EQ(answer.Status, 200) << answer.Body;
+    json::Value claims = claimsOf(text(parse(answer.Body), {"access_token"}));
+    EXPECT_EQ(text(claims, {"account", "bss"}), "other");
+    EXPECT_EQ(text(claims, {"account", "ims"}), "77");
+}
+
+TEST(HalvoSimTokens, ClientsKeysAndUsersAreChecked) {
+    HalvoSim sim({"--client-secret", "s3", "--apikey", "k1", "--user", "alice:pw"});
+    struct Case {
+        const char* name;
+        bool uaa;
+        std::string client, form;
+        int status;
+        std::string userName;
+    };
+    const Case cases[] = {
+        {"IAM client with the configured secret", false, "nb:s3", apiKeyGrant + "&apikey=k1", 200, "demo@example.com"},
+        {"IAM client with another secret", false, "nb:nb", apiKeyGrant + "&apikey=k1", 401, ""},
+        {"unknown API key", false, "nb:s3", apiKeyGrant + "&apikey=k2", 400, ""},
+        {"empty API key", false, "nb:s3", apiKeyGrant + "&apikey=", 400, ""},
+        {"known user", false, "nb:s3", "grant_type=password&username=alice&password=pw", 200, "alice"},
+        {"wrong password", false, "nb:s3", "grant_type=password&username=alice&password=no", 400, ""},
+        {"passcode", false, "nb:s3", "grant_type=password&passcode=123456", 200, "demo@example.com"},
+        {"UAA user", true, "cf:", "grant_type=password&username=alice&password=pw", 200, "alice"},
+        {"UAA client with a secret", true, "cf:x", "grant_type=password&username=alice&password=pw", 401, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpAnswer answer = c.uaa ? uaaToken(sim, c.form, c.client) : iamToken(sim, c.form, c.client);
+        EXPECT_EQ(answer.Status, c.status) << answer.Body;
+        if (c.status == 200) {
+            EXPECT_EQ(text(claimsOf(text(parse(answer.Body), {"access_token"})), {"user_name"}), c.userName);
+        }
+    }
+}
+
+// ------------------------------------------------------------ token checks
+
+TEST(HalvoSimAuthentication, ServiceCallsNeedValidUnexpiredTokens) {
+    HalvoSim sim, other;
+    testsupport::SimTokens valid = sim.IssueTokens();
+    testsupport::SimTokens expired = sim.IssueTokens(-10);
+    struct Case {
+        const char* name;
+        Headers headers;
+        int status;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"no token", {}, 401, "E0101"},
+        {"not a token", {{"Authorization", "Bearer abc.def.ghi"}}, 401, "E0102"},
+        {"signed by another server", {{"Authorization", "Bearer " + other.IssueTokens().AccessToken}}, 401, "E0102"},
+        {"expired", {{"Authorization", "Bearer " + expired.AccessToken}}, 401, "E0103"},
+        {"expired UAA token", {{"Authorization", "Bearer " + valid.AccessToken}, {"X-Auth-Uaa-Token", "bearer " + expired.UAAToken}}, 401, "E0104"},
+        {"empty UAA token", {{"Authorization", "Bearer " + valid.AccessToken}, {"X-Auth-Uaa-Token", ""}}, 200, ""},
+        {"both valid", {{"Authorization", "Bearer " + valid.AccessToken}, {"X-Auth-UAA-Token", "bearer " + valid.UAAToken}}, 200, ""},
+        {"lower-case prefix", {{"Authorization", "bearer " + valid.AccessToken}}, 200, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpAnswer answer = sim.Request("GET", "/v1/clusters", c.headers);
+        EXPECT_EQ(answer.Status, c.status) << answer.Body;
+        if (c.status != 401) continue;
+        EXPECT_EQ(answer.Header("Content-Type"), "application/json");
+        EXPECT_EQ(keysOf(answer.Body), (std::vector<std::string>{"incidentID", "code", "description", "type"}));
+        json::Value body = parse(answer.Body);
+        EXPECT_EQ(text(body, {"code"}), c.code);
+        EXPECT_EQ(text(body, {"type"}), "Authentication");
+        EXPECT_FALSE(text(body, {"incidentID"}).empty());
+    }
+    EXPECT_EQ(sim.Request("GET", "/v1/config").Status, 200) << "the public configuration needs no login";
+}
+
+TEST(HalvoSimAuthentication, TokensExpireAfterTheirLifetime) {
+    HalvoSim sim({"--token-lifetime", "1"});
+    HttpAnswer login = iamToken(sim, apiKeyGrant + "&apikey=k");
+    Headers headers = {{"Authorization", "Bearer " + text(parse(login.Body), {"access_token"})}};
+    EXPECT_EQ(sim.Request("GET", "/v1/datacenters", headers).Status, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    HttpAnswer late = sim.Request("GET", "/v1/datacenters", headers);
+    EXPECT_EQ(late.Status, 401);
+    EXPECT_EQ(text(parse(late.Body), {"code"}), "E0103");
+}
+
+// -------------------------------------------------------------- operations
+
+TEST(HalvoSimOperations, ClusterAndWorkerLifecycle) {
+    HalvoSim sim;
+    auto call = [&](const std::string& method, const std::string& path, const std::string& body = "") {
+        return sim.Authorized(method, "/v1" + path, body);
+    };
+    HttpAnswer created = call("POST", "/clusters", paidCluster);
+    ASSERT_EQ(created.Status, 201) << created.Body;
+    std::string id = text(parse(created.Body), {"id"});
+
+    HttpAnswer list = call("GET", "/clusters");
+    ASSERT_EQ(list.Status, 200);
+    json::Value clusters = parse(list.Body);
+    ASSERT_EQ(clusters.asArray().size(), 1u);
+    const json::Value& cluster = clusters.asArray()[0];
+    EXPECT_EQ(keysOf(list.Body.substr(1)),
+              (std::vector<std::string>{"id", "name", "region", "dataCenter", "location", "serverURL", "state",
+                                        "createdDate", "modifiedDate", "workerCount", "isPaid", "masterKubeVersion",
+                                        "ingressHostname", "ingressSecretName"}));
+    EXPECT_EQ(text(cluster, {"id"}), id);
+    EXPECT_EQ(text(cluster, {"dataCenter"}), "dal10");
+    EXPECT_EQ(member(cluster, {"workerCount"}).asNumber(), 2);
+    EXPECT_TRUE(member(cluster, {"isPaid"}).asBool());
+    EXPECT_EQ(text(cluster, {"state"}), "normal");
+
+    for (const std::string& ref : {std::string("alpha"), id}) EXPECT_EQ(call("GET", "/clusters/" + ref).Status, 200) << ref;
+    EXPECT_EQ(text(parse(call("POST", "/clusters", paidCluster).Body), {"type"}), "Conflict");
+
+    HttpAnswer added = call("POST", "/clusters/alpha/workers", R"({"action":"add","count":3})");
+    EXPECT_EQ(added.Status, 201) << added.Body;
+    json::Value workers = parse(call("GET", "/clusters/" + id + "/workers").Body);
+    ASSERT_EQ(workers.asArray().size(), 5u);
+    std::string worker = text(workers.asArray()[4], {"id"});
+    EXPECT_EQ(text(workers.asArray()[4], {"machineType"}), "b1c.4x16");
+    EXPECT_EQ(text(workers.asArray()[4], {"privateVlan"}), "1502181");
+
+    EXPECT_EQ(call("PUT", "/clusters/alpha/workers/" + worker, R"({"action":"os_reboot"})").Status, 204);
+    EXPECT_EQ(text(parse(call("GET", "/workers/" + worker).Body), {"status"}), "Rebooting");
+    EXPECT_EQ(call("PUT", "/clusters/alpha/workers/" + worker, R"({"action":"explode"})").Status, 400);
+    EXPECT_EQ(call("DELETE", "/clusters/alpha/workers/" + worker).Status, 204);
+    HttpAnswer gone = call("GET", "/workers/" + worker);
+    EXPECT_EQ(gone.Status, 404);
+    EXPECT_EQ(text(parse(gone.Body), {"code"}), "E0302");
+    EXPECT_EQ(member(parse(call("GET", "/clusters/alpha").Body), {"workerCount"}).asNumber(), 4);
+
+    EXPECT_EQ(call("DELETE", "/clusters/alpha").Status, 204);
+    HttpAnswer missing = call("GET", "/clusters/alpha");
+    EXPECT_EQ(missing.Status, 404);
+    EXPECT_EQ(text(parse(missing.Body), {"code"}), "E0301");
+    EXPECT_EQ(text(parse(missing.Body), {"type"}), "NotFound");
+}
+
+TEST(HalvoSimOperations, PathParametersArePercentDecodedOneSegmentEach) {
+    HalvoSim sim;
+    std::string body = paidCluster;
+    body.replace(body.find("alpha"), 5, "team one/a");
+    ASSERT_EQ(sim.Authorized("POST", "/v1/clusters", body).Status, 201);
+    HttpAnswer found = sim.Authorized("GET", "/v1/clusters/team%20one%2Fa");
+    EXPECT_EQ(found.Status, 200) << found.Body;
+    EXPECT_EQ(text(parse(found.Body), {"name"}), "team one/a");
+    EXPECT_EQ(sim.Authorized("GET", "/v1/clusters/team%20one%2Fa/workers").Status, 200);
+    EXPECT_EQ(sim.Authorized("GET", "/v1/clusters/team%20one/a").Status, 404);
+}
+
+TEST(HalvoSimOperations, CreateClusterChecksTheRequest) {
+    HalvoSim sim;
+    struct Case {
+        const char* name;
+        std::string body;
+        int status;
+    };
+    const Case cases[] = {
+        {"free cluster without a data center", R"({"name":"f","machineType":"free","workerNum":1})", 201},
+        {"paid cluster with its VLANs", R"({"name":"p","machineType":"u1c.2x4","dataCenter":"fra02","privateVlan":"2230011","publicVlan":"2230012","workerNum":1})", 201},
+        {"no name", R"({"machineType":"free","workerNum":1})", 400},
+        {"no machine type", R"({"name":"x","workerNum":1})", 400},
+        {"no workers", R"({"name":"x","machineType":"free","workerNum":0})", 400},
+        {"negative workers", R"({"name":"x","machineType":"free","workerNum":-2})", 400},
+        {"worker number as text", R"({"name":"x","machineType":"free","workerNum":"1"})", 400},
+        {"paid without a data center", R"({"name":"x","machineType":"b1c.4x16","workerNum":1})", 400},
+        {"unknown data center", R"({"name":"x","machineType":"b1c.4x16","dataCenter":"mars1","workerNum":1})", 400},
+        {"unknown machine type", R"({"name":"x","machineType":"z9.1x1","dataCenter":"dal10","workerNum":1})", 400},
+        {"VLAN of another data center", R"({"name":"x","machineType":"b1c.4x16","dataCenter":"dal10","privateVlan":"2230011","workerNum":1})", 400},
+        {"public VLAN given as private", R"({"name":"x","machineType":"b1c.4x16","dataCenter":"dal10","privateVlan":"1502182","workerNum":1})", 400},
+        {"unknown isolation", R"({"name":"x","machineType":"free","workerNum":1,"isolation":"shared"})", 400},
+        {"not JSON", "name=x", 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpAnswer answer = sim.Authorized("POST", "/v1/clusters", c.body);
+        EXPECT_EQ(answer.Status, c.status) << answer.Body;
+        if (c.status == 400) {
+            EXPECT_EQ(text(parse(answer.Body), {"type"}), "BadRequest");
+        }
+    }
+    json::Value free = parse(sim.Authorized("GET", "/v1/clusters/f").Body);
+    EXPECT_FALSE(member(free, {"isPaid"}).asBool());
+    EXPECT_EQ(text(free, {"dataCenter"}), "dal10");
+}
+
+TEST(HalvoSimOperations, SubnetsBindingsWebhooksAndCredentials) {
+    HalvoSim sim;
+    ASSERT_EQ(sim.Authorized("POST", "/v1/clusters", paidCluster).Status, 201);
+    std::string second = paidCluster;
+    second.replace(second.find("alpha"), 5, "beta");
+    ASSERT_EQ(sim.Authorized("POST", "/v1/clusters", second).Status, 201);
+    std::string token = "Bearer " + sim.IssueTokens().AccessToken;
+    struct Case {
+        const char* name;
+        std::string method, path, body;
+        Headers extra;
+        int status;
+    };
+    const Case cases[] = {
+        {"add a subnet", "PUT", "/clusters/alpha/subnets/1541235", "", {}, 201},
+        {"add it again", "PUT", "/clusters/alpha/subnets/1541235", "", {}, 201},
+        {"subnet of another cluster", "PUT", "/clusters/beta/subnets/1541235", "", {}, 409},
+        {"unknown subnet", "PUT", "/clusters/alpha/subnets/999", "", {}, 404},
+        {"subnet of an unknown cluster", "PUT", "/clusters/gamma/subnets/1541236", "", {}, 404},
+        {"bind a service", "POST", "/clusters/alpha/services",
+         R"({"spaceGUID":"s1","serviceInstanceGUID":"db-1","namespaceID":"default"})", {}, 201},
+        {"bind it again", "POST", "/clusters/alpha/services",
+         R"({"spaceGUID":"s1","serviceInstanceGUID":"db-1","namespaceID":"default"})", {}, 409},
+        {"bind without a namespace", "POST", "/clusters/alpha/services",
+         R"({"spaceGUID":"s1","serviceInstanceGUID":"db-1","namespaceID":""})", {}, 400},
+        {"webhook", "POST", "/clusters/alpha/webhooks", R"({"type":"slack","url":"https://hooks.example/x","level":"Normal"})", {}, 201},
+        {"webhook of another type", "POST", "/clusters/alpha/webhooks", R"({"type":"email","url":"https://hooks.example/x","level":"Normal"})", {}, 400},
+        {"webhook with a bad level", "POST", "/clusters/alpha/webhooks", R"({"type":"slack","url":"https://hooks.example/x","level":"Loud"})", {}, 400},
+        {"webhook without a URL", "POST", "/clusters/alpha/webhooks", R"({"type":"slack","url":"","level":"Warning"})", {}, 400},
+        {"credentials", "POST", "/credentials", "",
+         {{"X-Auth-Tavrix-Username", "infra-user"}, {"X-Auth-Tavrix-APIKey", "infra-key"}}, 204},
+        {"credentials without a key", "POST", "/credentials", "", {{"X-Auth-Tavrix-Username", "infra-user"}}, 400},
+        {"credentials without headers", "POST", "/credentials", "", {}, 400},
+        {"forget credentials", "DELETE", "/credentials", "", {}, 204},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Headers headers = c.extra;
+        headers.emplace_back("Authorization", token);
+        HttpAnswer answer = sim.Request(c.method, "/v1" + c.path, headers, c.body);
+        EXPECT_EQ(answer.Status, c.status) << answer.Body;
+        if (c.status >= 400) {
+            EXPECT_FALSE(text(parse(answer.Body), {"incidentID"}).empty());
+        }
+    }
+    HttpAnswer bound = sim.Authorized("POST", "/v1/clusters/beta/services",
+                                      R"({"spaceGUID":"s1","serviceInstanceGUID":"db-2","namespaceID":"ns"})");
+    EXPECT_EQ(keysOf(bound.Body), (std::vector<std::string>{"serviceInstanceGUID", "namespaceID", "secretName", "binding"}));
+    HttpAnswer hook = sim.Authorized("POST", "/v1/clusters/beta/webhooks", R"({"type":"slack","url":"http://h.example"})");
+    EXPECT_TRUE(parse(hook.Body).isString()) << hook.Body;
+}
+
+TEST(HalvoSimOperations, InfrastructureLists) {
+    HalvoSim sim;
+    EXPECT_EQ(parse(sim.Authorized("GET", "/v1/datacenters").Body),
+              json::Value(json::Value::Array{"dal10", "fra02", "tok02"}));
+
+    HttpAnswer types = sim.Authorized("GET", "/v1/datacenters/dal10/machine-types");
+    std::vector<std::string> names;
+    json::Value typeList = parse(types.Body);
+    for (const json::Value& type : typeList.asArray()) names.push_back(text(type, {"name"}));
+    for (const char* wanted : {"free", "b1c.4x16", "u1c.2x4"})
+        EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
+    EXPECT_EQ(keysOf(types.Body.substr(1)),
+              (std::vector<std::string>{"name", "memory", "networkSpeed", "cores", "os", "storage", "serverType"}));
+
+    json::Value vlans = parse(sim.Authorized("GET", "/v1/datacenters/fra02/vlans").Body);
+    ASSERT_FALSE(vlans.asArray().empty());
+    EXPECT_TRUE(member(vlans.asArray()[0], {"properties", "vlan_number"}).isString());
+    EXPECT_FALSE(text(vlans.asArray()[0], {"properties", "primary_router"}).empty());
+
+    json::Value subnets = parse(sim.Authorized("GET", "/v1/subnets").Body);
+    ASSERT_FALSE(subnets.asArray().empty());
+    EXPECT_FALSE(text(subnets.asArray()[0], {"vlan_id"}).empty());
+    EXPECT_FALSE(text(subnets.asArray()[0], {"properties", "display_label"}).empty());
+    EXPECT_TRUE(member(subnets.asArray()[0], {"ip_addresses"}).isArray());
+
+    struct Case {
+        const char* name;
+        std::string method, path;
+        int status;
+        const char* code;
+    };
+    const Case unknown[] = {
+        {"unknown data center", "GET", "/v1/datacenters/mars1/vlans", 404, "E0303"},
+        {"unknown resource", "GET", "/v1/nothing", 404, "E0305"},
+        {"unknown version", "GET", "/v9/clusters", 404, "E0305"},
+        {"method not allowed", "PATCH", "/v1/clusters", 405, "E0501"},
+    };
+    for (const Case& c : unknown) {
+        SCOPED_TRACE(c.name);
+        HttpAnswer answer = sim.Authorized(c.method, c.path);
+        EXPECT_EQ(answer.Status, c.status);
+        EXPECT_EQ(text(parse(answer.Body), {"code"}), c.code);
+    }
+}
+
+// ---------------------------------------------------- configuration archive
+
+TEST(HalvoSimConfigArchive, IsAZipWithAKubeConfigAndItsCertificate) {
+    HalvoSim sim;
+    ASSERT_EQ(sim.Authorized("POST", "/v1/clusters", paidCluster).Status, 201);
+    HttpAnswer answer = sim.Authorized("GET", "/v1/clusters/alpha/config");
+    ASSERT_EQ(answer.Status, 200);
+    EXPECT_EQ(answer.Header("Content-Type"), "application/zip");
+
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(answer.Body.data(), answer.Body.size(), 0, &error);
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    ASSERT_NE(archive, nullptr);
+    std::vector<std::string> names;
+    std::map<std::string, std::string> contents;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(archive, i, 0, &stat);
+        names.push_back(stat.name);
+        std::string content(stat.size, '\0');
+        if (zip_file_t* file = zip_fopen_index(archive, i, 0)) {
+            zip_fread(file, content.data(), stat.size);
+            zip_fclose(file);
+        }
+        contents[stat.name] = content;
+    }
+    zip_close(archive);
+    ASSERT_EQ(names.size(), 3u);
+    std::string directory = names[0];
+    EXPECT_TRUE(directory.starts_with("kubeConfig-") && directory.ends_with("/")) << directory;
+    std::string yaml = contents[directory + "kube-config-dal10-alpha.yml"];
+    std::string pem = contents[directory + "ca-dal10-alpha.pem"];
+    EXPECT_NE(yaml.find("current-context: alpha\n"), std::string::npos) << yaml;
+    EXPECT_NE(yaml.find("certificate-authority: ca-dal10-alpha.pem\n"), std::string::npos) << yaml;
+    EXPECT_TRUE(pem.starts_with("-----BEGIN CERTIFICATE-----")) << pem;
+
+    EXPECT_EQ(sim.Authorized("GET", "/v1/clusters/nope/config").Status, 404);
+    EXPECT_EQ(sim.Request("GET", "/v1/clusters/alpha/config").Status, 401);
+}
+
+TEST(HalvoSimConfigArchive, KubectlReadsTheConfiguration) {
+    if (testsupport::Run("/bin/sh", {"-c", "command -v kubectl"}).Status != 0) GTEST_SKIP() << "no kubectl";
+    HalvoSim sim;
+    ASSERT_EQ(sim.Authorized("POST", "/v1/clusters", paidCluster).Status, 201);
+    testsupport::TempDir dir;
+    std::ofstream(dir.Path() / "config.zip", std::ios::binary) << sim.Authorized("GET", "/v1/clusters/alpha/config").Body;
+    ASSERT_EQ(testsupport::Run("/bin/sh", {"-c", "cd '" + dir.String() + "' && unzip -q config.zip"}).Status, 0);
+    testsupport::RunResult view = testsupport::Run(
+        "/bin/sh", {"-c", "kubectl config view --flatten --kubeconfig " + dir.String() + "/kubeConfig-*/*.yml"},
+        {.Env = {{"HOME", dir.String()}}});
+    EXPECT_EQ(view.Status, 0) << view.Err;
+    EXPECT_NE(view.Out.find("certificate-authority-data:"), std::string::npos) << view.Out;
+    EXPECT_NE(view.Out.find("current-context: alpha"), std::string::npos) << view.Out;
+}
+
+// ------------------------------------------- public configuration, repository
+
+TEST(HalvoSimPublic, ConfigurationAndPluginVersions) {
+    HalvoSim sim({"--plugin-versions", "0.1.200,0.1.230"});
+    HttpAnswer config = sim.Request("GET", "/v1/config");
+    EXPECT_EQ(keysOf(config.Body),
+              (std::vector<std::string>{"uaa_url", "nubira_url", "uaa_client_id", "uaa_client_secret", "iam_url",
+                                        "iam_papurl", "iam_pdpurl", "iam_client_id", "iam_client_secret", "env_name",
+                                        "acct_url"}));
+
+    auto versions = [&] {
+        std::vector<std::string> list;
+        json::Value entries = parse(sim.Request("GET", "/nb/list/pelorin-service").Body);
+        for (const json::Value& entry : entries.asArray()) {
+            list.push_back(text(entry, {"version"}));
+            EXPECT_EQ(text(entry, {"updated"}).size(), 20u) << "RFC 3339 in UTC";
+        }
+        return list;
+    };
+    EXPECT_EQ(versions(), (std::vector<std::string>{"0.1.200", "0.1.230"}));
+    EXPECT_EQ(sim.Request("PUT", "/_sim/plugin-versions", {}, R"(["0.1.300"])").Status, 204);
+    EXPECT_EQ(versions(), (std::vector<std::string>{"0.1.300"}));
+}
+
+// ------------------------------------------------------ start-up and control
+
+TEST(HalvoSimStart, PreCreatesClustersUnderTheChosenVersion) {
+    HalvoSim sim({"--clusters", "50", "--workers", "2", "--api-version", "v2"});
+    json::Value clusters = parse(sim.Authorized("GET", "/v2/clusters").Body);
+    ASSERT_EQ(clusters.asArray().size(), 50u);
+    EXPECT_EQ(text(clusters.asArray()[6], {"name"}), "cluster-7");
+    EXPECT_EQ(parse(sim.Authorized("GET", "/v2/clusters/cluster-7/workers").Body).asArray().size(), 2u);
+    EXPECT_EQ(sim.Authorized("GET", "/v1/clusters").Status, 404);
+}
+
+TEST(HalvoSimStart, WritesThePortFileAndRefusesUnknownOptions) {
+    testsupport::TempDir dir;
+    std::string portFile = (dir.Path() / "port").string();
+    testsupport::RunResult run = testsupport::Run(HALVO_SIM_BINARY, {"--port-file", portFile},
+                                                  {.Timeout = std::chrono::milliseconds(1500)});
+    EXPECT_TRUE(run.TimedOut) << "it serves until stopped";
+    std::string port;
+    std::ifstream(portFile) >> port;
+    EXPECT_EQ(run.Out, "listening on http://127.0.0.1:" + port + "\n");
+
+    testsupport::RunResult bad = testsupport::Run(HALVO_SIM_BINARY, {"--bogus"});
+    EXPECT_EQ(bad.Status, 2);
+    EXPECT_NE(bad.Err.find("unknown option --bogus"), std::string::npos) << bad.Err;
+}
+
+TEST(HalvoSimControl, RequestLogRecordsWhatArrived) {
+    HalvoSim sim;
+    sim.Request("POST", "/v1/clusters?dry=1", {{"Authorization", "Bearer x"}, {"X-Auth-Resource-Account", "acc"}},
+                R"({"name":"n"})");
+    sim.Request("GET", "/_sim/faults");
+    std::vector<testsupport::RecordedRequest> log = sim.Requests();
+    ASSERT_EQ(log.size(), 1u) << "control requests are not logged";
+    EXPECT_EQ(log[0].Method, "POST");
+    EXPECT_EQ(log[0].Path, "/v1/clusters");
+    EXPECT_EQ(log[0].Query, "dry=1");
+    EXPECT_EQ(log[0].Header("x-auth-resource-account"), "acc");
+    EXPECT_EQ(log[0].Body, R"({"name":"n"})");
+    EXPECT_FALSE(log[0].HasHeader("REMOTE_ADDR"));
+    sim.ClearRequests();
+    EXPECT_TRUE(sim.Requests().empty());
+}
+
+TEST(HalvoSimControl, WorkersAndClustersCanBePutIntoAnyState) {
+    HalvoSim sim({"--clusters", "1", "--workers", "1"});
+    std::string worker = text(parse(sim.Authorized("GET", "/v1/clusters/cluster-1/workers").Body).asArray()[0], {"id"});
+    EXPECT_EQ(sim.Request("PATCH", "/_sim/workers/" + worker, {}, R"({"state":"failed","errorMessage":"disk"})").Status, 204);
+    json::Value failed = parse(sim.Authorized("GET", "/v1/workers/" + worker).Body);
+    EXPECT_EQ(text(failed, {"state"}), "failed");
+    EXPECT_EQ(text(failed, {"errorMessage"}), "disk");
+    EXPECT_EQ(sim.Request("PATCH", "/_sim/clusters/cluster-1", {}, R"({"state":"","createdDate":""})").Status, 204);
+    EXPECT_EQ(text(parse(sim.Authorized("GET", "/v1/clusters").Body).asArray()[0], {"createdDate"}), "");
+    EXPECT_EQ(sim.Request("PATCH", "/_sim/clusters/cluster-1", {}, R"({"id":"x"})").Status, 400);
+}
+
+// ------------------------------------------------------------------ faults
+
+TEST(HalvoSimFaults, EachKindReachesTheClient) {
+    HalvoSim sim;
+    std::string token = "Bearer " + sim.IssueTokens().AccessToken;
+    struct Case {
+        const char* name;
+        std::string fault;
+        std::string method, path;
+        bool answered, complete;
+        int status;
+        std::string body;
+        std::string contentType;
+    };
+    const Case cases[] = {
+        {"status and text", R"({"method":"GET","path":"/v1/subnets","status":503,"body":"down"})", "GET", "/v1/subnets",
+         true, true, 503, "down", "text/plain"},
+        {"JSON body", R"({"path":"/v1/subnets","status":404,"body":{"incidentID":"i-1"}})", "GET", "/v1/subnets", true,
+         true, 404, R"({"incidentID":"i-1"})", "application/json"},
+        {"content type", R"({"path":"/v1/subnets","status":200,"body":"<html>","contentType":"text/html"})", "GET",
+         "/v1/subnets", true, true, 200, "<html>", "text/html"},
+        {"token endpoint", R"({"path":"/oidc/token","status":500,"body":"{}"})", "POST", "/oidc/token", true, true, 500,
+         "{}", "text/plain"},
+        {"close without an answer", R"({"path":"/v1/datacenters","action":"close"})", "GET", "/v1/datacenters", false,
+         false, 0, "", ""},
+        {"close in the middle of the body", R"({"path":"/v1/datacenters","action":"close-mid-body"})", "GET",
+         "/v1/datacenters", true, false, 200, R"(["dal10","fr)", "application/json"},
+        {"close in the middle of an override", R"({"path":"/v1/subnets","status":200,"body":"abcdef","action":"close-mid-body"})",
+         "GET", "/v1/subnets", true, false, 200, "abc", "text/plain"},
+        {"prefix", R"({"pathPrefix":"/v1/clusters/","status":418})", "GET", "/v1/clusters/x/workers", true, true, 418,
+         "", ""},
+        {"other method", R"({"method":"POST","pathPrefix":"/v1/","status":418})", "GET", "/v1/datacenters", true, true,
+         200, R"(["dal10","fra02","tok02"])", "application/json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.ClearFaults();
+        sim.SetFaults(c.fault);
+        HttpAnswer answer = sim.Request(c.method, c.path, {{"Authorization", token}});
+        EXPECT_EQ(answer.Answered, c.answered);
+        EXPECT_EQ(answer.Complete, c.complete);
+        EXPECT_FALSE(answer.TimedOut);
+        if (!c.answered) continue;
+        EXPECT_EQ(answer.Status, c.status);
+        EXPECT_EQ(answer.Body, c.body);
+        if (!c.contentType.empty()) {
+            EXPECT_EQ(answer.Header("Content-Type"), c.contentType);
+        }
+    }
+}
+
+TEST(HalvoSimFaults, DelayHangAndCount) {
+    HalvoSim sim;
+    sim.SetFaults(R"([{"path":"/v1/config","delay":0.4,"times":1},{"path":"/nb/list/pelorin-service","action":"hang"}])");
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(sim.Request("GET", "/v1/config").Status, 200);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(sim.Request("GET", "/v1/config").Status, 200);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400)) << "used up after one request";
+
+    HttpAnswer hung = testsupport::HttpExchange(sim.Port(), "GET", "/nb/list/pelorin-service", {}, "",
+                                                std::chrono::milliseconds(500));
+    EXPECT_TRUE(hung.TimedOut);
+    EXPECT_FALSE(hung.Answered);
+    ASSERT_EQ(sim.Requests().size(), 3u) << "the hanging request was read";
+    sim.ClearFaults();
+    EXPECT_EQ(sim.Request("GET", "/nb/list/pelorin-service").Status, 200);
+}
+
+TEST(HalvoSimFaults, LoadedFromAFileAtStartAndChecked) {
+    testsupport::TempDir dir;
+    std::ofstream(dir.Path() / "faults.json") << R"({"faults":[{"path":"/v1/config","status":502}]})";
+    HalvoSim sim({"--faults", (dir.Path() / "faults.json").string()});
+    EXPECT_EQ(sim.Request("GET", "/v1/config").Status, 502);
+    for (const char* bad : {"{", R"({"path":"/x","action":"explode"})", R"({"status":99})", R"({"pth":"/x"})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(sim.Request("POST", "/_sim/faults", {}, bad).Status, 400);
+    }
+}
+
+TEST(HalvoSimFaults, HttpsServesTheSameWithTheGivenCertificate) {
+    if (testsupport::Run("/bin/sh", {"-c", "command -v openssl && command -v curl"}).Status != 0)
+        GTEST_SKIP() << "needs openssl and curl";
+    testsupport::TempDir dir;
+    std::string cert = (dir.Path() / "cert.pem").string(), key = (dir.Path() / "key.pem").string();
+    ASSERT_EQ(testsupport::Run("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
+                                           "-nodes", "-subj", "/CN=localhost", "-days", "1", "-keyout", key, "-out", cert})
+                  .Status,
+              0);
+    testsupport::RunResult start = testsupport::Run(
+        "/bin/sh", {"-c", std::string(HALVO_SIM_BINARY) + " --cert " + cert + " --key " + key +
+                              " --port-file " + dir.String() + "/port & "
+                              "for i in $(seq 100); do [ -s " + dir.String() + "/port ] && break; sleep 0.1; done; "
+                              "curl -s --cacert " + cert + " https://localhost:$(cat " + dir.String() + "/port)/v1/config; kill $!"});
+    EXPECT_NE(start.Out.find("listening on https://127.0.0.1:"), std::string::npos) << start.Out << start.Err;
+    EXPECT_NE(start.Out.find("\"env_name\":\"halvo-sim\""), std::string::npos) << start.Out << start.Err;
+}
+
+}  // namespace
