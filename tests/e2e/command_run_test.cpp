@@ -1,0 +1,129 @@
+// The command run as the host starts it: the real executable, a scratch
+// home, its output streams and exit status.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "plugin/update_check.h"
+#include "support/e2e.h"
+#include "support/test_server.h"
+
+namespace {
+
+using testsupport::RunOptions;
+using testsupport::RunResult;
+
+class CommandRun : public testing::Test {
+protected:
+    // Runs the plug-in with a scratch home, colours off and the update
+    // check pointed at a local repository that must not be asked.
+    RunResult run(std::vector<std::string> args, testsupport::Headers env = {}) {
+        RunOptions options;
+        options.Env = {{"NUBIRA_HOME", home.String()}, {"NUBIRA_COLOR", "false"},
+                       {"PELORIN_PLUGIN_REPO_URL", repository.URL() + "/nb/list/pelorin-service"}};
+        options.Env.insert(options.Env.end(), env.begin(), env.end());
+        return testsupport::Run(PELORIN_BINARY, args, options);
+    }
+
+    void write(const std::filesystem::path& relative, const std::string& text) {
+        const auto path = home.Path() / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path) << text;
+    }
+
+    // A cached update answer that is still fresh.
+    void freshUpdateCache() {
+        write(".nubira/plugins/pelorin-service/config.json",
+              R"({"latest-version":"0.1.217","latest-version-checked":")" +
+                  pel::formatRFC3339(std::chrono::system_clock::now()) + "\"}");
+    }
+
+    testsupport::TempDir home{"command-run"};
+    testsupport::TestServer repository;
+};
+
+TEST_F(CommandRun, HelpAndUsageEndWithStatusZero) {
+    freshUpdateCache();
+    struct Case {
+        std::vector<std::string> args;
+        std::string wantStart;
+    };
+    const Case cases[] = {
+        {{}, "NAME:\n   nubira pel - A new cli application\n\nUSAGE:\n   pelorin-service [global options] command"},
+        {{"clusters", "-h"}, "NAME:\n    clusters - View details for all clusters\n\n    USAGE:\n       nb pel clusters\n    \n"},
+        {{"cluster-rm", "mycluster", "-x"},
+         "Incorrect Usage: flag provided but not defined: -x\n\nNAME:\n    cluster-rm - Delete a cluster\n"},
+        {{"cluster-create", "--name"}, "Incorrect Usage: flag needs an argument: -name\n\nNAME:\n    cluster-create - "},
+        {{"--version"}, "nubira pel version 0.0.0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wantStart);
+        const RunResult r = run(c.args);
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Out.substr(0, c.wantStart.size()), c.wantStart);
+        EXPECT_EQ(r.Err, "");
+    }
+    // clusters has no options section: the help ends after the usage line.
+    EXPECT_EQ(run({"clusters", "-h"}).Out,
+              "NAME:\n    clusters - View details for all clusters\n\n    USAGE:\n       nb pel clusters\n    \n");
+    EXPECT_EQ(repository.RequestCount(), 0u);
+}
+
+TEST_F(CommandRun, UnknownCommandsEndWithStatusThree) {
+    freshUpdateCache();
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"cluster"}, {"SendMetadata", "extra"}}) {
+        const RunResult r = run(args);
+        EXPECT_EQ(r.Status, 3);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err, "No help topic for '" + args[0] + "'\n");
+    }
+}
+
+TEST_F(CommandRun, BrokenHostSettingsAreAConfigurationError) {
+    freshUpdateCache();
+    write(".nubira/config.json", "{\"Region\": ");
+    const RunResult r = run({"clusters"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out, "Configuration error: unexpected end of JSON input\n");
+}
+
+TEST_F(CommandRun, UnreadableCloudFoundrySettingsAreAConfigurationError) {
+    freshUpdateCache();
+    std::filesystem::create_directories(home.Path() / ".nubira/.cf/config.json");
+    const RunResult r = run({"clusters"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Out.rfind("Configuration error: ", 0), 0u) << r.Out;
+}
+
+TEST_F(CommandRun, TraceVariableWinsOverTheHostSetting) {
+    freshUpdateCache();
+    write(".nubira/.cf/config.json", R"({"ConfigVersion": 3, "Trace": "false"})");
+    const RunResult quiet = run({"clusters", "-h"});
+    EXPECT_EQ(quiet.Err, "");
+    const RunResult traced = run({"clusters", "-h"}, {{"NUBIRA_TRACE", "true"}});
+    EXPECT_NE(traced.Err.find("Cache is still valid, returning value: 0.1.217"), std::string::npos) << traced.Err;
+    const auto traceFile = home.Path() / "Trace.LOG";
+    write(".nubira/.cf/config.json", R"({"ConfigVersion": 3, "Trace": ")" + traceFile.string() + "\"}");
+    EXPECT_EQ(run({"clusters", "-h"}).Err, "");
+    std::ifstream file(traceFile);
+    const std::string logged((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_NE(logged.find("latest version is 0.1.217"), std::string::npos);
+}
+
+TEST_F(CommandRun, StaleUpdateCacheAsksTheRepositoryOnce) {
+    repository.Route("GET", "/nb/list/pelorin-service", testsupport::Reply{200, R"([{"version":"0.1.300"}])"});
+    const RunResult r = run({"clusters", "-h"});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out.rfind("\nPlugin version 0.1.300 is now available. To update please run: "
+                          "nb plugin update pelorin-service -r Nubira\n\nNAME:\n",
+                          0),
+              0u)
+        << r.Out;
+    EXPECT_EQ(repository.RequestCount(), 1u);
+    run({"clusters", "-h"});
+    EXPECT_EQ(repository.RequestCount(), 1u);
+}
+
+}  // namespace
