@@ -21,6 +21,12 @@
 #ifndef HALVO_SIM_BINARY
 #define HALVO_SIM_BINARY "halvo-sim"
 #endif
+#ifndef NB_BINARY
+#define NB_BINARY "nb"
+#endif
+#ifndef PELORIN_BINARY
+#define PELORIN_BINARY "pelorin-service"
+#endif
 
 namespace testsupport {
 
@@ -341,5 +347,38 @@ void HalvoSim::SetFaults(const std::string& json) const {
 }
 
 void HalvoSim::ClearFaults() const { EXPECT_EQ(Request("DELETE", "/_sim/faults").Status, 204); }
+
+Host::Host(const HalvoSim& sim) : sim_(sim) {}
+
+Headers Host::Env(const Headers& extra) const {
+    Headers env = {
+        {"NUBIRA_HOME", home_.String()},
+        {"HOME", home_.String()},
+        {"PELORIN_API_ENDPOINT_DEFAULT", sim_.PlatformEndpoint()},
+        {"PELORIN_PLUGIN_REPO_URL", sim_.URL() + "/nb/list/pelorin-service"},
+    };
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+}
+
+RunResult Host::Nb(const std::vector<std::string>& args, const std::string& stdinText, const Headers& extraEnv) const {
+    return Run(NB_BINARY, args, {.Env = Env(extraEnv), .Stdin = stdinText});
+}
+
+void Host::Login() const {
+    RunResult login = Nb({"login", "-a", sim_.PlatformEndpoint(), "--apikey", "e2e-key"});
+    EXPECT_EQ(login.Status, 0) << login.Out << login.Err;
+}
+
+void Host::InstallPlugin() const {
+    RunResult install = Nb({"plugin", "install", PELORIN_BINARY});
+    EXPECT_EQ(install.Status, 0) << install.Out << install.Err;
+}
+
+RunResult Host::Pel(const std::vector<std::string>& args, const std::string& stdinText, const Headers& extraEnv) const {
+    std::vector<std::string> line = {"pel"};
+    line.insert(line.end(), args.begin(), args.end());
+    return Nb(line, stdinText, extraEnv);
+}
 
 }  // namespace testsupport

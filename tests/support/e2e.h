@@ -112,4 +112,31 @@ private:
     int port_ = 0;
 };
 
+// A host installation for whole-process tests: a temporary NUBIRA_HOME, and
+// an environment in which nb and the plug-in reach nothing but the given
+// halvo-sim (its platform endpoint, its plug-in repository and, until a
+// command sets another, its service endpoint).
+class Host {
+public:
+    explicit Host(const HalvoSim& sim);
+
+    const std::filesystem::path& Home() const { return home_.Path(); }
+    // NUBIRA_HOME, HOME and the deployment settings; extra entries win.
+    Headers Env(const Headers& extra = {}) const;
+
+    RunResult Nb(const std::vector<std::string>& args, const std::string& stdinText = "",
+                 const Headers& extraEnv = {}) const;
+    // nb login with an API key against the sim; the test fails when it does.
+    void Login() const;
+    // nb plugin install of the built plug-in; the test fails when it does.
+    void InstallPlugin() const;
+    // nb pel ARGS...
+    RunResult Pel(const std::vector<std::string>& args, const std::string& stdinText = "",
+                  const Headers& extraEnv = {}) const;
+
+private:
+    const HalvoSim& sim_;
+    TempDir home_{"nubira-home"};
+};
+
 }  // namespace testsupport

@@ -1,0 +1,17 @@
+#include "host.h"
+
+#include <cstdlib>
+#include <iostream>
+
+namespace nb {
+
+void exitFailed(const std::string& message) {
+    std::cout << "FAILED\n" + message + "\n" << std::flush;
+    std::exit(1);
+}
+
+std::unique_ptr<core_config::ReadWriter> openHostConfig() {
+    return core_config::NewCoreConfig([](const Error& error) { exitFailed("Configuration error: " + error.text()); });
+}
+
+}  // namespace nb

@@ -1,0 +1,121 @@
+#include "session_commands.h"
+
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <regex>
+
+#include "command_line.h"
+#include "host.h"
+#include "sdk/nubira/authentication/iam_auth_repository.h"
+#include "sdk/nubira/configuration/core_config/iam_token.h"
+
+namespace nb {
+
+namespace {
+
+// The platform's UAA answers on the same domain as its API, under "uaa".
+std::string uaaEndpointFor(const std::string& apiEndpoint) {
+    static const std::regex firstLabel(R"((^https?://)[^\.]+(\..+)+)");
+    return std::regex_replace(apiEndpoint, firstLabel, "$1uaa$2");
+}
+
+// Organisations and spaces have no service to look them up here; a GUID
+// derived from the name keeps them the same from one login to the next.
+std::string guidFor(const std::string& kind, const std::string& name) {
+    uint64_t hashes[2] = {14695981039346656037ull, 1099511628211ull * 31};
+    for (uint64_t& hash : hashes)
+        for (unsigned char c : kind + "/" + name) hash = (hash ^ c) * 1099511628211ull;
+    char text[40];
+    std::snprintf(text, sizeof text, "%08x-%04x-%04x-%04x-%012llx", unsigned(hashes[0] >> 32),
+                  unsigned(hashes[0] >> 16) & 0xffff, unsigned(hashes[0]) & 0xffff, unsigned(hashes[1] >> 48),
+                  static_cast<unsigned long long>(hashes[1] & 0xffffffffffffull));
+    return text;
+}
+
+// "--apikey @FILE" keeps the key out of the process list and the shell history.
+std::string apiKeyFrom(const std::string& value) {
+    if (!value.starts_with("@")) return value;
+    std::ifstream file(value.substr(1));
+    std::string key;
+    if (!file || !std::getline(file, key)) exitFailed("Cannot read the API key from " + value.substr(1));
+    while (!key.empty() && (key.back() == '\r' || key.back() == ' ')) key.pop_back();
+    return key;
+}
+
+void showTarget(const core_config::ReadWriter& config) {
+    core_config::Account account = config.Account();
+    std::cout << "\nAPI endpoint:   " + config.APIEndpoint() + "\n" + "Region:         " + config.Region() + "\n" +
+                     "User:           " + config.Username() + "\n" + "Account:        " + account.Name + " (" +
+                     account.GUID + ")\n" + "Org:            " + config.OrganizationFields().Name + "\n" +
+                     "Space:          " + config.SpaceFields().Name + "\n"
+              << std::flush;
+}
+
+}  // namespace
+
+int loginCommand(const std::vector<std::string>& args) {
+    auto line = parseCommandLine(args, {"a", "apikey", "u", "p", "passcode", "r", "o", "s"});
+    if (!line) exitFailed(line.error());
+    auto config = openHostConfig();
+    std::string endpoint = line->has("a") ? line->flag("a") : config->APIEndpoint();
+    while (endpoint.ends_with("/")) endpoint.pop_back();
+    if (!endpoint.starts_with("http://") && !endpoint.starts_with("https://"))
+        exitFailed("Incorrect usage: give the API endpoint with -a, as an http or https URL");
+    int grants = line->has("apikey") + line->has("u") + line->has("passcode");
+    if (grants != 1) exitFailed("Incorrect usage: log in with one of --apikey KEY, -u USER -p PASSWORD, --passcode CODE");
+
+    std::cout << "API endpoint: " + endpoint + "\n";
+    config->SetAPIEndpoint(endpoint);
+    config->SetAPIVersion("2.0.0");
+    config->SetAuthenticationEndpoint(uaaEndpointFor(endpoint));
+    config->SetUAAEndpoint(uaaEndpointFor(endpoint));
+    config->SetRegion(line->has("r") ? line->flag("r") : "us-south");
+
+    std::cout << "Authenticating...\n" << std::flush;
+    authentication::IAMAuthRepository iam(*config, rest::Client{});
+    Status login;
+    if (line->has("apikey")) {
+        login = iam.AuthenticateAPIKey(apiKeyFrom(line->flag("apikey")));
+    } else if (line->has("passcode")) {
+        login = iam.AuthenticateSSO(line->flag("passcode"));
+    } else {
+        std::string password = line->flag("p");
+        if (!line->has("p")) {
+            std::cout << "Password> " << std::flush;
+            std::getline(std::cin, password);
+            std::cout << "\n";
+        }
+        login = iam.AuthenticatePassword(line->flag("u"), password);
+    }
+    if (!login) exitFailed(login.error().text());
+    std::cout << "OK\n";
+
+    std::string accountID = core_config::NewIAMTokenInfo(config->IAMToken()).Accounts.AccountID;
+    config->SetAccount({accountID, config->Username() + "'s Account"});
+    std::string org = line->has("o") ? line->flag("o") : "demo-org";
+    std::string space = line->has("s") ? line->flag("s") : "dev";
+    config->SetOrganizationFields({guidFor("org", org), org, {}});
+    config->SetSpaceFields({guidFor("space", org + "/" + space), space, false});
+    showTarget(*config);
+    return 0;
+}
+
+int logoutCommand(const std::vector<std::string>& args) {
+    if (!args.empty()) exitFailed("Incorrect usage: nb logout");
+    std::cout << "Logging out...\n";
+    openHostConfig()->ClearSession();
+    std::cout << "OK\n";
+    return 0;
+}
+
+int configCommand(const std::vector<std::string>& args) {
+    auto line = parseCommandLine(args, {"locale"});
+    if (!line || !line->has("locale") || !line->positional.empty()) exitFailed("Incorrect usage: nb config --locale LOCALE");
+    std::string locale = line->flag("locale");
+    openHostConfig()->SetLocale(locale == "CLEAR" ? "" : locale);
+    std::cout << "OK\n";
+    return 0;
+}
+
+}  // namespace nb
