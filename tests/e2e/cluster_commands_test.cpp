@@ -1,0 +1,378 @@
+// The cluster commands as a user runs them: the real plug-in against
+// halvo-sim, comparing the output byte for byte and the requests the
+// service received.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "plugin_home.h"
+#include "support/e2e.h"
+
+namespace {
+
+using e2e::ServiceRequests;
+using e2e::Summaries;
+using testsupport::RunResult;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::MatchesRegex;
+using ::testing::StartsWith;
+
+class ClusterCommands : public ::testing::Test {
+protected:
+    testsupport::HalvoSim sim;
+    e2e::PluginHome home{sim};
+
+    RunResult pel(const std::vector<std::string>& args, const std::string& input = "",
+                  const testsupport::Headers& env = {}) const {
+        return home.Run(args, input, env);
+    }
+    std::vector<std::string> sent() const { return Summaries(ServiceRequests(sim)); }
+
+    // Makes the stand-in answer one method and path with this status and body.
+    void answer(const std::string& method, const std::string& path, int status, const std::string& body) const {
+        sim.SetFaults(R"({"method": ")" + method + R"(", "path": ")" + path + R"(", "status": )" +
+                      std::to_string(status) + R"(, "body": )" + body + "}");
+    }
+
+    // A cluster created directly at the stand-in.
+    void createCluster(const std::string& name) const {
+        testsupport::HttpAnswer created = sim.Authorized(
+            "POST", "/v1/clusters",
+            R"({"name": ")" + name + R"(", "machineType": "free", "workerNum": 1, "billing": "hourly"})");
+        EXPECT_EQ(created.Status, 201) << created.Body;
+        sim.ClearRequests();
+    }
+};
+
+// The column each tab-separated value of a line starts in (1-based), with
+// tab stops every eight columns.
+std::size_t valueColumn(const std::string& line) {
+    std::size_t column = 0;
+    std::size_t i = 0;
+    for (; i < line.size() && line[i] != '\t'; ++i) ++column;
+    for (; i < line.size() && line[i] == '\t'; ++i) column = (column / 8 + 1) * 8;
+    return column + 1;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+TEST_F(ClusterCommands, ClustersWithNoClustersPrintsTheHeaderOnly) {
+    RunResult run = pel({"clusters", "ignored"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "Listing clusters...\nOK\nName   ID   State   Created   Workers   \n");
+    EXPECT_THAT(sent(), ElementsAre("GET /v1/clusters"));
+}
+
+TEST_F(ClusterCommands, ClustersShowsEveryClusterWithDashesForEmptyCells) {
+    answer("GET", "/v1/clusters", 200,
+           R"([{"name": "prod", "id": "a1", "state": "normal", "createdDate": "2024-05-01T10:00:00+0000",)"
+           R"( "workerCount": 12},)"
+           R"( {"name": "new", "id": "b22", "state": "", "createdDate": "", "workerCount": 0}])");
+    RunResult run = pel({"clusters"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out,
+              "Listing clusters...\n"
+              "OK\n"
+              "Name   ID    State    Created                    Workers   \n"
+              "prod   a1    normal   2024-05-01T10:00:00+0000   12   \n"
+              "new    b22   -        -                          0   \n");
+}
+
+TEST_F(ClusterCommands, ClusterGetShowsTheDetailsInColumn17) {
+    answer("GET", "/v1/clusters/prod", 200,
+           R"({"id": "a1", "name": "prod", "state": "normal", "createdDate": "2024-05-01T10:00:00+0000",)"
+           R"( "serverURL": "https://dal10.example:31000", "ingressHostname": "",)"
+           R"( "ingressSecretName": "prod-secret", "workerCount": 3})");
+    RunResult run = pel({"cluster-get", "prod", "ignored"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out,
+              "Retrieving cluster prod...\n"
+              "OK\n"
+              "Name:\t\tprod\n"
+              "ID:\t\ta1\n"
+              "Created:\t2024-05-01T10:00:00+0000\n"
+              "State:\t\tnormal\n"
+              "Master URL:\thttps://dal10.example:31000\n"
+              "Dashboard URL:\thttps://dal10.example:31000/ui\n"
+              "Ingress host:\t-\n"
+              "Ingress secret:\tprod-secret\n"
+              "Workers:\t3\n");
+    const std::vector<std::string> details = lines(run.Out);
+    for (std::size_t i = 2; i < details.size(); ++i) {
+        SCOPED_TRACE(details[i]);
+        EXPECT_EQ(valueColumn(details[i]), 17u);
+    }
+    EXPECT_THAT(sent(), ElementsAre("GET /v1/clusters/prod"));
+}
+
+TEST_F(ClusterCommands, ClusterGetDashboardAddressFollowsTheMasterURL) {
+    struct Case {
+        const char* masterURL;
+        const char* dashboard;
+    };
+    const Case cases[] = {
+        {"https://h.example:31000", "https://h.example:31000/ui"},
+        {"https://h.example:31000/api", "https://h.example:31000/api/ui"},
+        {"https://h.example/api/?x=1", "https://h.example/api/ui?x=1"},
+        {"::not a url", "-"},
+        {"", "-"},  // a cluster still being set up has no master yet
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.masterURL);
+        sim.ClearFaults();
+        answer("GET", "/v1/clusters/c1", 200,
+               std::string(R"({"id": "c1", "name": "c1", "serverURL": ")") + c.masterURL + R"("})");
+        RunResult run = pel({"cluster-get", "c1"});
+        EXPECT_EQ(run.Status, 0) << run.Err;
+        EXPECT_THAT(run.Out, HasSubstr(std::string("\nDashboard URL:\t") + c.dashboard + "\n"));
+    }
+}
+
+TEST_F(ClusterCommands, ClusterArgumentIsRequired) {
+    for (const char* command : {"cluster-get", "cluster-rm", "cluster-config"}) {
+        SCOPED_TRACE(command);
+        RunResult run = pel({command});
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Out, "FAILED\nCluster ID is required\n\n\n");
+    }
+    EXPECT_THAT(sent(), IsEmpty());
+}
+
+TEST_F(ClusterCommands, ServiceErrorsShowDescriptionCodeAndIncident) {
+    answer("GET", "/v1/clusters/nope", 404,
+           R"({"incidentID": "inc-42", "code": "E0301", "description": "The cluster 100% gone", "type": "NotFound"})");
+    RunResult run = pel({"cluster-get", "nope"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out,
+              "Retrieving cluster nope...\nFAILED\n\nThe cluster 100% gone (E0301)\nIncident ID: inc-42\n\n");
+}
+
+TEST_F(ClusterCommands, TheStandInsOwnErrorsReachTheUser) {
+    RunResult run = pel({"cluster-rm", "missing", "-f"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_THAT(run.Out, MatchesRegex("Removing cluster missing\\.\\.\\.\nFAILED\n\n"
+                                      "The specified cluster could not be found: missing \\(E0301\\)\n"
+                                      "Incident ID: [-0-9a-f]+\n\n"));
+}
+
+TEST_F(ClusterCommands, ClusterRmAsksFirst) {
+    createCluster("c1");
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+        int status;
+        bool removed;
+    };
+    const Case cases[] = {
+        {{"cluster-rm", "c1"}, "no\n", "Remove the cluster? [c1] (Y/N)> no\nFAILED\nOperation cancelled\n\n\n", 1,
+         false},
+        {{"cluster-rm", "c1"}, "", "Remove the cluster? [c1] (Y/N)> FAILED\nOperation cancelled\n\n\n", 1, false},
+        {{"cluster-rm", "c1", "other"}, "YES\n", "Remove the cluster? [c1] (Y/N)> YES\nRemoving cluster c1...\nOK\n", 0,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        sim.ClearRequests();
+        RunResult run = pel(c.args, c.input);
+        EXPECT_EQ(run.Status, c.status) << run.Err;
+        EXPECT_EQ(run.Out, c.out);
+        if (c.removed) EXPECT_THAT(sent(), ElementsAre("DELETE /v1/clusters/c1"));
+        else EXPECT_THAT(sent(), IsEmpty());
+    }
+}
+
+TEST_F(ClusterCommands, ClusterRmWithForceAsksNothing) {
+    createCluster("c1");
+    RunResult run = pel({"cluster-rm", "-f", "c1"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "Removing cluster c1...\nOK\n");
+    EXPECT_THAT(sent(), ElementsAre("DELETE /v1/clusters/c1"));
+}
+
+TEST_F(ClusterCommands, ClusterCreateSendsTheRequestTheFlagsDescribe) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string body;
+        bool paid;
+    };
+    const Case cases[] = {
+        {"defaults", {"--name", "c1"},
+         R"({"name":"c1","machineType":"free","dataCenter":"","privateVlan":"","publicVlan":"","workerNum":1,)"
+         R"("billing":"hourly","isolation":"public"})",
+         false},
+        {"free ignores the placement flags",
+         {"--name", "c2", "--machine-type", "free", "--datacenter", "dal10", "--public-vlan", "1502182",
+          "--private-vlan", "1502181", "--workers", "0"},
+         R"({"name":"c2","machineType":"free","dataCenter":"","privateVlan":"","publicVlan":"","workerNum":1,)"
+         R"("billing":"hourly","isolation":"public"})",
+         false},
+        {"workers not a number", {"--name", "c3", "--workers", "many"},
+         R"({"name":"c3","machineType":"free","dataCenter":"","privateVlan":"","publicVlan":"","workerNum":1,)"
+         R"("billing":"hourly","isolation":"public"})",
+         false},
+        {"paid",
+         {"--name", "c4", "--machine-type", "u1c.2x4", "--datacenter", "dal10", "--public-vlan", "1502182",
+          "--private-vlan", "1502181", "--workers", "3", "--isolation", "private"},
+         R"({"name":"c4","machineType":"u1c.2x4","dataCenter":"dal10","privateVlan":"1502181",)"
+         R"("publicVlan":"1502182","workerNum":3,"billing":"hourly","isolation":"private"})",
+         true},
+        {"paid without VLANs",
+         {"--name", "c5", "--machine-type", "b1c.4x16", "--datacenter", "dal10", "--workers", "0x2"},
+         R"({"name":"c5","machineType":"b1c.4x16","dataCenter":"dal10","privateVlan":"","publicVlan":"",)"
+         R"("workerNum":2,"billing":"hourly","isolation":"public"})",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.ClearRequests();
+        std::vector<std::string> args = {"cluster-create"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult run = pel(args, "", {{"NUBIRA_TRACE", "true"}});
+        EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
+        EXPECT_EQ(run.Out, "Creating cluster...\nOK\n");
+        EXPECT_THAT(sent(), ElementsAre("POST /v1/clusters " + c.body));
+        EXPECT_EQ(run.Err.find("Account is paid, VLAN and data center will be sent in request\n") != std::string::npos,
+                  c.paid);
+    }
+}
+
+TEST_F(ClusterCommands, ClusterCreateRequiredFlags) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* missing;
+    };
+    const Case cases[] = {
+        {{"--machine-type", "u1c.2x4"}, "datacenter"},
+        {{"--machine-type", "Free", "--name", "c1"}, "datacenter"},
+        {{"--machine-type", "u1c.2x4", "--datacenter", "dal10"}, "name"},
+        {{"--datacenter", "dal10"}, "name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        std::vector<std::string> args = {"cluster-create"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult run = pel(args);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Out, std::string("Creating cluster...\nFAILED\nParameter --") + c.missing + " is required\n\n\n");
+    }
+    EXPECT_THAT(sent(), IsEmpty());
+}
+
+TEST_F(ClusterCommands, ClusterCreateShowsTheServicesRefusal) {
+    createCluster("taken");
+    RunResult run = pel({"cluster-create", "--name", "taken"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_THAT(run.Out, MatchesRegex("Creating cluster\\.\\.\\.\nFAILED\n\n"
+                                      "A cluster with the name taken already exists\\. \\(E0401\\)\n"
+                                      "Incident ID: [-0-9a-f]+\n\n"));
+}
+
+TEST_F(ClusterCommands, ClusterConfigStoresTheYAMLAndPrintsTheExportLine) {
+    createCluster("c1");
+    RunResult run = pel({"cluster-config", "c1"}, "", {{"NUBIRA_TRACE", "true"}});
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+
+    const std::filesystem::path clusterDir = home.nubira() / "plugins/pelorin-service/clusters/c1";
+    std::vector<std::filesystem::path> yaml;
+    for (const auto& entry : std::filesystem::directory_iterator(clusterDir)) {
+        if (entry.path().extension() == ".yml") yaml.push_back(entry.path());
+    }
+    ASSERT_EQ(yaml.size(), 1u);
+    std::ifstream file(yaml.front());
+    const std::string content((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_THAT(content, HasSubstr("kind: Config"));
+
+    EXPECT_EQ(run.Out,
+              "Downloading cluster config for c1\n"
+              "OK\n"
+              "The configuration for c1 was downloaded successfully. Export environment variables to start using "
+              "Kubernetes.\n"
+              "\n"
+              "export KUBECONFIG=" +
+                  yaml.front().lexically_normal().string() + "\n");
+    EXPECT_THAT(run.Err, HasSubstr("Current OS version detected: linux\n"));
+    EXPECT_THAT(sent(), ElementsAre("GET /v1/clusters/c1/config"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(clusterDir.parent_path()), {}), 1)
+        << "only the cluster's directory stays; the archive is gone";
+}
+
+TEST_F(ClusterCommands, ClusterConfigInColourMarksTheNameAndTheCommand) {
+    createCluster("c1");
+    RunResult run = pel({"cluster-config", "c1"}, "", {{"NUBIRA_COLOR", "true"}});
+    ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+    const std::vector<std::string> out = lines(run.Out);
+    ASSERT_EQ(out.size(), 5u);
+    EXPECT_EQ(out[0], "Downloading cluster config for \x1b[1;36mc1\x1b[0m");
+    EXPECT_THAT(out[2], StartsWith("The configuration for \x1b[1;36mc1\x1b[0m was downloaded"));
+    EXPECT_EQ(out[3], "");
+    EXPECT_THAT(out[4], MatchesRegex("\x1b\\[1;33mexport KUBECONFIG=/.*/clusters/c1/[^/]*\\.yml\x1b\\[0m"));
+}
+
+TEST_F(ClusterCommands, ClusterConfigFailureShowsTheServiceError) {
+    RunResult run = pel({"cluster-config", "nope"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_THAT(run.Out, MatchesRegex("Downloading cluster config for nope\nFAILED\n\n"
+                                      "The specified cluster could not be found: nope \\(E0301\\)\n"
+                                      "Incident ID: [-0-9a-f]+\n\n"));
+}
+
+TEST_F(ClusterCommands, ClusterSubnetAdd) {
+    createCluster("c1");
+    RunResult run = pel({"cluster-subnet-add", "c1", "1541235"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, "Adding subnet to cluster...\nOK\n");
+    EXPECT_THAT(sent(), ElementsAre("PUT /v1/clusters/c1/subnets/1541235"));
+}
+
+TEST_F(ClusterCommands, ClusterSubnetAddNeedsExactlyTwoArguments) {
+    const std::string help =
+        "NAME:\n"
+        "    cluster-subnet-add - Make an existing subnets in a provided Tavrix account available to a cluster\n"
+        "\n"
+        "    USAGE:\n"
+        "       nubira pel cluster-subnet-add <cluster name or id> <subnet id>\n"
+        "    \n";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"cluster-subnet-add", "c1"}, {"cluster-subnet-add", "c1", "s1", "s2"}}) {
+        SCOPED_TRACE(args.size());
+        RunResult run = pel(args);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Out, e2e::UsageFailure("", help));
+    }
+    EXPECT_THAT(sent(), IsEmpty());
+}
+
+TEST_F(ClusterCommands, EveryCommandNeedsALogin) {
+    const e2e::PluginHome loggedOut(sim, e2e::PluginHome::Login::LoggedOut);
+    const std::vector<std::vector<std::string>> commands = {
+        {"clusters"},
+        {"cluster-get", "c1"},
+        {"cluster-rm", "c1", "-f"},
+        {"cluster-config", "c1"},
+        {"cluster-create", "--name", "c1"},
+        {"cluster-subnet-add", "c1", "s1"},
+        {"webhook-create", "--cluster", "c1", "--type", "slack", "--url", "https://hooks.example/x"},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args.front());
+        RunResult run = loggedOut.Run(args);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Out, "FAILED\nThe client is not yet configured. Run `nb login`.\n\n\n");
+    }
+    EXPECT_THAT(sent(), IsEmpty());
+}
+
+}  // namespace
