@@ -9,6 +9,8 @@
 #include "plugin/commands/cli/app.h"
 #include "plugin/commands/cli/context.h"
 #include "plugin/commands/cli/flag_parser.h"
+#include "plugin/models/command_metadata.h"
+#include "plugin/models/help_template.h"
 
 namespace {
 
@@ -25,7 +27,10 @@ std::vector<std::string> splitArgs(std::string_view input) {
 
 // Reads everything a handler can read, the way handlers do.
 void readAll(commands::cli::Context& c) {
-    for (const char* name : {"cluster", "worker", "location", "name", "workers", "f", "force", "json", "admin", "s"}) {
+    const models::CLICommand* command = models::FindCommand(c.CommandName());
+    FUZZ_CHECK(command != nullptr, "only catalogue commands run");
+    for (const models::FlagDefinition& flag : command->Flags) {
+        const std::string name(flag.Name);
         (void)c.String(name);
         (void)c.Bool(name);
         (void)c.Int(name);
@@ -33,20 +38,23 @@ void readAll(commands::cli::Context& c) {
     c.ShowCommandHelp(c.CommandName());
 }
 
+// The parser set up with the real catalogue, as the plug-in runs it.
 const commands::cli::App& app() {
     static const commands::cli::App instance = [] {
+        models::BuildCatalogue();
         commands::cli::App a;
         a.helpName = "pelorin-service";
-        a.commands = {
-            {"init", "Initialize", {{"host", true}, {"insecure", false}}, readAll},
-            {"clusters", "List clusters", {{"json", false}, {"s", false}}, readAll},
-            {"cluster-create", "Create a cluster",
-             {{"name", true}, {"location", true}, {"workers", true}, {"json", false}}, readAll},
-            {"cluster-rm", "Remove a cluster", {{"cluster", true}, {"f", false}, {"force", false}}, readAll},
-            {"worker-reboot", "Reboot workers", {{"cluster", true}, {"worker", true}, {"f", false}}, readAll},
-            {"cluster-config", "Download the configuration", {{"cluster", true}, {"admin", false}}, readAll},
+        for (const models::CLICommand& command : models::CLICommands()) {
+            commands::cli::CommandDef def{std::string(command.Name), command.Description, {}, readAll};
+            for (const models::FlagDefinition& flag : command.Flags)
+                def.flags.push_back({std::string(flag.Name), flag.TakesValue()});
+            a.commands.push_back(std::move(def));
+        }
+        a.commandHelp = [](const std::string& name) {
+            const models::CLICommand* command = models::FindCommand(name);
+            FUZZ_CHECK(command != nullptr, "help only for catalogue commands");
+            return models::CommandHelp(*command);
         };
-        a.commandHelp = [](const std::string& name) { return "NAME:\n   " + name + "\n"; };
         return a;
     }();
     return instance;

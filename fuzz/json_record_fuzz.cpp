@@ -1,61 +1,24 @@
-// The JSON record codec over arbitrary text: parsing and decoding never
-// crash, and whatever decodes is written as text that reads back to the same
+// The JSON record codec over arbitrary text, for every record that travels
+// on the wire or sits in a settings file: parsing and decoding never crash,
+// and whatever decodes is written as text that reads back to the same
 // record, compact or indented.
-#include <cstdint>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "check.h"
+#include "halvo-api/cluster.h"
+#include "halvo-api/error_response.h"
+#include "halvo-api/infrastructure.h"
+#include "halvo-api/service_binding.h"
+#include "halvo-api/token.h"
+#include "halvo-api/webhook.h"
+#include "halvo-api/worker.h"
 #include "sdk/common/json/record.h"
+#include "sdk/nubira/configuration/core_config/models.h"
+#include "sdk/plugin/plugin.h"
 
 namespace {
-
-struct Detail {
-    std::string Code, Description;
-};
-constexpr auto jsonFields(const Detail*) {
-    return json::fields(json::field("code", &Detail::Code), json::field("description", &Detail::Description));
-}
-
-struct Item {
-    std::string ID;
-    std::int32_t Size = 0;
-    std::uint32_t Count = 0;
-    std::vector<Item> Children;
-};
-constexpr auto jsonFields(const Item*) {
-    return json::fields(json::field("id", &Item::ID), json::field("size", &Item::Size), json::field("count", &Item::Count),
-                        json::field("children", &Item::Children, json::omitEmpty));
-}
-
-struct Sample {
-    std::string Name;
-    std::int64_t Total = 0;
-    std::uint64_t Bytes = 0;
-    bool Paid = false;
-    double Ratio = 0;
-    std::vector<std::string> Tags;
-    std::optional<std::vector<std::string>> Repos;
-    std::map<std::string, std::string> Labels;
-    std::map<std::string, Item> Items;
-    std::vector<Item> List;
-    json::Value Extra;
-    std::string Secret;
-    std::string Note;
-    std::optional<Detail> detail;
-};
-constexpr auto jsonFields(const Sample*) {
-    return json::fields(json::field("name", &Sample::Name), json::field("total", &Sample::Total),
-                        json::field("bytes", &Sample::Bytes), json::field("isPaid", &Sample::Paid),
-                        json::field("ratio", &Sample::Ratio), json::field("tags", &Sample::Tags),
-                        json::field("repos", &Sample::Repos), json::field("labels", &Sample::Labels),
-                        json::field("items", &Sample::Items), json::field("list", &Sample::List),
-                        json::field("extra", &Sample::Extra, json::omitEmpty),
-                        json::field("secret", &Sample::Secret, json::notOnWire),
-                        json::field("note", &Sample::Note, json::omitEmpty), json::embedded(&Sample::detail));
-}
 
 template <class T>
 void roundTrip(std::string_view text) {
@@ -71,6 +34,13 @@ void roundTrip(std::string_view text) {
     }
 }
 
+// A record alone and in a list, as the service sends both.
+template <class... T>
+void roundTripAll(std::string_view text) {
+    (roundTrip<T>(text), ...);
+    (roundTrip<std::vector<T>>(text), ...);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
@@ -82,8 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         FUZZ_CHECK(reread.has_value(), "encoded value parses");
         FUZZ_CHECK(json::encode(*reread) == once, "encoded value reads back the same");
     }
-    roundTrip<Sample>(text);
-    roundTrip<std::vector<Item>>(text);
+    // The tables that decide how each record reads are all different, so
+    // every input goes through each of them.
+    roundTripAll<api::Cluster, api::ClusterConfig, api::ErrorResponse, api::VLAN, api::Subnet, api::MachineType,
+                 api::ServiceBindRequest, api::ServiceBindResponse, api::ClusterWebhook, api::Worker, api::Command,
+                 api::StandardClaims, api::UAAClaims>(text);
+    roundTripAll<core_config::Account, core_config::PluginRepo, core_config::SpaceFields, plugin::PluginMetadata>(text);
     roundTrip<std::map<std::string, json::Value>>(text);
     return 0;
 }
