@@ -48,11 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
 
     (void)resources::unzip(archive.string(), destination.string());
 
-    FUZZ_CHECK(names(root) == std::set<std::string>{"guard"}, "nothing written beside the guard");
-    FUZZ_CHECK(names(root / "guard") == std::set<std::string>{"level"}, "nothing written two levels up");
-    const std::set<std::string> beside = names(level);
-    FUZZ_CHECK(beside == std::set<std::string>{"archive.zip"} || beside == std::set<std::string>{"archive.zip", "out"},
-               "nothing written beside the destination");
+    const std::set<std::string> guard{"guard"}, levelOnly{"level"};
+    FUZZ_CHECK(names(root) == guard, "nothing written beside the guard");
+    FUZZ_CHECK(names(root / "guard") == levelOnly, "nothing written two levels up");
+    const std::set<std::string> beside = names(level), archiveOnly{"archive.zip"}, withOut{"archive.zip", "out"};
+    FUZZ_CHECK(beside == archiveOnly || beside == withOut, "nothing written beside the destination");
     if (fs::exists(destination)) {
         for (const auto& entry : fs::recursive_directory_iterator(destination, fs::directory_options::none)) {
             FUZZ_CHECK(!entry.is_symlink(), "no symbolic link is created");
