@@ -15,7 +15,11 @@
 #include "halvo-api/webhook.h"
 #include "halvo-api/worker.h"
 #include "sdk/common/json/record.h"
+#include "sdk/nubira/configuration/core_config/cf_config_data.h"
+#include "sdk/nubira/configuration/core_config/iam_token.h"
 #include "sdk/nubira/configuration/core_config/models.h"
+#include "sdk/nubira/configuration/core_config/nb_config_data.h"
+#include "sdk/nubira/configuration/core_config/user_claims.h"
 #include "sdk/plugin/plugin.h"
 
 namespace {
@@ -57,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     roundTripAll<api::Cluster, api::ClusterConfig, api::ErrorResponse, api::VLAN, api::Subnet, api::MachineType,
                  api::ServiceBindRequest, api::ServiceBindResponse, api::ClusterWebhook, api::Worker, api::Command,
                  api::StandardClaims, api::UAAClaims>(text);
-    roundTripAll<core_config::Account, core_config::PluginRepo, core_config::SpaceFields, plugin::PluginMetadata>(text);
+    roundTripAll<core_config::NBConfigData, core_config::CFConfigData, core_config::IAMTokenInfo,
+                 core_config::UserClaims, plugin::PluginMetadata>(text);
     roundTrip<std::map<std::string, json::Value>>(text);
     return 0;
 }

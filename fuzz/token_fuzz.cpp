@@ -1,11 +1,15 @@
-// The token decoders over arbitrary token text: a token either decodes or
-// yields an error text, and a decoded token's validity check is defined for
-// every claim value.
+// The token decoders over arbitrary token text: the service's claims either
+// decode or yield an error text, a decoded token's validity check is defined
+// for every claim value, and the readers of stored host tokens (IAM account,
+// Cloud Foundry user) never fail.
 #include <cstdint>
 #include <limits>
 
 #include "check.h"
 #include "halvo-api/token.h"
+#include "sdk/nubira/configuration/core_config/iam_token.h"
+#include "sdk/nubira/configuration/core_config/token_payload.h"
+#include "sdk/nubira/configuration/core_config/user_claims.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
     const std::string_view token = fuzzText(data, size);
@@ -20,6 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
             (void)api::Expired(*claims, now);
         }
         FUZZ_CHECK(claims->ExpiresAt == uaa->ExpiresAt && claims->Subject == uaa->Subject, "same standard claims");
+    }
+
+    const std::string stored(token);
+    const core_config::IAMTokenInfo info = core_config::NewIAMTokenInfo(stored);
+    const core_config::UserClaims user = core_config::decodeUserClaims(stored);
+    if (!core_config::tokenPayload(stored)) {
+        FUZZ_CHECK(info.Accounts.AccountID.empty() && info.Accounts.IMSAccountID.empty(), "no payload, no account");
+        FUZZ_CHECK(user.Username.empty() && user.Email.empty() && user.UserGUID.empty(), "no payload, no user");
     }
     return 0;
 }
