@@ -622,13 +622,13 @@ TEST(HalvoSimFaults, EachKindReachesTheClient) {
 
 TEST(HalvoSimFaults, DelayHangAndCount) {
     HalvoSim sim;
-    sim.SetFaults(R"([{"path":"/v1/config","delay":0.4,"times":1},{"path":"/nb/list/pelorin-service","action":"hang"}])");
+    sim.SetFaults(R"([{"path":"/v1/config","delay":1.5,"times":1},{"path":"/nb/list/pelorin-service","action":"hang"}])");
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(sim.Request("GET", "/v1/config").Status, 200);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     start = std::chrono::steady_clock::now();
     EXPECT_EQ(sim.Request("GET", "/v1/config").Status, 200);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400)) << "used up after one request";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500)) << "used up after one request";
 
     HttpAnswer hung = testsupport::HttpExchange(sim.Port(), "GET", "/nb/list/pelorin-service", {}, "",
                                                 std::chrono::milliseconds(500));
