@@ -8,6 +8,7 @@
 #include <iostream>
 #include <iterator>
 #include <pthread.h>
+#include <unistd.h>
 #include <thread>
 
 #include "options.h"
@@ -95,7 +96,10 @@ int main(int argc, char** argv) {
         sigwait(&stopSignals, &signal);
         server.stop();
     });
-    stopper.detach();
     server.run();
+    // The server must outlive the stopper's call; when the server ended on
+    // its own, the signal releases the stopper.
+    kill(getpid(), SIGTERM);
+    stopper.join();
     return 0;
 }
