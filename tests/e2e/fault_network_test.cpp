@@ -1,0 +1,219 @@
+// Network faults end to end: the real plug-in against halvo-sim answering
+// badly, slowly or not at all. Every fault must end the command with a clear
+// message and status 1 within its time limit, never a hang or a crash.
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "plugin_home.h"
+#include "support/e2e.h"
+#include "support/test_authority.h"
+#include "support/test_server.h"
+
+namespace {
+
+using e2e::PluginHome;
+using testsupport::HalvoSim;
+using testsupport::RunResult;
+using Clock = std::chrono::steady_clock;
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string answer(const std::string& path, int status, const std::string& jsonBody, const std::string& type) {
+    return R"({"method":"GET","path":")" + path + R"(","status":)" + std::to_string(status) + R"(,"body":)" + jsonBody +
+           R"(,"contentType":")" + type + R"("})";
+}
+
+std::string action(const std::string& method, const std::string& path, const std::string& what) {
+    return R"({"method":")" + method + R"(","path":")" + path + R"(","action":")" + what + R"("})";
+}
+
+struct Timed {
+    RunResult run;
+    double seconds;
+};
+
+Timed timedRun(const PluginHome& home, const std::vector<std::string>& args, const testsupport::Headers& env = {}) {
+    const auto start = Clock::now();
+    RunResult run = home.Run(args, "", env);
+    return {std::move(run), std::chrono::duration<double>(Clock::now() - start).count()};
+}
+
+const std::string htmlPage = "<html><head><title>Bad Gateway</title></head><body>upstream gone</body></html>";
+
+TEST(NetworkFaults, ErrorStatusesWithoutAServiceErrorShowTheCode) {
+    HalvoSim sim;
+    PluginHome home(sim);
+    for (int status : {301, 302, 401, 403, 404, 429, 500, 502, 503}) {
+        SCOPED_TRACE(status);
+        sim.ClearFaults();
+        sim.SetFaults(answer("/v1/clusters", status, quoted(htmlPage), "text/html"));
+        RunResult run = home.Run({"clusters"});
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Out,
+                  "Listing clusters...\nFAILED\nReceived unexpected response code: " + std::to_string(status) + "\n\n\n");
+        EXPECT_EQ(run.Err, "");
+    }
+}
+
+TEST(NetworkFaults, ServiceErrorsShowDescriptionCodeAndIncident) {
+    HalvoSim sim;
+    PluginHome home(sim);
+    for (int status : {401, 403, 404, 429, 500, 503}) {
+        SCOPED_TRACE(status);
+        sim.ClearFaults();
+        sim.SetFaults(answer("/v1/clusters", status,
+                             R"({"incidentID":"inc-7","code":"E42","description":"Try later.","type":"General"})",
+                             "application/json"));
+        RunResult run = home.Run({"clusters"});
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Out, "Listing clusters...\nFAILED\n\nTry later. (E42)\nIncident ID: inc-7\n\n");
+    }
+}
+
+TEST(NetworkFaults, SuccessWithHtmlIsAFailure) {
+    HalvoSim sim;
+    PluginHome home(sim);
+    sim.SetFaults(answer("/v1/clusters", 200, quoted(htmlPage), "text/html"));
+    RunResult run = home.Run({"clusters"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(run.Out.starts_with("Listing clusters...\nFAILED\n")) << run.Out;
+    EXPECT_EQ(run.Out.find("OK\n"), std::string::npos) << run.Out;
+}
+
+TEST(NetworkFaults, ConnectionLostBeforeOrDuringTheAnswer) {
+    HalvoSim sim({"--clusters", "3"});
+    PluginHome home(sim);
+    for (const char* what : {"close", "close-mid-body"}) {
+        SCOPED_TRACE(what);
+        sim.ClearFaults();
+        sim.SetFaults(action("GET", "/v1/clusters", what));
+        RunResult run = home.Run({"clusters"});
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_TRUE(run.Out.starts_with("Listing clusters...\nFAILED\n")) << run.Out;
+        EXPECT_GT(run.Out.size(), std::string("Listing clusters...\nFAILED\n\n\n").size()) << "the reason is shown";
+        EXPECT_EQ(run.Out.find("OK\n"), std::string::npos) << run.Out;
+    }
+}
+
+TEST(NetworkFaults, ServiceHangingAfterTheRequestEndsAtTheHeaderLimit) {
+    HalvoSim sim;
+    PluginHome home(sim);
+    sim.SetFaults(action("GET", "/v1/clusters", "hang"));
+    Timed t = timedRun(home, {"clusters"});
+    EXPECT_FALSE(t.run.TimedOut);
+    EXPECT_EQ(t.run.Status, 1);
+    EXPECT_TRUE(t.run.Out.starts_with("Listing clusters...\nFAILED\n")) << t.run.Out;
+    EXPECT_GE(t.seconds, 9.5);
+    EXPECT_LT(t.seconds, 25);
+    sim.ClearFaults();
+}
+
+// The peak resident size of the largest child waited for so far, in bytes.
+long largestChildBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_maxrss * 1024L;
+}
+
+TEST(NetworkFaults, FiftyMegabyteAnswerIsReadInProportionalMemory) {
+    HalvoSim sim;
+    PluginHome home(sim);
+    constexpr std::size_t size = 50 * 1024 * 1024;
+    testsupport::TestServer service;
+    service.Route("GET", "/v1/clusters",
+                  testsupport::Reply{200, R"([{"id":"c-big","name":"big","state":"normal","workerCount":1,"padding":")" +
+                                              std::string(size, 'x') + R"("}])"});
+    home.WriteSettings(R"({"api-endpoint":")" + service.URL() + R"("})");
+    RunResult run = home.Run({"clusters"});
+    EXPECT_EQ(run.Status, 0) << run.Out.substr(0, 300);
+    EXPECT_NE(run.Out.find("\nbig "), std::string::npos) << run.Out.substr(0, 300);
+    EXPECT_LT(run.Out.size(), 1000u);
+    const long peak = largestChildBytes();
+    std::printf("peak resident size of the plug-in: %ld MB\n", peak >> 20);
+    EXPECT_LT(peak, static_cast<long>(8 * size)) << "memory grows with the answer, not beyond";
+}
+
+int closedLoopbackPort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    close(s);
+    return ntohs(address.sin_port);
+}
+
+TEST(NetworkFaults, ConnectionRefused) {
+    HalvoSim sim;
+    PluginHome home(sim);
+    home.WriteSettings(R"({"api-endpoint":"http://127.0.0.1:)" + std::to_string(closedLoopbackPort()) + R"("})");
+    Timed t = timedRun(home, {"clusters"});
+    EXPECT_EQ(t.run.Status, 1);
+    EXPECT_TRUE(t.run.Out.starts_with("Listing clusters...\nFAILED\n")) << t.run.Out;
+    EXPECT_NE(t.run.Out.find("onnect"), std::string::npos) << t.run.Out;
+    EXPECT_LT(t.seconds, 20);
+}
+
+TEST(NetworkFaults, UntrustedCertificateFailsEvenWhenValidationIsSkipped) {
+    testsupport::TestAuthority authority;
+    HalvoSim platform;
+    PluginHome home(platform);
+    HalvoSim sim({"--cert", authority.CertFile, "--key", authority.KeyFile});
+    const std::string endpoint = "https://localhost:" + std::to_string(sim.Port());
+
+    RunResult api = home.Run({"api", "--skip-ssl-validation", endpoint});
+    EXPECT_EQ(api.Status, 1);
+    EXPECT_NE(api.Out.find("FAILED\nThe endpoint could not be accessed: " + endpoint + "\n"), std::string::npos)
+        << api.Out;
+    EXPECT_EQ(home.Setting("api-skip-ssl-validation"), json::Value(true));
+
+    RunResult clusters = home.Run({"clusters"});
+    EXPECT_EQ(clusters.Status, 1);
+    EXPECT_TRUE(clusters.Out.starts_with("Listing clusters...\nFAILED\n")) << clusters.Out;
+
+    // Once its authority is trusted the same server answers (this one knows
+    // nothing of the platform's tokens, so its answer is a service error).
+    RunResult trusted = home.Run({"clusters"}, "", {{"SSL_CERT_FILE", authority.CAFile}});
+    EXPECT_NE(trusted.Out.find("\nIncident ID: "), std::string::npos) << trusted.Out;
+}
+
+TEST(NetworkFaults, TokenServiceHangingDuringARefreshEndsAtTheUpdateCheckLimit) {
+    HalvoSim sim;
+    PluginHome home(sim);
+    const testsupport::SimTokens fresh = sim.IssueTokens();
+    const testsupport::SimTokens expired = sim.IssueTokens(-60);
+    e2e::writeFile(home.nubira() / "config.json",
+                   R"({"Region":"us-south","IAMToken":"Bearer )" + expired.AccessToken + R"(","IAMRefreshToken":")" +
+                       fresh.RefreshToken + R"(","Account":{"GUID":"","Name":""}})");
+    sim.SetFaults(action("POST", "/oidc/token", "hang"));
+    Timed t = timedRun(home, {"clusters"});
+    sim.ClearFaults();
+    EXPECT_FALSE(t.run.TimedOut);
+    EXPECT_EQ(t.run.Status, 1);
+    EXPECT_EQ(t.run.Out,
+              "Listing clusters...\nFAILED\n"
+              "Login token is expired. Please update tokens using 'nb login' and try again\n\n\n");
+    EXPECT_GE(t.seconds, 3);
+    EXPECT_LT(t.seconds, 9);
+    for (const auto& request : sim.Requests()) EXPECT_FALSE(request.Path.starts_with("/v1/clusters")) << request.Path;
+}
+
+}  // namespace
