@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "plugin/models/command_metadata.h"
+#include "plugin/models/help_template.h"
 #include "plugin/plugin.h"
 #include "sdk/plugin/start.h"
 
@@ -23,5 +24,14 @@ void BM_EncodeCatalogue(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(plugin::MetadataDocument(plugin.GetMetadata()));
 }
 BENCHMARK(BM_EncodeCatalogue);
+
+// What `<command> -h` renders: the help of the command with the most flags.
+void BM_RenderCommandHelp(benchmark::State& state) {
+    models::BuildCatalogue();
+    const models::CLICommand* command = models::FindCommand("cluster-create");
+    if (!command) return state.SkipWithError("no cluster-create in the catalogue");
+    for (auto _ : state) benchmark::DoNotOptimize(models::CommandHelp(*command));
+}
+BENCHMARK(BM_RenderCommandHelp);
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "service_lists.h"
+
 #include "sdk/nubira/terminal/color.h"
 #include "sdk/nubira/terminal/table.h"
 
@@ -32,6 +34,21 @@ void BM_PrintTable10000Rows(benchmark::State& state) { printTable(state, false);
 void BM_PrintTable10000RowsColoured(benchmark::State& state) { printTable(state, true); }
 BENCHMARK(BM_PrintTable10000Rows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintTable10000RowsColoured)->Unit(benchmark::kMillisecond);
+
+// The cluster listing as the clusters command fills it, rows moved in.
+void BM_PrintClusterTable(benchmark::State& state) {
+    terminal::SetColorsEnabled(false);
+    const auto clusters = bench::sampleClusters(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::ostringstream out;
+        terminal::PrintableTable table(out, {"Name", "ID", "State", "Created", "Workers"});
+        for (const auto& c : clusters) table.Add({c.Name, c.ID, c.State, c.CreatedDate, std::to_string(c.WorkerCount)});
+        table.Print();
+        benchmark::DoNotOptimize(out.str().size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_PrintClusterTable)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_Decolorize(benchmark::State& state) {
     const std::string text = "\x1b[1;36mkube-dal10-cr1234-w1\x1b[0m and some plain text \x1b[K";

@@ -1,0 +1,52 @@
+// The record codec on the largest answers the plug-in reads: the cluster
+// and worker lists. Bytes per second are of the JSON text.
+#include <benchmark/benchmark.h>
+
+#include "service_lists.h"
+#include "sdk/common/json/record.h"
+
+namespace {
+
+template <class T>
+void decodeList(benchmark::State& state, const std::string& body) {
+    for (auto _ : state) {
+        std::vector<T> list;
+        if (!json::decode(body, list)) state.SkipWithError("the list does not decode");
+        benchmark::DoNotOptimize(list.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(body.size()));
+}
+
+void BM_DecodeClusters(benchmark::State& state) {
+    const std::string body = json::encode(bench::sampleClusters(static_cast<int>(state.range(0))));
+    decodeList<api::Cluster>(state, body);
+}
+BENCHMARK(BM_DecodeClusters)->Arg(10)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+void BM_DecodeWorkers(benchmark::State& state) {
+    const std::string body = json::encode(bench::sampleWorkers(5000));
+    decodeList<api::Worker>(state, body);
+}
+BENCHMARK(BM_DecodeWorkers)->Unit(benchmark::kMicrosecond);
+
+// The syntax check that runs before any decoding, alone.
+void BM_ValidateClusters(benchmark::State& state) {
+    const std::string body = json::encode(bench::sampleClusters(20000));
+    for (auto _ : state) benchmark::DoNotOptimize(json::validate(body, json::Trailing::Reject));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(body.size()));
+}
+BENCHMARK(BM_ValidateClusters)->Unit(benchmark::kMicrosecond);
+
+void BM_EncodeClusters(benchmark::State& state) {
+    const auto clusters = bench::sampleClusters(20000);
+    std::size_t size = 0;
+    for (auto _ : state) {
+        const std::string text = json::encode(clusters);
+        size = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
+}
+BENCHMARK(BM_EncodeClusters)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
