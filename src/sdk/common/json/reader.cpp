@@ -1,6 +1,7 @@
 #include "sdk/common/json/reader.h"
 
 #include <cctype>
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <vector>
@@ -24,9 +25,24 @@ std::string quoteChar(char c) {
     return std::string("'") + c + "'";
 }
 
+// Bytes that end a plain run inside a string: the quote, the backslash and
+// control characters. Bytes from 0x80 are plain here.
+constexpr auto stringStops = [] {
+    std::array<bool, 256> stops{};
+    for (int c = 0; c < 0x20; ++c) stops[static_cast<std::size_t>(c)] = true;
+    stops['"'] = stops['\\'] = true;
+    return stops;
+}();
+
+// The offset of the first byte from pos on that stops a plain run.
+std::size_t skipPlain(std::string_view s, std::size_t pos) {
+    while (pos < s.size() && !stringStops[static_cast<unsigned char>(s[pos])]) ++pos;
+    return pos;
+}
+
 class Validator {
 public:
-    explicit Validator(std::string_view text) : s_(text) {}
+    Validator(std::string_view text, std::size_t* outerElements) : s_(text), outerElements_(outerElements) {}
 
     std::optional<Error> value(int depth) {
         space();
@@ -99,6 +115,7 @@ private:
         }
         for (;;) {
             if (auto e = value(depth)) return e;
+            if (depth == 1 && outerElements_) ++*outerElements_;
             space();
             if (pos_ >= s_.size()) return eof();
             if (s_[pos_] == ',') {
@@ -116,6 +133,8 @@ private:
     std::optional<Error> string() {
         ++pos_;
         while (pos_ < s_.size()) {
+            pos_ = skipPlain(s_, pos_);
+            if (pos_ >= s_.size()) break;
             const char c = s_[pos_];
             if (c == '"') {
                 ++pos_;
@@ -184,6 +203,7 @@ private:
 
     std::string_view s_;
     std::size_t pos_ = 0;
+    std::size_t* outerElements_;
 };
 
 unsigned hexValue(char c) {
@@ -214,12 +234,12 @@ void appendUtf8(std::string& out, unsigned code) {
 void appendValidUtf8(std::string& out, std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
+        std::size_t ascii = i;
+        while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) ++ascii;
+        out.append(s.data() + i, ascii - i);
+        i = ascii;
+        if (i == s.size()) break;
         const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
         std::size_t len = 0;
         unsigned code = 0, min = 0;
         if (c >= 0xC2 && c <= 0xDF) len = 2, code = c & 0x1F, min = 0x80;
@@ -256,8 +276,8 @@ const char* kindName(Value::Kind kind) {
     return "value";
 }
 
-Result<std::size_t> validate(std::string_view text, Trailing trailing) {
-    Validator v(text);
+Result<std::size_t> validate(std::string_view text, Trailing trailing, std::size_t* elements) {
+    Validator v(text, elements);
     if (auto e = v.value(0)) return std::unexpected(*e);
     const std::size_t end = v.pos();
     if (trailing == Trailing::Reject) {
@@ -344,8 +364,18 @@ std::string_view Cursor::readNumberText() {
     return text_.substr(start, pos_ - start);
 }
 
-std::string Cursor::readString() {
+std::optional<std::string_view> Cursor::plainString() {
     skipSpace();
+    std::size_t end = pos_ + 1;
+    while (static_cast<unsigned char>(text_[end]) < 0x80 && text_[end] != '"' && text_[end] != '\\') ++end;
+    if (text_[end] != '"') return std::nullopt;
+    const std::string_view plain = text_.substr(pos_ + 1, end - pos_ - 1);
+    pos_ = end + 1;
+    return plain;
+}
+
+std::string Cursor::readString() {
+    if (const auto plain = plainString()) return std::string(*plain);
     ++pos_;
     std::string out;
     std::size_t runStart = pos_;
@@ -417,6 +447,27 @@ bool Cursor::nextKey(std::string& key) {
         skipSpace();
     }
     key = readString();
+    skipSpace();
+    ++pos_;  // ':'
+    return true;
+}
+
+bool Cursor::nextKey(std::string_view& key, std::string& scratch) {
+    skipSpace();
+    if (text_[pos_] == '}') {
+        ++pos_;
+        return false;
+    }
+    if (text_[pos_] == ',') {
+        ++pos_;
+        skipSpace();
+    }
+    if (const auto plain = plainString()) {
+        key = *plain;
+    } else {
+        scratch = readString();
+        key = scratch;
+    }
     skipSpace();
     ++pos_;  // ':'
     return true;

@@ -13,8 +13,10 @@ namespace json {
 // Checks that text starts (after white space) with one complete JSON value
 // and returns the offset just past it. With trailing == Trailing::Reject any
 // non-space byte after the value is a syntax error.
+// When the value is an array and elements is given, it receives the number
+// of elements.
 enum class Trailing { Reject, Ignore };
-Result<std::size_t> validate(std::string_view text, Trailing trailing);
+Result<std::size_t> validate(std::string_view text, Trailing trailing, std::size_t* elements = nullptr);
 
 // Reads already validated JSON text. Every operation assumes validity;
 // run validate() first.
@@ -33,6 +35,9 @@ public:
     // after each key read or skip exactly one value.
     void beginObject();
     bool nextKey(std::string& key);
+    // The same, with key pointing into the text where it can (valid until
+    // scratch or the text changes).
+    bool nextKey(std::string_view& key, std::string& scratch);
     // Array elements: beginArray, then nextElement until it returns false.
     void beginArray();
     bool nextElement();
@@ -42,6 +47,9 @@ public:
 
 private:
     void skipSpace();
+    // Reads a string with neither escapes nor non-ASCII bytes, which needs
+    // no decoding; returns nothing (and reads nothing) for any other.
+    std::optional<std::string_view> plainString();
     std::string_view text_;
     std::size_t pos_;
 };

@@ -13,6 +13,7 @@
 // absent fields untouched, reads null as empty, and reports the first value
 // of the wrong JSON type while still decoding the other fields.
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <map>
@@ -21,6 +22,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "sdk/common/error.h"
@@ -71,12 +73,21 @@ concept Record = requires { jsonFields(static_cast<const T*>(nullptr)); };
 // Collects the first decoding error and the path of the value being read.
 struct DecodeContext {
     std::optional<Error> error;
-    std::string path;
+    // Names of the fields being read, outermost first.
+    std::vector<std::string_view> path;
+    // Elements of the outermost array, for the first list read to reserve.
+    std::size_t elementsHint = 0;
 
     void typeError(std::string_view what, std::string_view type) {
         if (error) return;
         std::string text = "json: cannot unmarshal " + std::string(what) + " into ";
-        text += path.empty() ? "value" : "field \"" + path + "\"";
+        if (path.empty()) {
+            text += "value";
+        } else {
+            text += "field \"";
+            for (std::size_t i = 0; i < path.size(); ++i) (text += i ? "." : "") += path[i];
+            text += '"';
+        }
         text += " of type " + std::string(type);
         error = Error(std::move(text));
     }
@@ -120,11 +131,20 @@ bool readNull(Cursor& c, T& target) {
 }
 
 template <class R, class M>
-bool isNotOnWire(const Field<R, M>& f) {
+constexpr bool isField(const Field<R, M>&) {
+    return true;
+}
+template <class R, class E>
+constexpr bool isField(const Embedded<R, E>&) {
+    return false;
+}
+
+template <class R, class M>
+constexpr bool isNotOnWire(const Field<R, M>& f) {
     return (f.flags & notOnWire) != 0;
 }
 template <class R, class E>
-bool isNotOnWire(const Embedded<R, E>&) {
+constexpr bool isNotOnWire(const Embedded<R, E>&) {
     return false;
 }
 
@@ -157,14 +177,17 @@ template <class R>
 bool readMember(Cursor& c, R& record, std::string_view key, Match match, DecodeContext& ctx);
 
 template <class R, class M>
+void readField(Cursor& c, R& record, DecodeContext& ctx, const Field<R, M>& f) {
+    ctx.path.push_back(f.name);
+    Codec<M>::read(c, record.*f.member, ctx);
+    ctx.path.pop_back();
+}
+
+template <class R, class M>
 bool tryField(Cursor& c, R& record, std::string_view key, Match match, DecodeContext& ctx, const Field<R, M>& f) {
     if (f.flags & notOnWire) return false;
     if (match == Match::Exact ? key != f.name : !equalFold(key, f.name)) return false;
-    const std::size_t pathLength = ctx.path.size();
-    if (!ctx.path.empty()) ctx.path += '.';
-    ctx.path += f.name;
-    Codec<M>::read(c, record.*f.member, ctx);
-    ctx.path.resize(pathLength);
+    readField(c, record, ctx, f);
     return true;
 }
 
@@ -200,6 +223,46 @@ template <class R>
 bool readMember(Cursor& c, R& record, std::string_view key, Match match, DecodeContext& ctx) {
     return std::apply([&](const auto&... f) { return (tryField(c, record, key, match, ctx, f) || ...); },
                       jsonFields(static_cast<const R*>(nullptr)));
+}
+
+// Records made of plain fields only find a key by its exact name in a table,
+// starting where the previous key matched, since services send the keys of
+// a record in the same order every time.
+template <class R>
+constexpr bool isFlat = [] {
+    return std::apply([](const auto&... f) { return (isField(f) && ...); }, jsonFields(static_cast<const R*>(nullptr)));
+}();
+
+template <class R>
+constexpr auto wireNames = [] {
+    return std::apply(
+        [](const auto&... f) {
+            return std::array<std::optional<std::string_view>, sizeof...(f)>{
+                (isNotOnWire(f) ? std::nullopt : std::optional<std::string_view>(f.name))...};
+        },
+        jsonFields(static_cast<const R*>(nullptr)));
+}();
+
+template <class R, std::size_t... I>
+void readFieldAt(Cursor& c, R& record, DecodeContext& ctx, std::size_t index, std::index_sequence<I...>) {
+    static constexpr auto table = jsonFields(static_cast<const R*>(nullptr));
+    (void)((index == I && (readField(c, record, ctx, std::get<I>(table)), true)) || ...);
+}
+
+// Reads the value of key when it is exactly the name of a field; next is
+// where the search starts and moves past the field found.
+template <class R>
+bool readExact(Cursor& c, R& record, std::string_view key, DecodeContext& ctx, std::size_t& next) {
+    constexpr auto& names = wireNames<R>;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const std::size_t i = (next + k) % names.size();
+        if (names[i] && *names[i] == key) {
+            readFieldAt(c, record, ctx, i, std::make_index_sequence<wireNames<R>.size()>());
+            next = i + 1;
+            return true;
+        }
+    }
+    return false;
 }
 
 template <class I>
@@ -308,12 +371,9 @@ struct Codec<std::vector<T>> {
         if (detail::readNull(c, v)) return;
         if (c.peek() != Value::Kind::Array) return detail::mismatch(c, ctx, "array");
         v.clear();
+        if (ctx.elementsHint) v.reserve(std::exchange(ctx.elementsHint, 0));
         c.beginArray();
-        while (c.nextElement()) {
-            T item{};
-            Codec<T>::read(c, item, ctx);
-            v.push_back(std::move(item));
-        }
+        while (c.nextElement()) Codec<T>::read(c, v.emplace_back(), ctx);
     }
 };
 
@@ -368,10 +428,16 @@ struct Codec<R> {
     static void read(Cursor& c, R& v, DecodeContext& ctx) {
         if (detail::readNull(c, v)) return;
         if (c.peek() != Value::Kind::Object) return detail::mismatch(c, ctx, "object");
-        std::string key;
+        std::string_view key;
+        std::string scratch;
+        std::size_t next = 0;
         c.beginObject();
-        while (c.nextKey(key)) {
-            if (detail::readMember(c, v, key, detail::Match::Exact, ctx)) continue;
+        while (c.nextKey(key, scratch)) {
+            if constexpr (detail::isFlat<R>) {
+                if (detail::readExact(c, v, key, ctx, next)) continue;
+            } else {
+                if (detail::readMember(c, v, key, detail::Match::Exact, ctx)) continue;
+            }
             if (detail::readMember(c, v, key, detail::Match::Folded, ctx)) continue;
             c.skipValue();
         }
@@ -391,10 +457,10 @@ std::string encode(const T& value, int indent = 0) {
 // nothing; a value of the wrong type is reported after the rest is decoded.
 template <class T>
 Status decode(std::string_view text, T& target, Trailing trailing = Trailing::Reject) {
-    auto end = validate(text, trailing);
+    DecodeContext ctx;
+    auto end = validate(text, trailing, &ctx.elementsHint);
     if (!end) return std::unexpected(end.error());
     Cursor cursor(text);
-    DecodeContext ctx;
     Codec<T>::read(cursor, target, ctx);
     if (ctx.error) return std::unexpected(*ctx.error);
     return {};

@@ -86,6 +86,7 @@ TEST(JsonDecode, Rules) {
     const Case cases[] = {
         {"exact keys", R"({"name":"x","count":2})", "x", 2, ""},
         {"keys without regard to case", R"({"NAME":"x","Count":2})", "x", 2, ""},
+        {"escaped key", R"({"na\u006De":"x","count":2})", "x", 2, ""},
         {"unknown keys ignored", R"({"other":[1,{"a":"}"}],"name":"x"})", "x", 7, ""},
         {"absent fields untouched", R"({})", "keep", 7, ""},
         {"null reads as empty", R"({"name":null,"count":null})", "", 0, ""},
@@ -145,6 +146,15 @@ TEST(JsonDecode, StringsUnescapeAndRepairUtf8) {
     EXPECT_EQ(out, "a\xC3\xA9\xF0\x9F\x98\x80\n\"/\xEF\xBF\xBDx");
     ASSERT_TRUE(json::decode("\"\xff\"", out));
     EXPECT_EQ(out, "\xEF\xBF\xBD");
+}
+
+TEST(JsonDecode, ListOfRecordsWithNestedLists) {
+    std::vector<Sample> list(1);
+    ASSERT_TRUE(json::decode(R"([{"name":"a","tags":["x","y","z"]}, {"NAME":"b"}, {}])", list));
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].Tags, (std::vector<std::string>{"x", "y", "z"}));
+    EXPECT_EQ(list[1].Name, "b");
+    EXPECT_EQ(list[2].Name, "");
 }
 
 TEST(JsonDecode, TrailingIgnoredWhenAsked) {
