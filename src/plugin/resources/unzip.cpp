@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "plugin/resources/zip_library.h"
 #include "sdk/common/platform/files.h"
 
 namespace resources {
@@ -18,12 +18,14 @@ namespace resources {
 namespace {
 
 struct ArchiveCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
+    const ZipLibrary* zip;
+    void operator()(zip_t* archive) const { zip->discard(archive); }
 };
 using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
 
 struct EntryCloser {
-    void operator()(zip_file_t* entry) const { zip_fclose(entry); }
+    const ZipLibrary* zip;
+    void operator()(zip_file_t* entry) const { zip->fclose(entry); }
 };
 using EntryData = std::unique_ptr<zip_file_t, EntryCloser>;
 
@@ -58,7 +60,6 @@ std::string systemError(const std::string& operation, const std::string& path) {
     return operation + " " + path + ": " + std::strerror(errno);
 }
 
-std::string archiveError(zip_error_t* error) { return zip_error_strerror(error); }
 
 // The entry's path relative to the destination, with "." and ".." resolved,
 // or nothing when it is absolute or climbs above the destination.
@@ -107,17 +108,17 @@ struct EntryInfo {
     mode_t bits = 0;
 };
 
-Result<EntryInfo> describe(zip_t* archive, zip_uint64_t index) {
+Result<EntryInfo> describe(const ZipLibrary& zip, zip_t* archive, zip_uint64_t index) {
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)) {
-        return fail(archiveError(zip_get_error(archive)));
+    zip.stat_init(&stat);
+    if (zip.stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)) {
+        return fail(zip.error_strerror(zip.get_error(archive)));
     }
     EntryInfo info;
     info.name = stat.name;
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    const bool unixMode = zip_file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 &&
+    const bool unixMode = zip.file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 &&
                           system == ZIP_OPSYS_UNIX && (attributes >> 16) != 0;
     const mode_t mode = unixMode ? static_cast<mode_t>(attributes >> 16) : 0;
     info.directory = info.name.ends_with('/') || (unixMode && S_ISDIR(mode));
@@ -131,9 +132,10 @@ Result<EntryInfo> describe(zip_t* archive, zip_uint64_t index) {
     return info;
 }
 
-Status extractFile(zip_t* archive, zip_uint64_t index, const std::string& target, mode_t bits) {
-    EntryData data(zip_fopen_index(archive, index, 0));
-    if (!data) return fail(archiveError(zip_get_error(archive)));
+Status extractFile(const ZipLibrary& zip, zip_t* archive, zip_uint64_t index, const std::string& target,
+                   mode_t bits) {
+    EntryData data(zip.fopen_index(archive, index, 0), EntryCloser{&zip});
+    if (!data) return fail(zip.error_strerror(zip.get_error(archive)));
     const std::size_t slash = target.rfind('/');
     if (slash != std::string::npos) makeDirectories(target.substr(0, slash), enterable(bits));
     const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, bits);
@@ -141,8 +143,8 @@ Status extractFile(zip_t* archive, zip_uint64_t index, const std::string& target
     OutputFile file(fd);
     std::vector<char> buffer(64 * 1024);
     while (true) {
-        const zip_int64_t n = zip_fread(data.get(), buffer.data(), buffer.size());
-        if (n < 0) return fail(archiveError(zip_file_get_error(data.get())));
+        const zip_int64_t n = zip.fread(data.get(), buffer.data(), buffer.size());
+        if (n < 0) return fail(zip.error_strerror(zip.file_get_error(data.get())));
         if (n == 0) break;
         if (!file.write(buffer.data(), static_cast<std::size_t>(n))) return fail(systemError("write", target));
     }
@@ -153,21 +155,24 @@ Status extractFile(zip_t* archive, zip_uint64_t index, const std::string& target
 }  // namespace
 
 Status unzip(const std::string& archivePath, const std::string& destination) {
+    const Result<const ZipLibrary*> loaded = LoadZipLibrary();
+    if (!loaded) return std::unexpected(loaded.error());
+    const ZipLibrary& zip = **loaded;
     int code = 0;
-    Archive archive(zip_open(archivePath.c_str(), ZIP_RDONLY, &code));
+    Archive archive(zip.open(archivePath.c_str(), ZIP_RDONLY, &code), ArchiveCloser{&zip});
     if (!archive) {
         zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        std::string text = archiveError(&error);
-        zip_error_fini(&error);
+        zip.error_init_with_code(&error, code);
+        std::string text = zip.error_strerror(&error);
+        zip.error_fini(&error);
         return fail(std::move(text));
     }
     makeDirectories(destination, 0755);
 
-    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    const zip_int64_t count = zip.get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
-        Result<EntryInfo> entry = describe(archive.get(), index);
+        Result<EntryInfo> entry = describe(zip, archive.get(), index);
         if (!entry) return std::unexpected(entry.error());
         const std::optional<std::string> relative = pathInside(entry->name);
         if (!relative || (relative->empty() && !entry->directory)) {
@@ -178,7 +183,9 @@ Status unzip(const std::string& archivePath, const std::string& destination) {
             makeDirectories(target, enterable(entry->bits));
             continue;
         }
-        if (Status extracted = extractFile(archive.get(), index, target, entry->bits); !extracted) return extracted;
+        if (Status extracted = extractFile(zip, archive.get(), index, target, entry->bits); !extracted) {
+            return extracted;
+        }
     }
     return {};
 }
