@@ -60,6 +60,9 @@ SimServer::SimServer(ServerSettings settings, HalvoAPI& api, Controls controls)
         server_ = std::make_unique<httplib::SSLServer>(settings_.certFile.c_str(), settings_.keyFile.c_str());
     else
         server_ = std::make_unique<httplib::Server>();
+    // An answer goes out in several writes; with Nagle's algorithm the later
+    // ones wait for the client's delayed acknowledgement (40 ms over TLS).
+    server_->set_tcp_nodelay(true);
     size_t threads = settings_.threads;
     server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     auto handler = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
