@@ -1,9 +1,10 @@
 #include "sdk/common/json/reader.h"
 
+#include <bit>
 #include <cctype>
-#include <array>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace json {
@@ -25,18 +26,31 @@ std::string quoteChar(char c) {
     return std::string("'") + c + "'";
 }
 
-// Bytes that end a plain run inside a string: the quote, the backslash and
-// control characters. Bytes from 0x80 are plain here.
-constexpr auto stringStops = [] {
-    std::array<bool, 256> stops{};
-    for (int c = 0; c < 0x20; ++c) stops[static_cast<std::size_t>(c)] = true;
-    stops['"'] = stops['\\'] = true;
-    return stops;
-}();
+enum class NonAscii { Plain, Stops };
 
-// The offset of the first byte from pos on that stops a plain run.
+// The offset of the first byte from pos on that ends a plain run inside a
+// string: a quote, a backslash, a control character, or (when asked) a byte
+// from 0x80 on; s.size() when there is none. Strings are most of what the
+// service sends, so they are scanned eight bytes at a time.
+template <NonAscii nonAscii>
 std::size_t skipPlain(std::string_view s, std::size_t pos) {
-    while (pos < s.size() && !stringStops[static_cast<unsigned char>(s[pos])]) ++pos;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t ones = 0x0101010101010101, high = 0x8080808080808080;
+        // High bit set in (at least) the lowest byte that is zero, or below n.
+        const auto zero = [](std::uint64_t x) { return (x - ones) & ~x & high; };
+        const auto below = [](std::uint64_t x, std::uint64_t n) { return (x - ones * n) & ~x & high; };
+        for (; pos + 8 <= s.size(); pos += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, s.data() + pos, 8);
+            std::uint64_t stops = zero(word ^ (ones * '"')) | zero(word ^ (ones * '\\')) | below(word, 0x20);
+            if constexpr (nonAscii == NonAscii::Stops) stops |= word & high;
+            if (stops) return pos + static_cast<std::size_t>(std::countr_zero(stops) / 8);
+        }
+    }
+    for (; pos < s.size(); ++pos) {
+        const auto c = static_cast<unsigned char>(s[pos]);
+        if (c == '"' || c == '\\' || c < 0x20 || (nonAscii == NonAscii::Stops && c >= 0x80)) break;
+    }
     return pos;
 }
 
@@ -133,7 +147,7 @@ private:
     std::optional<Error> string() {
         ++pos_;
         while (pos_ < s_.size()) {
-            pos_ = skipPlain(s_, pos_);
+            pos_ = skipPlain<NonAscii::Plain>(s_, pos_);
             if (pos_ >= s_.size()) break;
             const char c = s_[pos_];
             if (c == '"') {
@@ -366,8 +380,7 @@ std::string_view Cursor::readNumberText() {
 
 std::optional<std::string_view> Cursor::plainString() {
     skipSpace();
-    std::size_t end = pos_ + 1;
-    while (static_cast<unsigned char>(text_[end]) < 0x80 && text_[end] != '"' && text_[end] != '\\') ++end;
+    const std::size_t end = skipPlain<NonAscii::Stops>(text_, pos_ + 1);
     if (text_[end] != '"') return std::nullopt;
     const std::string_view plain = text_.substr(pos_ + 1, end - pos_ - 1);
     pos_ = end + 1;

@@ -157,6 +157,37 @@ TEST(JsonDecode, ListOfRecordsWithNestedLists) {
     EXPECT_EQ(list[2].Name, "");
 }
 
+// Strings are scanned several bytes at a time: every special byte must be
+// found wherever it falls.
+TEST(JsonDecode, SpecialBytesAtEveryOffset) {
+    struct Case {
+        const char* name;
+        std::string raw;   // inside the quotes
+        std::string want;  // decoded
+        bool valid;
+    };
+    const Case specials[] = {
+        {"escaped quote", "\\\"", "\"", true},
+        {"escaped backslash", "\\\\", "\\", true},
+        {"two-byte character", "\xC3\xA9", "\xC3\xA9", true},
+        {"invalid byte", "\xFF", "\xEF\xBF\xBD", true},
+        {"control character", "\x01", "", false},
+        {"new line", "\n", "", false},
+    };
+    for (const Case& c : specials) {
+        for (std::size_t before = 0; before < 18; ++before) {
+            SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(before));
+            const std::string head(before, 'a');
+            const std::string text = "[\"" + head + c.raw + "bcdefghij\", \"" + head + "\"]";
+            std::vector<std::string> got;
+            auto r = json::decode(text, got);
+            ASSERT_EQ(r.has_value(), c.valid);
+            if (!c.valid) continue;
+            EXPECT_EQ(got, (std::vector<std::string>{head + c.want + "bcdefghij", head}));
+        }
+    }
+}
+
 TEST(JsonDecode, TrailingIgnoredWhenAsked) {
     std::vector<std::string> list;
     ASSERT_TRUE(json::decode(R"(["a"] garbage)", list, json::Trailing::Ignore));
