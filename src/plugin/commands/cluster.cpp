@@ -17,7 +17,10 @@ namespace commands {
 
 namespace {
 
-std::string orDash(std::string text) { return text.empty() ? "-" : text; }
+std::string orDash(std::string text) {
+    if (text.empty()) return "-";
+    return text;
+}
 
 // "Label:", tabs, value: with tab stops every eight columns the values line
 // up in column 17.
@@ -46,9 +49,16 @@ void listClusters(resources::HalvoEndpoint& endpoint, terminal::UI& ui) {
     if (!clusters) FailWithError(clusters.error().message, ui);
     ui.Ok();
     auto table = ui.Table({"Name", "ID", "State", "Created", "Workers"});
-    for (const api::Cluster& cluster : *clusters) {
-        table->Add({orDash(cluster.Name), orDash(cluster.ID), orDash(cluster.State), orDash(cluster.CreatedDate),
-                    std::to_string(cluster.WorkerCount)});
+    // The texts move into the table: a list can hold tens of thousands of
+    // clusters, and the records are not needed afterwards.
+    for (api::Cluster& cluster : *clusters) {
+        std::vector<std::string> row;
+        row.reserve(5);
+        for (std::string* text : {&cluster.Name, &cluster.ID, &cluster.State, &cluster.CreatedDate}) {
+            row.push_back(orDash(std::move(*text)));
+        }
+        row.push_back(std::to_string(cluster.WorkerCount));
+        table->Add(std::move(row));
     }
     table->Print();
 }

@@ -59,6 +59,12 @@ PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> he
     : writer(writer), headers(std::move(headers)), maxSizes(this->headers.size(), 0) {}
 
 void PrintableTable::Add(std::vector<std::string> cells) {
+    // A row of single-line cells, the usual kind, is kept as it is.
+    const auto multiLine = [](const std::string& c) { return c.find('\n') != std::string::npos; };
+    if (!cells.empty() && std::none_of(cells.begin(), cells.end(), multiLine)) {
+        rows.push_back(std::move(cells));
+        return;
+    }
     std::vector<std::vector<std::string_view>> lines(cells.size());
     std::size_t height = 0;
     for (std::size_t k = 0; k < cells.size(); ++k) {
@@ -87,13 +93,16 @@ void PrintableTable::appendCell(std::string& line, std::string_view text, std::s
 }
 
 void PrintableTable::Print() {
-    // Widths of the pending cells, measured once and used for the fill too.
-    std::vector<std::vector<std::size_t>> widths(rows.size());
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        widths[r].reserve(rows[r].size());
-        for (std::size_t c = 0; c < rows[r].size(); ++c) {
-            const std::size_t width = VisibleWidth(rows[r][c]);
-            widths[r].push_back(width);
+    // Widths of the pending cells, row after row, measured once and used
+    // for the fill too.
+    std::vector<std::size_t> widths;
+    std::size_t cells = 0;
+    for (const auto& row : rows) cells += row.size();
+    widths.reserve(cells);
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            const std::size_t width = VisibleWidth(row[c]);
+            widths.push_back(width);
             if (c < maxSizes.size()) maxSizes[c] = std::max(maxSizes[c], width);
         }
     }
@@ -108,10 +117,11 @@ void PrintableTable::Print() {
         out += '\n';
         headerPrinted = true;
     }
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        for (std::size_t c = 0; c < rows[r].size(); ++c) {
-            if (c == 0) appendCell(out, TableContentHeaderColor(rows[r][c]), widths[r][c], c);
-            else appendCell(out, rows[r][c], widths[r][c], c);
+    const std::size_t* width = widths.data();
+    for (const auto& row : rows) {
+        for (std::size_t c = 0; c < row.size(); ++c, ++width) {
+            if (c == 0) appendCell(out, TableContentHeaderColor(row[c]), *width, c);
+            else appendCell(out, row[c], *width, c);
         }
         out += '\n';
         if (out.size() >= flushAt) {
