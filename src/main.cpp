@@ -5,6 +5,7 @@
 #include "sdk/common/platform/program.h"
 #include "sdk/nubira/configuration/config_helpers/config_helpers.h"
 #include "sdk/nubira/configuration/core_config/read_writer.h"
+#include "sdk/nubira/configuration/persistor.h"
 #include "sdk/nubira/terminal/color.h"
 #include "sdk/plugin/start.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     platform::SetProgramPath(argc > 0 ? argv[0] : "");
     // Start-up, in this order: the colour decision, the language, then the
     // catalogue in that language.
+    configuration::KeepSettingsFilesRead(true);
     terminal::InitColorSupport();
     configuration::CreateTmpDir();
     {

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <vector>
 
 namespace platform {
 
@@ -93,21 +93,33 @@ bool FileError::permissionDenied() const { return code == EACCES || code == EPER
 FileResult<std::string> readFile(const std::string& path) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return std::unexpected(errorFrom(errno, "open", path));
+    // Read straight into the result, sized by the file's length (one byte
+    // more, to see the end at once); a file that grows meanwhile is still
+    // read to its end.
+    struct stat st {};
+    std::size_t capacity = 4096;
+    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) capacity = static_cast<std::size_t>(st.st_size) + 1;
     std::string content;
-    std::vector<char> buffer(64 * 1024);
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+        const std::size_t used = content.size();
+        if (used == capacity) capacity *= 2;
+        content.resize(capacity);
+        const ssize_t n = ::read(fd.get(), content.data() + used, capacity - used);
+        content.resize(used + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
         if (n < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(errorFrom(errno, "read", path));
         }
         if (n == 0) break;
-        content.append(buffer.data(), static_cast<std::size_t>(n));
     }
     return content;
 }
 
 FileResult<void> makeDirectories(const std::string& path, unsigned mode) {
+    // Nearly always the directory is there already: one look instead of a
+    // mkdir and a stat for every part of the path.
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return {};
     std::filesystem::path built;
     for (const std::filesystem::path& part : std::filesystem::path(path)) {
         built /= part;

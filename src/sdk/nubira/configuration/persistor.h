@@ -69,6 +69,13 @@ private:
 
 // Reads a settings file and classifies a failure for Persistor::read.
 std::expected<std::string, LoadError> readSettingsFile(const std::string& path);
+// From now on (or no longer), keep the text of each settings file this
+// process reads or writes, so that each file is read from disk at most once:
+// start-up reads the host's locale through one configuration repository and
+// the command run builds another over the same files. A save replaces the
+// kept text. The entry point turns this on, since a process serves one
+// command; off, every read goes to the disk.
+void KeepSettingsFilesRead(bool keep);
 // Replaces a settings file, owner read and write only, without a window in
 // which it is truncated.
 Status writeSettingsFile(const std::string& path, std::string_view text);
