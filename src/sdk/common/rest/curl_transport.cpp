@@ -356,6 +356,9 @@ public:
         set(CURLOPT_HEADERDATA, &x);
         set(CURLOPT_WRITEFUNCTION, &onBody);
         set(CURLOPT_WRITEDATA, &x);
+        // Large answers (thousands of clusters) then arrive in a few dozen
+        // reads instead of hundreds; the curl tool reads 100 KB at a time too.
+        set(CURLOPT_BUFFERSIZE, 100L * 1024);
         set(CURLOPT_NOPROGRESS, 0L);
         set(CURLOPT_XFERINFOFUNCTION, &onProgress);
         set(CURLOPT_XFERINFODATA, &x);
