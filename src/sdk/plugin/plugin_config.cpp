@@ -1,6 +1,7 @@
 #include "sdk/plugin/plugin_config.h"
 
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 
 #include "sdk/plugin/abort.h"
@@ -124,13 +125,20 @@ private:
     // Loads the file at the first operation. A missing file is created at
     // once; a file that cannot be read or decoded ends the command, so that
     // nothing is ever saved over it.
+    // The abort is an exception, thrown only after call_once has returned:
+    // unwinding through the system's once routine aborts the whole process
+    // when the runtime's unwinder is linked in statically.
     void ensureLoaded() const {
         std::call_once(loaded_, [this] {
             auto loaded = persistor_->Load(data_);
             if (loaded) return;
-            if (loaded.error().failure != configuration::LoadFailure::Missing) abortWith(loaded.error().error.text());
-            if (auto saved = persistor_->Save(data_); !saved) abortWith(saved.error().text());
+            if (loaded.error().failure != configuration::LoadFailure::Missing) {
+                loadFailure_ = loaded.error().error.text();
+            } else if (auto saved = persistor_->Save(data_); !saved) {
+                loadFailure_ = saved.error().text();
+            }
         });
+        if (loadFailure_) abortWith(*loadFailure_);
     }
 
     template <class F>
@@ -146,6 +154,7 @@ private:
 
     std::shared_ptr<configuration::Persistor> persistor_;
     mutable std::once_flag loaded_;
+    mutable std::optional<std::string> loadFailure_;
     mutable std::shared_mutex mutex_;
     mutable Settings data_;
 };
