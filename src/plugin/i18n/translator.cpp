@@ -20,7 +20,7 @@ std::string_view placeholderName(std::string_view text) {
     return text.substr(3, end - 3);
 }
 
-const std::string* member(const json::Value& object, const std::string& key) {
+std::string* member(json::Value& object, const std::string& key) {
     auto found = object.asObject().find(key);
     if (found == object.asObject().end() || !found->second.isString()) return nullptr;
     return &found->second.asString();
@@ -54,13 +54,15 @@ Result<Translator> Translator::FromJSON(std::string locale, std::string_view tex
     if (!document->isArray()) return fail("translation file " + locale + ": not a JSON array");
     auto entries = std::make_shared<Entries>();
     entries->reserve(document->asArray().size());
-    for (const json::Value& entry : document->asArray()) {
-        const std::string* id = entry.isObject() ? member(entry, "id") : nullptr;
-        const std::string* translation = entry.isObject() ? member(entry, "translation") : nullptr;
+    // The texts move from the parsed document into the table: start-up
+    // reads a whole translation file.
+    for (json::Value& entry : document->asArray()) {
+        std::string* id = entry.isObject() ? member(entry, "id") : nullptr;
+        std::string* translation = entry.isObject() ? member(entry, "translation") : nullptr;
         if (!id || !translation) {
             return fail("translation file " + locale + ": every entry needs the texts \"id\" and \"translation\"");
         }
-        entries->emplace(*id, *translation);
+        entries->emplace(std::move(*id), std::move(*translation));
     }
     Translator translator;
     translator.locale_ = std::move(locale);

@@ -38,6 +38,7 @@ public:
     bool asBool() const { return std::get<bool>(data_); }
     double asNumber() const { return std::get<double>(data_); }
     const std::string& asString() const { return std::get<std::string>(data_); }
+    std::string& asString() { return std::get<std::string>(data_); }
     const Array& asArray() const { return std::get<Array>(data_); }
     Array& asArray() { return std::get<Array>(data_); }
     const Object& asObject() const { return std::get<Object>(data_); }
