@@ -34,17 +34,10 @@ Status IAMAuthRepository::getToken(rest::Values grant) {
     IAMTokenResponse tokens;
     IAMError refusal;
     const rest::DoResult result = client_.Do(request, tokens, refusal);
-    if (result.error) return std::unexpected(*result.error);
-    if (!refusal.ErrorCode.empty()) {
-        if (refusal.ErrorCode == invalidTokenCode) return std::unexpected(InvalidTokenError{refusal.Description}.toError());
-        return std::unexpected(ServerError{result.response->StatusCode, refusal.ErrorCode, refusal.Description}.toError());
+    if (auto refused = checkTokenAnswer(result, refusal.ErrorCode, refusal.Description, invalidTokenCode, tokens.AccessToken);
+        !refused) {
+        return refused;
     }
-    // A refusal without a code decodes into an empty record; it is still a
-    // refusal.
-    if (const int status = result.response->StatusCode; status < 200 || status > 299) {
-        return std::unexpected(ServerError{status, "", refusal.Description}.toError());
-    }
-    if (tokens.AccessToken.empty()) return fail(std::string(NoAccessTokenMessage));
 
     config_.SetIAMToken(tokens.TokenType + " " + tokens.AccessToken);
     config_.SetIAMRefreshToken(tokens.RefreshToken);

@@ -1,6 +1,7 @@
 #include "sdk/nubira/authentication/token_request.h"
 
 #include "sdk/common/encoding/base64.h"
+#include "sdk/nubira/authentication/token_errors.h"
 
 namespace authentication {
 
@@ -9,6 +10,22 @@ std::string BasicAuthorization(std::string_view client, std::string_view secret)
     credentials += ':';
     credentials += secret;
     return "Basic " + encoding::Base64Encode(credentials);
+}
+
+Status checkTokenAnswer(const rest::DoResult& result, const std::string& errorCode, const std::string& description,
+                        std::string_view invalidTokenCode, const std::string& accessToken) {
+    if (result.error) return std::unexpected(*result.error);
+    if (!errorCode.empty()) {
+        if (errorCode == invalidTokenCode) return std::unexpected(InvalidTokenError{description}.toError());
+        return std::unexpected(ServerError{result.response->StatusCode, errorCode, description}.toError());
+    }
+    // A refusal without a code decodes into an empty record; it is still a
+    // refusal.
+    if (const int status = result.response->StatusCode; status < 200 || status > 299) {
+        return std::unexpected(ServerError{status, "", description}.toError());
+    }
+    if (accessToken.empty()) return fail(std::string(NoAccessTokenMessage));
+    return {};
 }
 
 }  // namespace authentication
