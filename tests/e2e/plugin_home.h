@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,8 +72,10 @@ public:
 
     // Runs the plug-in with a command line, colours off, answering prompts
     // with input.
+    // started, when given, receives the process id.
     testsupport::RunResult Run(const std::vector<std::string>& args, const std::string& input = "",
-                               const testsupport::Headers& extraEnv = {}) const {
+                               const testsupport::Headers& extraEnv = {},
+                               std::function<void(int pid)> started = {}) const {
         testsupport::RunOptions options;
         options.Env = {{"NUBIRA_HOME", home_.String()},
                        {"NUBIRA_COLOR", "false"},
@@ -81,6 +84,7 @@ public:
         options.Env.insert(options.Env.end(), extraEnv.begin(), extraEnv.end());
         options.Stdin = input;
         options.Timeout = std::chrono::seconds(30);
+        options.Started = std::move(started);
         return testsupport::Run(PELORIN_BINARY, args, options);
     }
 

@@ -117,6 +117,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
     close(in[0]);
     close(out[1]);
     close(err[1]);
+    if (options.Started) options.Started(child);
 
     RunResult result;
     auto deadline = Clock::now() + options.Timeout;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,9 @@ struct RunOptions {
     std::string Stdin;
     std::chrono::milliseconds Timeout{60000};
     std::filesystem::path WorkingDirectory;
+    // Called with the child's process id once it runs (on the calling
+    // thread), for a test that signals it.
+    std::function<void(int pid)> Started;
 };
 
 // Runs a program to its end (or kills it, and whatever it started, at the

@@ -1,27 +1,14 @@
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "plugin/resources/halvo.h"
 #include "plugin/resources/kube_config.h"
+#include "sdk/common/platform/files.h"
 #include "sdk/nubira/trace/logger.h"
 
 namespace resources {
-
-namespace {
-
-// The archive holds the cluster's credentials, so only its owner may read it.
-Status createPrivateFile(const std::string& file) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return fail("open " + file + ": " + std::strerror(errno));
-    ::close(fd);
-    return {};
-}
-
-}  // namespace
 
 Result<std::string> HalvoEndpoint::StoreKubeConfig(std::string_view cluster, const std::string& baseDir) {
     return resources::StoreKubeConfig(cluster, baseDir, [this](const std::string& path, const std::string& file) {
@@ -30,14 +17,23 @@ Result<std::string> HalvoEndpoint::StoreKubeConfig(std::string_view cluster, con
 }
 
 Status HalvoEndpoint::DownloadBinary(const std::string& path, const std::string& file) {
+    // The service refuses expired tokens: renew them first, as for every
+    // other request.
+    if (Status renewed = renewExpiredTokens(); !renewed) return renewed;
+
     bool created = false;
     const auto failed = [&](Error error) -> Status {
         trace::Logger().Println(error.message);
-        if (created) ::unlink(file.c_str());
+        std::error_code ignored;
+        if (created) std::filesystem::remove(file, ignored);
         return std::unexpected(std::move(error));
     };
 
-    if (Status made = createPrivateFile(file); !made) return failed(made.error());
+    // The archive holds the cluster's credentials, so only its owner may
+    // read it; a file already there is never overwritten.
+    if (auto made = platform::createNewFile(file, platform::ownerOnlyFileMode); !made) {
+        return failed(Error(made.error().message));
+    }
     created = true;
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (!out) return failed(Error("open " + file + ": " + std::strerror(errno)));

@@ -82,8 +82,8 @@ public:
     // Downloads the cluster's configuration archive below baseDir, unpacks it
     // into baseDir/<cluster> and returns the path of its YAML file.
     Result<std::string> StoreKubeConfig(std::string_view clusterNameOrID, const std::string& baseDir);
-    // One GET of BaseURL + path into a local file, with the session's tokens
-    // as they are; on failure no file is left.
+    // One GET of BaseURL + path into a new local file, after renewing expired
+    // tokens as makeRequest does; on failure no file is left.
     Status DownloadBinary(const std::string& path, const std::string& file);
 
     static std::int64_t systemNow();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -238,19 +239,24 @@ TEST_F(Session, RenewsExpiredTokensBeforeSending) {
 }
 
 TEST_F(Session, AFailedRenewalSendsNothing) {
-    for (const bool uaa : {true, false}) {
-        SCOPED_TRACE(uaa ? "UAA" : "IAM");
-        context_ = FakeContext();
-        (uaa ? context_.uaaToken : context_.iamToken) = "Bearer " + expiredToken("x");
-        (uaa ? context_.nextUAA : context_.nextIAM) = std::nullopt;
-        TestServer server;
-        resources::HalvoEndpoint endpoint = session(server.URL());
-        Status result = endpoint.RemoveCluster("c1");
-        ASSERT_FALSE(result);
-        EXPECT_EQ(result.error().message,
-                  "Login token is expired. Please update tokens using 'nb login' and try again");
-        EXPECT_EQ(server.RequestCount(), 0u);
-        EXPECT_THAT(trace_, HasSubstr(uaa ? "Failed to refresh UAA token" : "Failed to refresh IAM token"));
+    const std::string archive = (fs::temp_directory_path() / ("renewal-refused-" + std::to_string(::getpid()) + ".zip")).string();
+    for (const bool download : {false, true}) {
+        for (const bool uaa : {true, false}) {
+            SCOPED_TRACE(std::string(uaa ? "UAA" : "IAM") + (download ? ", download" : ""));
+            context_ = FakeContext();
+            (uaa ? context_.uaaToken : context_.iamToken) = "Bearer " + expiredToken("x");
+            (uaa ? context_.nextUAA : context_.nextIAM) = std::nullopt;
+            TestServer server;
+            resources::HalvoEndpoint endpoint = session(server.URL());
+            Status result = download ? endpoint.DownloadBinary("/clusters/c1/config", archive)
+                                     : endpoint.RemoveCluster("c1");
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().message,
+                      "Login token is expired. Please update tokens using 'nb login' and try again");
+            EXPECT_EQ(server.RequestCount(), 0u);
+            EXPECT_THAT(trace_, HasSubstr(uaa ? "Failed to refresh UAA token" : "Failed to refresh IAM token"));
+            EXPECT_FALSE(fs::exists(archive));
+        }
     }
 }
 
@@ -440,8 +446,7 @@ protected:
     std::string root_;
 };
 
-TEST_F(Download, SendsOnlyTheSessionHeadersAndNoRenewal) {
-    context_.iamToken = "Bearer " + expiredToken("old");
+TEST_F(Download, SendsOnlyTheSessionHeaders) {
     testsupport::RawServer server("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nbytes");
     resources::HalvoEndpoint endpoint = session(server.URL());
     endpoint.TavrixAPIKey = "not sent";
@@ -458,10 +463,36 @@ TEST_F(Download, SendsOnlyTheSessionHeadersAndNoRenewal) {
         "X-Auth-Resource-Space: space-1",
     };
     EXPECT_EQ(ownHeaders(requests[0]), want);
-    EXPECT_EQ(context_.iamRefreshes, 0);
+    EXPECT_EQ(context_.iamRefreshes + context_.uaaRefreshes, 0);
     struct stat info{};
     ASSERT_EQ(::stat((root_ + "/out.zip").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    Status again = endpoint.DownloadBinary("/clusters/c1/config", root_ + "/out.zip");
+    ASSERT_FALSE(again) << "an existing file is never overwritten";
+    EXPECT_EQ(again.error().message, "open " + root_ + "/out.zip: File exists");
+    EXPECT_TRUE(fs::exists(root_ + "/out.zip"));
+}
+
+// The download renews expired tokens exactly as every other request does.
+TEST_F(Download, RenewsExpiredTokensFirst) {
+    context_.iamToken = "Bearer " + expiredToken("iam-old");
+    context_.uaaToken = "bearer " + expiredToken("uaa-old");
+    TestServer server;
+    server.Route("GET", "/v1/clusters/c1/config", Reply{200, "bytes", "application/zip"});
+    resources::HalvoEndpoint endpoint = session(server.URL());
+    ASSERT_TRUE(endpoint.DownloadBinary("/clusters/c1/config", root_ + "/out.zip"));
+    EXPECT_EQ(context_.uaaRefreshes, 1);
+    EXPECT_EQ(context_.iamRefreshes, 1);
+    EXPECT_EQ(sleeps_, std::vector<std::chrono::seconds>(2, std::chrono::seconds(1)));
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0].Header("Authorization"), *context_.nextIAM);
+    EXPECT_EQ(server.Requests()[0].Header("X-Auth-Uaa-Token"), *context_.nextUAA);
+    EXPECT_EQ(server.Requests()[0].Header("X-Auth-Refresh-Token"), "refresh-token-secret");
+    EXPECT_THAT(trace_, HasSubstr("The UAA token is expired, attempting to refresh\n"
+                                  "Updated UAA token successfully, new token is: "));
+    EXPECT_THAT(trace_, HasSubstr("The IAM token is expired, attempting to refresh\n"
+                                  "Updated IAM token successfully, new token is: "));
 }
 
 TEST_F(Download, StoresTheClusterConfiguration) {

@@ -1,7 +1,5 @@
 #include "plugin/resources/kube_config.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <random>
@@ -10,6 +8,7 @@
 #include "plugin/resources/path_segment.h"
 #include "plugin/resources/unzip.h"
 #include "sdk/common/platform/files.h"
+#include "sdk/common/platform/interrupt.h"
 #include "sdk/nubira/trace/logger.h"
 
 namespace resources {
@@ -18,19 +17,36 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class RemoveOnExit {
+// The folder of one run below the clusters folder: the archive, what it
+// unpacks to and the replaced configuration live there, out of sight of
+// other runs, and go with it when the run ends, however it ends.
+class WorkFolder {
 public:
-    explicit RemoveOnExit(std::string path) : path_(std::move(path)) {}
-    RemoveOnExit(const RemoveOnExit&) = delete;
-    RemoveOnExit& operator=(const RemoveOnExit&) = delete;
-    ~RemoveOnExit() {
+    explicit WorkFolder(std::string path)
+        : path_(std::move(path)), removeOnInterrupt_(platform::OnInterrupt::Remove(path_)) {}
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    ~WorkFolder() {
         std::error_code ignored;
-        fs::remove(path_, ignored);
+        fs::remove_all(path_, ignored);
     }
+    const std::string& path() const { return path_; }
 
 private:
     std::string path_;
+    platform::OnInterrupt removeOnInterrupt_;
 };
+
+// A fresh work folder; its name never equals the cluster's, whose folder
+// is replaced in the same place.
+Result<std::string> makeWorkFolder(const std::string& baseDir, std::string_view cluster) {
+    for (;;) {
+        platform::FileResult<std::string> made = platform::makeUniqueDirectory(baseDir + "/.kubeConfig-");
+        if (!made) return fail(made.error().message);
+        if (fs::path(*made).filename() != cluster) return *made;
+        fs::remove(*made);
+    }
+}
 
 // Entries of a directory sorted by name; an unreadable directory is empty.
 std::vector<fs::directory_entry> sortedEntries(const std::string& dir) {
@@ -63,40 +79,52 @@ Status CheckClusterDirectoryName(std::string_view name) {
 Result<std::string> StoreKubeConfig(std::string_view cluster, const std::string& baseDir,
                                     const DownloadBinaryFunc& download) {
     if (Status valid = CheckClusterDirectoryName(cluster); !valid) return std::unexpected(valid.error());
+    (void)platform::makeDirectories(baseDir, 0755);
 
-    const std::string archive = baseDir + "/kubeConfig-" + std::to_string(archiveNumber()) + ".zip";
-    struct stat info{};
-    if (::stat(baseDir.c_str(), &info) != 0) (void)platform::makeDirectories(baseDir, 0755);
+    // Runs for several clusters, or for the same one, may share the clusters
+    // folder: each one downloads and unpacks in a folder of its own and
+    // looks for the configuration only there.
+    Result<std::string> made = makeWorkFolder(baseDir, cluster);
+    if (!made) return std::unexpected(made.error());
+    const WorkFolder work(*made);
 
-    const RemoveOnExit removeArchive(archive);
+    const std::string archive = work.path() + "/kubeConfig-" + std::to_string(archiveNumber()) + ".zip";
     if (Status fetched = download("/clusters/" + EscapePathSegment(cluster) + "/config", archive); !fetched) {
         return std::unexpected(fetched.error());
     }
-    if (Status extracted = unzip(archive, baseDir); !extracted) return std::unexpected(extracted.error());
+    const std::string unpackedRoot = work.path() + "/unpacked";
+    if (Status extracted = unzip(archive, unpackedRoot); !extracted) return std::unexpected(extracted.error());
 
     std::string unpacked;
-    for (const fs::directory_entry& entry : sortedEntries(baseDir)) {
+    for (const fs::directory_entry& entry : sortedEntries(unpackedRoot)) {
         std::error_code error;
         const std::string name = entry.path().filename().native();
         if (name.starts_with("kubeConfig") && entry.is_directory(error) && !entry.is_symlink(error)) {
-            unpacked = baseDir + "/" + name;
+            unpacked = unpackedRoot + "/" + name;
             break;
         }
     }
     if (unpacked.empty()) return fail("Unable to locate extracted configuration directory");
     trace::Logger().Println("Located unzipped directory: " + unpacked);
 
-    const std::string destination = baseDir + "/" + std::string(cluster);
-    std::error_code error;
-    fs::remove_all(destination, error);
-    fs::rename(unpacked, destination, error);
-    if (error) return fail("Unable to extract config archive to desired location: " + destination);
-
-    for (const fs::directory_entry& entry : sortedEntries(destination)) {
+    // An archive without a configuration must not replace a working one.
+    std::string yaml;
+    for (const fs::directory_entry& entry : sortedEntries(unpacked)) {
         const std::string name = entry.path().filename().native();
-        if (name.find(".yml") != std::string::npos) return destination + "/" + name;
+        if (name.find(".yml") != std::string::npos) {
+            yaml = name;
+            break;
+        }
     }
-    return fail("Unable to locate kube config in zip archive");
+    if (yaml.empty()) return fail("Unable to locate kube config in zip archive");
+
+    const std::string destination = baseDir + "/" + std::string(cluster);
+    const std::string replaced = work.path() + "/replaced";
+    if (!platform::makeDirectories(replaced, platform::ownerOnlyDirectoryMode) ||
+        !platform::replaceDirectory(unpacked, destination, replaced)) {
+        return fail("Unable to extract config archive to desired location: " + destination);
+    }
+    return destination + "/" + yaml;
 }
 
 }  // namespace resources

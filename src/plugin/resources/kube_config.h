@@ -16,9 +16,12 @@ using DownloadBinaryFunc = std::function<Status(const std::string& path, const s
 // so a name that is empty, "." or "..", or holds a path separator, is refused.
 Status CheckClusterDirectoryName(std::string_view clusterNameOrID);
 
-// Downloads the cluster's configuration archive into baseDir, extracts it,
-// moves the extracted "kubeConfig..." directory to baseDir/<cluster> and
-// returns the path of the YAML file in it.
+// Downloads the cluster's configuration archive into a new folder of this
+// call's own below baseDir, extracts it there, moves the extracted
+// "kubeConfig..." directory to baseDir/<cluster> in place of the old one and
+// returns the path of the YAML file in it. The call's folder, with the
+// archive, is gone when it returns, and also when an interrupt ends the
+// process meanwhile.
 Result<std::string> StoreKubeConfig(std::string_view clusterNameOrID, const std::string& baseDir,
                                     const DownloadBinaryFunc& download);
 

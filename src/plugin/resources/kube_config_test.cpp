@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,11 +20,14 @@ struct FakeDownload {
     std::vector<ZipEntry> archive;
     std::vector<std::string> paths;
     std::string file;
+    unsigned folderMode = 0;  // of the folder the archive goes to
 
     resources::DownloadBinaryFunc func() {
         return [this](const std::string& path, const std::string& target) -> Status {
             paths.push_back(path);
             file = target;
+            struct stat info{};
+            if (::stat(fs::path(target).parent_path().c_str(), &info) == 0) folderMode = info.st_mode & 07777;
             if (!testsupport::writeZip(target, archive)) return fail("cannot write archive");
             return {};
         };
@@ -43,13 +47,21 @@ protected:
     Result<std::string> store(std::string_view cluster) {
         return resources::StoreKubeConfig(cluster, base_, download_.func());
     }
-    // The archive is gone, whatever happened.
+    // The archive and the run's own folder are gone, whatever happened.
     void expectNoArchive() {
         EXPECT_FALSE(download_.file.empty());
-        EXPECT_FALSE(fs::exists(download_.file));
+        EXPECT_FALSE(fs::exists(fs::path(download_.file).parent_path())) << download_.file;
         for (const auto& entry : fs::directory_iterator(base_)) {
-            EXPECT_FALSE(entry.path().filename().string().ends_with(".zip")) << entry.path();
+            const std::string name = entry.path().filename().string();
+            EXPECT_FALSE(name.ends_with(".zip") || name.starts_with(".kubeConfig")) << entry.path();
         }
+    }
+    // The names in the base directory.
+    std::vector<std::string> baseEntries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(base_)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
     }
     static void write(const std::string& path, const std::string& text) {
         fs::create_directories(fs::path(path).parent_path());
@@ -66,11 +78,17 @@ TEST_F(StoreKubeConfig, CreatesTheBaseDirectoryAndReturnsTheYamlPath) {
     ASSERT_TRUE(path) << path.error().message;
     EXPECT_EQ(*path, base_ + "/c1/kube-c1.yml");
     EXPECT_EQ(download_.paths, std::vector<std::string>{"/clusters/c1/config"});
-    EXPECT_TRUE(download_.file.starts_with(base_ + "/kubeConfig-"));
+    // The archive went to a folder of this run's own, below the base directory.
+    const fs::path archive(download_.file);
+    EXPECT_EQ(archive.parent_path().parent_path(), base_);
+    EXPECT_TRUE(archive.parent_path().filename().string().starts_with(".kubeConfig-")) << archive;
+    EXPECT_TRUE(archive.filename().string().starts_with("kubeConfig-")) << archive;
+    EXPECT_EQ(archive.extension(), ".zip");
+    EXPECT_EQ(download_.folderMode, 0700u);
     struct stat info{};
     ASSERT_EQ(::stat(base_.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777 & ~0755, 0u);
-    EXPECT_FALSE(fs::exists(base_ + "/kubeConfig-c1"));
+    EXPECT_EQ(baseEntries(), std::vector<std::string>{"c1"});
     expectNoArchive();
 }
 
@@ -85,19 +103,34 @@ TEST_F(StoreKubeConfig, ReplacesTheOldClusterDirectoryCompletely) {
     EXPECT_FALSE(fs::exists(base_ + "/c1/sub"));
 }
 
-TEST_F(StoreKubeConfig, TakesTheFirstSortedDirectoryAndYamlFile) {
+// Only what this run unpacked counts: folders left by an earlier run that
+// was killed, or being filled by another run, are neither taken nor touched.
+TEST_F(StoreKubeConfig, TakesTheFirstSortedDirectoryAndYamlFileOfItsOwnArchive) {
     write(base_ + "/kubeConfig-a/stale.yml", "stale");
-    write(base_ + "/kubeConfig-0.zip.d", "a file sorting first is skipped");
-    download_.archive = {{"kubeConfig-b/b.yml", "b"}, {"kubeConfig-b/a.yml", "a"}};
+    write(base_ + "/.kubeConfig-other/unpacked/kubeConfig-0/other.yml", "another run's");
+    write(base_ + "/kubeConfig-0.zip.d", "a file");
+    download_.archive = {{"kubeConfig-c/c.yml", "c"}, {"kubeConfig-b/b.yml", "b"}, {"kubeConfig-b/a.yml", "a"}};
     Result<std::string> path = store("c1");
     ASSERT_TRUE(path) << path.error().message;
-    EXPECT_EQ(*path, base_ + "/c1/stale.yml");
-    EXPECT_TRUE(fs::exists(base_ + "/kubeConfig-b"));
-
-    fs::remove_all(base_ + "/c1");
-    path = store("c1");
-    ASSERT_TRUE(path) << path.error().message;
     EXPECT_EQ(*path, base_ + "/c1/a.yml");
+    EXPECT_TRUE(fs::exists(base_ + "/c1/b.yml"));
+    EXPECT_EQ(baseEntries(), (std::vector<std::string>{".kubeConfig-other", "c1", "kubeConfig-0.zip.d", "kubeConfig-a"}));
+    EXPECT_TRUE(fs::exists(base_ + "/kubeConfig-a/stale.yml"));
+    EXPECT_TRUE(fs::exists(base_ + "/.kubeConfig-other/unpacked/kubeConfig-0/other.yml"));
+}
+
+// A cluster may itself be named like the archive's folder.
+TEST_F(StoreKubeConfig, AClusterNamedKubeConfigIsReplacedLikeAnyOther) {
+    for (const char* content : {"first", "second"}) {
+        SCOPED_TRACE(content);
+        download_.archive = {{"kubeConfig-x/k.yml", content}};
+        Result<std::string> path = store("kubeConfig");
+        ASSERT_TRUE(path) << path.error().message;
+        EXPECT_EQ(*path, base_ + "/kubeConfig/k.yml");
+        std::ifstream in(*path);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), content);
+        EXPECT_EQ(baseEntries(), std::vector<std::string>{"kubeConfig"});
+    }
 }
 
 TEST_F(StoreKubeConfig, EncodesTheClusterInThePathAndKeepsItAsDirectoryName) {
@@ -135,11 +168,15 @@ TEST_F(StoreKubeConfig, FailuresLeaveNoArchive) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(base_);
+        write(base_ + "/c1/working.yml", "the configuration in use");
         download_.archive = c.archive;
         Result<std::string> path = store("c1");
         ASSERT_FALSE(path);
         EXPECT_TRUE(path.error().message.starts_with(c.error)) << path.error().message;
         expectNoArchive();
+        // A failed run leaves the configuration in use as it was.
+        EXPECT_EQ(baseEntries(), std::vector<std::string>{"c1"});
+        EXPECT_TRUE(fs::exists(base_ + "/c1/working.yml"));
     }
     EXPECT_FALSE(fs::exists(base_ + "/../escaped.yml"));
     EXPECT_FALSE(fs::exists("/tmp/pelorin-absolute-entry.yml"));

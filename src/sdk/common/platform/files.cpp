@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -163,6 +164,55 @@ FileResult<void> replaceFile(const std::string& path, std::string_view bytes, un
     }
     syncDirectory(dir);
     return {};
+}
+
+FileResult<void> createNewFile(const std::string& path, unsigned mode) {
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (fd.get() < 0) return std::unexpected(errorFrom(errno, "open", path));
+    // open applies the umask; set the mode asked for.
+    if (::fchmod(fd.get(), mode) != 0) return std::unexpected(errorFrom(errno, "chmod", path));
+    if (const int code = fd.close(); code != 0) return std::unexpected(errorFrom(code, "close", path));
+    return {};
+}
+
+FileResult<std::string> makeUniqueDirectory(const std::string& prefix) {
+    std::string path = prefix + "XXXXXX";
+    if (::mkdtemp(path.data()) == nullptr) return std::unexpected(errorFrom(errno, "mkdir", path));
+    return path;
+}
+
+FileResult<void> replaceDirectory(const std::string& from, const std::string& to, const std::string& aside) {
+    // Another process may put its own directory at `to` between any two
+    // steps; then that one is moved aside too, a bounded number of times.
+    constexpr int attempts = 100;
+    bool exchangeWorks = true;
+    int code = 0;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        const std::string replaced = aside + "/" + std::to_string(attempt);
+        if (exchangeWorks) {
+            if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+                // The old content is now at `from`.
+                if (::rename(from.c_str(), replaced.c_str()) != 0) {
+                    return std::unexpected(errorFrom(errno, "rename", from));
+                }
+                return {};
+            }
+            code = errno;
+            // Some file systems cannot exchange; fall back to two renames.
+            if (code == EINVAL || code == ENOSYS || code == ENOTSUP) exchangeWorks = false;
+            else if (code != ENOENT) return std::unexpected(errorFrom(code, "rename", from));
+        } else if (::rename(to.c_str(), replaced.c_str()) != 0 && errno != ENOENT) {
+            return std::unexpected(errorFrom(errno, "rename", to));
+        }
+        // Nothing at `to` (any more): a plain rename, which fails if another
+        // directory has just arrived there.
+        if (::rename(from.c_str(), to.c_str()) == 0) return {};
+        code = errno;
+        if (code != EEXIST && code != ENOTEMPTY && code != ENOTDIR && code != EISDIR) {
+            return std::unexpected(errorFrom(code, "rename", from));
+        }
+    }
+    return std::unexpected(errorFrom(code, "rename", from));
 }
 
 }  // namespace platform

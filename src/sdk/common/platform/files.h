@@ -39,4 +39,21 @@ FileResult<void> makeDirectories(const std::string& path, unsigned mode);
 // but is not writable is refused, as a plain write would be.
 FileResult<void> replaceFile(const std::string& path, std::string_view bytes, unsigned mode);
 
+// Creates a file that did not exist before, with exactly `mode`; an existing
+// file or link at path is an error, so nothing else is ever overwritten.
+FileResult<void> createNewFile(const std::string& path, unsigned mode);
+
+// Creates a new owner-only directory whose name is `prefix` followed by
+// random characters, and returns its path. It never existed before, so it
+// belongs to this call alone.
+FileResult<std::string> makeUniqueDirectory(const std::string& prefix);
+
+// Moves the directory `from` to `to`. Whatever was at `to` (a directory, a
+// file or a link) is moved into the directory `aside`, which must be the
+// caller's own and on the same file system, for the caller to remove. Where the system can, the two
+// are exchanged in one step, so `to` is never missing or half-filled; when
+// other processes replace `to` at the same time, each one succeeds and the
+// directory moved in last stays.
+FileResult<void> replaceDirectory(const std::string& from, const std::string& to, const std::string& aside);
+
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "sdk/nubira/configuration/testing/temp_home.h"
 
@@ -140,6 +141,110 @@ TEST(ReplaceFile, KilledWriterLeavesACompleteFile) {
         const std::string left = readText(path);
         EXPECT_TRUE(left == oldContent || left == newContent) << "round " << round << ": " << left.size() << " bytes";
     }
+}
+
+TEST(CreateNewFile, NeverOverwritesOrFollowsALink) {
+    TempHome home;
+    const std::string path = home.path("archive.zip");
+    ASSERT_TRUE(platform::createNewFile(path, 0600));
+    EXPECT_EQ(modeOf(path), 0600);
+    writeText(path, "kept");
+    auto again = platform::createNewFile(path, 0600);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().message, "open " + path + ": File exists");
+    EXPECT_EQ(readText(path), "kept");
+
+    std::filesystem::create_symlink(home.path("elsewhere"), home.path("link.zip"));
+    EXPECT_FALSE(platform::createNewFile(home.path("link.zip"), 0600));
+    EXPECT_FALSE(std::filesystem::exists(home.path("elsewhere")));
+}
+
+TEST(MakeUniqueDirectory, GivesEachCallANewOwnerOnlyDirectory) {
+    TempHome home;
+    auto first = platform::makeUniqueDirectory(home.path(".work-"));
+    auto second = platform::makeUniqueDirectory(home.path(".work-"));
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    for (const std::string& made : {*first, *second}) {
+        EXPECT_TRUE(made.starts_with(home.path(".work-"))) << made;
+        EXPECT_EQ(modeOf(made), 0700) << made;
+    }
+    EXPECT_FALSE(platform::makeUniqueDirectory(home.path("missing/.work-")));
+}
+
+TEST(ReplaceDirectory, PutsTheNewDirectoryInPlaceOfWhateverWasThere) {
+    struct Case {
+        const char* name;
+        void (*prepare)(const TempHome& home);  // what lies at "target" before
+        const char* asideEntry;                 // what ends up in the aside folder
+    };
+    const Case cases[] = {
+        {"nothing", [](const TempHome&) {}, nullptr},
+        {"a directory", [](const TempHome& home) { writeText(home.path("target/old/file.yml"), "old"); }, "old"},
+        {"a file", [](const TempHome& home) { writeText(home.path("target"), "a file"); }, nullptr},
+        {"a link to a directory",
+         [](const TempHome& home) {
+             writeText(home.path("linked/keep.yml"), "keep");
+             std::filesystem::create_directory_symlink(home.path("linked"), home.path("target"));
+         },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempHome home;
+        c.prepare(home);
+        writeText(home.path("new/config.yml"), "new");
+        std::filesystem::create_directory(home.path("aside"));
+
+        ASSERT_TRUE(platform::replaceDirectory(home.path("new"), home.path("target"), home.path("aside")));
+        EXPECT_EQ(readText(home.path("target/config.yml")), "new");
+        EXPECT_FALSE(std::filesystem::exists(home.path("target/old")));
+        EXPECT_FALSE(std::filesystem::exists(home.path("new")));
+        const auto aside = std::vector<std::filesystem::path>(std::filesystem::directory_iterator(home.path("aside")), {});
+        if (c.asideEntry) {
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_TRUE(std::filesystem::exists(aside.front() / c.asideEntry));
+        }
+        EXPECT_EQ(readText(home.path("linked/keep.yml")), std::string(c.name) == "a link to a directory" ? "keep" : "");
+    }
+}
+
+// Processes replacing the same directory at once all succeed, and what is
+// left is one of their directories whole, never a mix.
+TEST(ReplaceDirectory, ConcurrentReplacementsLeaveOneWholeDirectory) {
+    TempHome home;
+    const std::string target = home.path("cluster");
+    constexpr int writers = 4, rounds = 40, files = 5;
+    std::vector<pid_t> children;
+    for (int writer = 0; writer < writers; ++writer) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int failures = 0;
+            for (int round = 0; round < rounds; ++round) {
+                const std::string own = home.path("w" + std::to_string(writer) + "-" + std::to_string(round));
+                for (int f = 0; f < files; ++f) writeText(own + "/new/" + std::to_string(f), std::to_string(writer));
+                std::filesystem::create_directory(own + "/aside");
+                if (!platform::replaceDirectory(own + "/new", target, own + "/aside")) ++failures;
+                std::filesystem::remove_all(own);
+            }
+            ::_exit(failures);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "failed replacements: " << WEXITSTATUS(status);
+    }
+    const std::string owner = readText(target + "/0");
+    EXPECT_FALSE(owner.empty());
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(target)) {
+        ++count;
+        EXPECT_EQ(readText(entry.path().string()), owner) << entry.path();
+    }
+    EXPECT_EQ(count, files);
 }
 
 }  // namespace

@@ -4,23 +4,21 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace platform {
 
 namespace {
 
-// What the signal handler needs to put the terminal back. Only one hidden
-// read runs at a time in this single-threaded program.
-int hiddenFd = -1;
+// What an interrupt needs to put the terminal back. Only one hidden read
+// runs at a time in this single-threaded program.
+std::atomic<int> hiddenFd{-1};
 struct termios savedMode;
-struct sigaction previousInt;
-struct sigaction previousTerm;
 
-extern "C" void restoreAndExit(int) {
-    // tcsetattr and _exit are async-signal-safe.
-    if (hiddenFd >= 0) ::tcsetattr(hiddenFd, TCSANOW, &savedMode);
-    ::_exit(2);
+void restoreTerminal() {
+    // tcsetattr is async-signal-safe.
+    if (const int fd = hiddenFd.load(); fd >= 0) ::tcsetattr(fd, TCSANOW, &savedMode);
 }
 
 }  // namespace
@@ -52,21 +50,15 @@ HiddenInput::HiddenInput(int fd) : fd_(fd) {
     struct termios mode;
     if (::tcgetattr(fd, &mode) != 0) return;
     savedMode = mode;
+    restoreOnInterrupt_.emplace(OnInterrupt::Run(restoreTerminal));
     hiddenFd = fd;
-
-    struct sigaction action{};
-    action.sa_handler = restoreAndExit;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &previousInt);
-    ::sigaction(SIGTERM, &action, &previousTerm);
 
     mode.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     mode.c_lflag |= ICANON | ISIG;
     mode.c_iflag |= ICRNL;
     if (::tcsetattr(fd, TCSANOW, &mode) != 0) {
-        ::sigaction(SIGINT, &previousInt, nullptr);
-        ::sigaction(SIGTERM, &previousTerm, nullptr);
         hiddenFd = -1;
+        restoreOnInterrupt_.reset();
         return;
     }
     active_ = true;
@@ -75,8 +67,6 @@ HiddenInput::HiddenInput(int fd) : fd_(fd) {
 HiddenInput::~HiddenInput() {
     if (!active_) return;
     ::tcsetattr(fd_, TCSANOW, &savedMode);
-    ::sigaction(SIGINT, &previousInt, nullptr);
-    ::sigaction(SIGTERM, &previousTerm, nullptr);
     hiddenFd = -1;
 }
 

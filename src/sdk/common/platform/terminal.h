@@ -4,7 +4,10 @@
 // echo control with a guard that survives an interrupt, and signal settings.
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
+
+#include "sdk/common/platform/interrupt.h"
 
 namespace platform {
 
@@ -26,9 +29,9 @@ void writeAll(int fd, std::string_view data);
 void ignoreBrokenPipe();
 
 // Switches echo off on a terminal for as long as it lives, keeping line
-// editing and processed input. While echo is off, an interrupt or
-// termination signal restores the saved mode and ends the process with
-// status 2, so the user's terminal is never left without echo.
+// editing and processed input. While echo is off, an interrupt restores the
+// saved mode before it ends the process (see OnInterrupt), so the user's
+// terminal is never left without echo.
 class HiddenInput {
 public:
     explicit HiddenInput(int fd);
@@ -42,6 +45,7 @@ public:
 private:
     int fd_;
     bool active_ = false;
+    std::optional<OnInterrupt> restoreOnInterrupt_;
 };
 
 }  // namespace platform

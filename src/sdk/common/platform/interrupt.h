@@ -1,0 +1,42 @@
+#pragma once
+
+// What an interrupt (Ctrl-C, or a request to terminate the process) must
+// undo before the process ends: a terminal mode to put back, files and
+// folders that a half-done operation has written. While at least one guard
+// lives, an interrupt runs every registered undo and ends the process with
+// interruptedExitStatus. An interrupt the process was started
+// to ignore stays ignored.
+
+#include <string>
+
+namespace platform {
+
+inline constexpr int interruptedExitStatus = 2;
+
+class OnInterrupt {
+public:
+    using Action = void (*)();
+
+    // Calls action on an interrupt. It runs in a signal handler, so it may
+    // only make calls that are safe there (no allocation, no locks).
+    static OnInterrupt Run(Action action);
+    // Removes the file, or the folder with everything below it, at path.
+    // Nothing is removed when the guard simply ends.
+    static OnInterrupt Remove(const std::string& path);
+
+    OnInterrupt(OnInterrupt&& other) noexcept;
+    OnInterrupt& operator=(OnInterrupt&&) = delete;
+    OnInterrupt(const OnInterrupt&) = delete;
+    OnInterrupt& operator=(const OnInterrupt&) = delete;
+    ~OnInterrupt();
+
+    // False when the guard could not be registered (too many at once, or a
+    // path too long to keep).
+    bool active() const { return slot_ >= 0; }
+
+private:
+    explicit OnInterrupt(int slot) : slot_(slot) {}
+    int slot_;
+};
+
+}  // namespace platform

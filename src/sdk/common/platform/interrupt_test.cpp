@@ -1,0 +1,106 @@
+#include "sdk/common/platform/interrupt.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "sdk/nubira/configuration/testing/temp_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using configuration::testing::readText;
+using configuration::testing::TempHome;
+using configuration::testing::writeText;
+
+// What a half-done download leaves: a deep folder, one folder with more
+// entries than a single directory read returns, and a link to a file
+// outside that must survive.
+void writeTree(const TempHome& home, const std::string& root) {
+    std::string deep = root;
+    for (int level = 0; level < 12; ++level) deep += "/level" + std::to_string(level);
+    writeText(deep + "/kube.yml", "config");
+    for (int i = 0; i < 300; ++i) writeText(root + "/many/file-with-a-longish-name-" + std::to_string(i), "x");
+    writeText(home.path("outside.txt"), "outside");
+    fs::create_symlink(home.path("outside.txt"), root + "/link");
+    fs::create_directory_symlink(home.root(), root + "/link-to-home");
+}
+
+// Runs body in a child that then waits; sends the signal once the child
+// says it is ready and returns the child's wait status.
+template <class Body>
+int signalledChild(int signal, Body body) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        ::close(ready[0]);
+        body();
+        (void)!::write(ready[1], "r", 1);
+        for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    (void)!::read(ready[0], &byte, 1);
+    ::close(ready[0]);
+    ::kill(child, signal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+TEST(OnInterrupt, RemovesWhatIsRegisteredAndEndsWithTwo) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        TempHome home;
+        const std::string tree = home.path("work"), file = home.path("archive.zip"), kept = home.path("kept");
+        writeTree(home, tree);
+        writeText(file, "zip");
+        writeText(kept + "/kube.yml", "kept");
+        const int status = signalledChild(signal, [&] {
+            static auto removeTree = platform::OnInterrupt::Remove(tree);
+            static auto removeFile = platform::OnInterrupt::Remove(file);
+            { const auto ended = platform::OnInterrupt::Remove(kept); }
+        });
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), platform::interruptedExitStatus);
+        EXPECT_FALSE(fs::exists(tree));
+        EXPECT_FALSE(fs::exists(file));
+        EXPECT_EQ(readText(kept + "/kube.yml"), "kept");
+        EXPECT_EQ(readText(home.path("outside.txt")), "outside");
+    }
+}
+
+TEST(OnInterrupt, WithoutGuardsTheSignalKeepsItsUsualEffect) {
+    TempHome home;
+    writeText(home.path("work/kube.yml"), "config");
+    const int status = signalledChild(SIGTERM, [&] { const auto ended = platform::OnInterrupt::Remove(home.path("work")); });
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_TRUE(fs::exists(home.path("work/kube.yml")));
+}
+
+TEST(OnInterrupt, AnInterruptTheProcessIgnoresStaysIgnored) {
+    TempHome home;
+    writeText(home.path("work/kube.yml"), "config");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGINT, SIG_IGN);
+        const auto guard = platform::OnInterrupt::Remove(home.path("work"));
+        ::raise(SIGINT);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::exists(home.path("work/kube.yml")));
+}
+
+}  // namespace

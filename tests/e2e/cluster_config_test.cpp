@@ -1,0 +1,159 @@
+// cluster-config where users actually meet trouble: several downloads at
+// once into the same clusters folder, leftovers of earlier runs, a run
+// interrupted while the service stalls, and a login whose token has expired.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "plugin_home.h"
+#include "sdk/common/json/reader.h"
+#include "support/e2e.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::RunResult;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+class ClusterConfig : public ::testing::Test {
+protected:
+    testsupport::HalvoSim sim;
+    e2e::PluginHome home{sim};
+
+    fs::path clusters() const { return home.nubira() / "plugins/pelorin-service/clusters"; }
+
+    void createCluster(const std::string& name) const {
+        testsupport::HttpAnswer created = sim.Authorized(
+            "POST", "/v1/clusters",
+            R"({"name": ")" + name + R"(", "machineType": "free", "workerNum": 1, "billing": "hourly"})");
+        ASSERT_EQ(created.Status, 201) << created.Body;
+    }
+
+    // A successful run for the cluster: its export line names a file in the
+    // cluster's own folder that holds the cluster's own configuration.
+    void expectOwnConfiguration(const RunResult& run, const std::string& cluster) const {
+        ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+        const std::string exportLine = "\nexport KUBECONFIG=";
+        const std::size_t at = run.Out.rfind(exportLine);
+        ASSERT_NE(at, std::string::npos) << run.Out;
+        std::string path = run.Out.substr(at + exportLine.size());
+        ASSERT_TRUE(path.ends_with("\n")) << run.Out;
+        path.pop_back();
+        EXPECT_EQ(fs::path(path).parent_path(), clusters() / cluster) << path;
+        EXPECT_THAT(e2e::readFile(path), HasSubstr("\ncurrent-context: " + cluster + "\n")) << path;
+    }
+
+    std::vector<std::string> clusterFolder() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(clusters())) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(ClusterConfig, ParallelRunsEachInstallTheirOwnCluster) {
+    const std::vector<std::string> names = {"alpha", "bravo", "charlie", "delta", "echo", "foxtrot"};
+    for (const std::string& name : names) createCluster(name);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::vector<std::future<RunResult>> runs;
+        for (const std::string& name : names) {
+            runs.push_back(std::async(std::launch::async, [&, name] { return home.Run({"cluster-config", name}); }));
+        }
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            SCOPED_TRACE(names[i]);
+            expectOwnConfiguration(runs[i].get(), names[i]);
+        }
+        ASSERT_FALSE(HasFailure());
+    }
+    EXPECT_EQ(clusterFolder(), names) << "no archive or unpacked folder is left";
+}
+
+// Leftovers of an earlier run that was killed, and a cluster whose name is
+// the archive's folder name, never take the place of the cluster's download.
+TEST_F(ClusterConfig, OnlyItsOwnDownloadIsInstalled) {
+    createCluster("c1");
+    createCluster("kubeConfig");
+    e2e::writeFile(clusters() / "kubeConfig-0" / "stale.yml", "stale");
+    e2e::writeFile(clusters() / "kubeConfig-0.zip", "");
+
+    for (const char* cluster : {"c1", "kubeConfig", "kubeConfig", "c1"}) {
+        SCOPED_TRACE(cluster);
+        expectOwnConfiguration(home.Run({"cluster-config", cluster}), cluster);
+    }
+    EXPECT_EQ(clusterFolder(), (std::vector<std::string>{"c1", "kubeConfig", "kubeConfig-0", "kubeConfig-0.zip"}));
+    EXPECT_EQ(e2e::readFile(clusters() / "kubeConfig-0" / "stale.yml"), "stale");
+}
+
+TEST_F(ClusterConfig, AnInterruptedDownloadLeavesNothingBehind) {
+    createCluster("c1");
+    e2e::writeFile(clusters() / "c1" / "in-use.yml", "the configuration in use");
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        sim.ClearRequests();
+        sim.SetFaults(R"({"method": "GET", "path": "/v1/clusters/c1/config", "action": "hang"})");
+        std::atomic<int> pid{0};
+        std::future<RunResult> running = std::async(std::launch::async, [&] {
+            return home.Run({"cluster-config", "c1"}, "", {}, [&](int started) { pid = started; });
+        });
+        const auto waitingForTheDownload = [&] {
+            const auto requests = sim.Requests();
+            return std::none_of(requests.begin(), requests.end(),
+                                [](const auto& request) { return request.Path == "/v1/clusters/c1/config"; });
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (waitingForTheDownload() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_NE(pid.load(), 0);
+        ASSERT_EQ(::kill(pid.load(), signal), 0);
+        const RunResult run = running.get();
+        sim.ClearFaults();
+
+        EXPECT_FALSE(run.TimedOut);
+        EXPECT_EQ(run.Status, 2) << run.Out << run.Err;
+        EXPECT_EQ(clusterFolder(), std::vector<std::string>{"c1"}) << "no archive, no unpacked folder";
+        EXPECT_EQ(e2e::readFile(clusters() / "c1" / "in-use.yml"), "the configuration in use");
+    }
+}
+
+TEST_F(ClusterConfig, RenewsAnExpiredIAMTokenAndStoresIt) {
+    createCluster("c1");
+    const testsupport::SimTokens fresh = sim.IssueTokens(), expired = sim.IssueTokens(-60);
+    e2e::writeFile(home.nubira() / "config.json",
+                   R"({"Region":"us-south","IAMToken":"Bearer )" + expired.AccessToken + R"(","IAMRefreshToken":")" +
+                       fresh.RefreshToken + R"(","Account":{"GUID":"","Name":""}})");
+    sim.ClearRequests();
+
+    const RunResult run = home.Run({"cluster-config", "c1"}, "", {{"NUBIRA_TRACE", "true"}});
+    expectOwnConfiguration(run, "c1");
+    EXPECT_THAT(run.Err, HasSubstr("The IAM token is expired, attempting to refresh\n"));
+    EXPECT_THAT(run.Err, HasSubstr("Sleeping for a moment to allow token issue time to become valid\n"));
+
+    auto stored = json::parse(e2e::readFile(home.nubira() / "config.json"));
+    ASSERT_TRUE(stored && stored->isObject());
+    const std::string token = stored->asObject().at("IAMToken").asString();
+    EXPECT_THAT(token, StartsWith("Bearer "));
+    EXPECT_NE(token, "Bearer " + expired.AccessToken);
+
+    std::vector<std::string> order;
+    for (const auto& request : sim.Requests()) {
+        if (request.Path == "/oidc/token" || request.Path.starts_with("/v1/")) {
+            order.push_back(request.Method + " " + request.Path);
+        }
+        if (request.Path == "/v1/clusters/c1/config") {
+            EXPECT_EQ(request.Header("Authorization"), token);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"POST /oidc/token", "GET /v1/clusters/c1/config"}));
+}
+
+}  // namespace
