@@ -44,7 +44,8 @@ Result<std::string> makeWorkFolder(const std::string& baseDir, std::string_view 
         platform::FileResult<std::string> made = platform::makeUniqueDirectory(baseDir + "/.kubeConfig-");
         if (!made) return fail(made.error().message);
         if (fs::path(*made).filename() != cluster) return *made;
-        fs::remove(*made);
+        std::error_code ignored;
+        fs::remove(*made, ignored);
     }
 }
 
