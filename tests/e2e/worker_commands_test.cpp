@@ -200,7 +200,8 @@ TEST(WorkerCommands, RebootAsksOnceAndSendsTheActionPerWorker) {
     const std::string done = "Updating " + w1 + "...\nOK\nUpdating " + w2 + "...\nOK\n";
 
     struct Case {
-        Lines flags;
+        Lines flagsBefore;  // before the cluster name
+        Lines flagsAfter;   // after the worker names
         std::string input;
         std::string question;
         std::string body;
@@ -208,15 +209,19 @@ TEST(WorkerCommands, RebootAsksOnceAndSendsTheActionPerWorker) {
     // Input that is not a terminal is echoed after the question.
     const std::string question = "Update workers? [" + w1 + " " + w2 + "] (Y/N)> ";
     const Case cases[] = {
-        {{}, "y\n", question + "y\n", R"({"action":"os_reboot"})"},
-        {{"--hard"}, "YES\n", question + "YES\n", R"({"action":"power_cycle"})"},
-        {{"-f", "--hard"}, "", "", R"({"action":"power_cycle"})"},
+        {{}, {}, "y\n", question + "y\n", R"({"action":"os_reboot"})"},
+        {{}, {"--hard"}, "YES\n", question + "YES\n", R"({"action":"power_cycle"})"},
+        {{}, {"-f", "--hard"}, "", "", R"({"action":"power_cycle"})"},
+        {{"-f"}, {"--hard"}, "", "", R"({"action":"power_cycle"})"},
+        {{"--hard"}, {"-f"}, "", "", R"({"action":"power_cycle"})"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body + c.input);
         sim.ClearRequests();
-        Lines args{"worker-reboot", "cluster-1", w1, w2};
-        args.insert(args.end(), c.flags.begin(), c.flags.end());
+        Lines args{"worker-reboot"};
+        args.insert(args.end(), c.flagsBefore.begin(), c.flagsBefore.end());
+        args.insert(args.end(), {"cluster-1", w1, w2});
+        args.insert(args.end(), c.flagsAfter.begin(), c.flagsAfter.end());
         auto run = home.Run(args, c.input);
         EXPECT_EQ(run.Status, 0);
         EXPECT_EQ(run.Out, c.question + done);

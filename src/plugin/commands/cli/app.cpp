@@ -69,9 +69,9 @@ int App::showHelpFor(const std::string& commandName, std::ostream& out, std::ost
 int App::Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) const {
     std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
     ParsedFlags global;
-    if (auto error = parseFlags(appFlags, rest, global)) {
+    if (auto error = parseFlags(appFlags, rest, global, FlagPlacement::Leading)) {
         out << "Incorrect Usage. " << *error << "\n\n" << GeneralHelp();
-        return 0;
+        return 1;
     }
     const auto isSet = [&](const char* n) { return global.values.count(n) && global.values.at(n) == "true"; };
     if (isSet("help") || isSet("h")) {
@@ -105,9 +105,9 @@ int App::runCommand(const CommandDef& command, std::vector<std::string> args, st
     defs.push_back({"help", false});
     defs.push_back({"h", false});
     ParsedFlags parsed;
-    if (auto error = parseFlags(defs, reorderArgs(args), parsed)) {
+    if (auto error = parseFlags(defs, args, parsed, FlagPlacement::Anywhere)) {
         out << "Incorrect Usage: " << *error << "\n\n" << commandHelp(command.name);
-        return 0;
+        return 1;
     }
     const auto isSet = [&](const char* n) { return parsed.values.count(n) && parsed.values.at(n) == "true"; };
     if (isSet("help") || isSet("h")) {

@@ -34,8 +34,8 @@ public:
     std::function<std::string(const std::string& command)> commandHelp;
 
     // Runs args, whose first element stands for the program and is skipped.
-    // Returns the exit status the parser asks for: 0, or 3 for an unknown
-    // command.
+    // Returns the exit status the parser asks for: 0, 1 for a flag that
+    // cannot be used (nothing ran), or 3 for an unknown command.
     int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) const;
 
     std::string GeneralHelp() const;

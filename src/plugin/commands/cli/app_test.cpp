@@ -48,21 +48,26 @@ RunResult run(const App& app, std::vector<std::string> args) {
     return {status, out.str(), err.str()};
 }
 
-TEST(CliApp, RunsCommandsWithFlagsAnywhere) {
+TEST(CliApp, ReadsFlagsWhereverTheyStandBeforeDoubleDash) {
     struct Case {
         const char* name;
         std::vector<std::string> args;
         std::vector<std::string> wantArgs;
         bool wantF;
+        std::string wantName = "";
     };
     const Case cases[] = {
         {"flag after argument", {"cluster-rm", "mycluster", "-f"}, {"mycluster"}, true},
         {"flag before argument", {"cluster-rm", "-f", "mycluster"}, {"mycluster"}, true},
-        {"flag between arguments", {"worker-reboot", "c1", "w1", "-f", "w2"}, {"w2", "c1", "w1"}, true},
+        {"flag between arguments keeps their order", {"worker-reboot", "c1", "w1", "-f", "w2"}, {"c1", "w1", "w2"}, true},
+        {"flags before, between and after", {"worker-reboot", "-f", "c1", "--hard=false", "w1", "--hard"}, {"c1", "w1"}, true},
+        {"value flag between arguments takes the next one", {"cluster-create", "x", "--name", "n1", "y"}, {"x", "y"}, false,
+         "n1"},
         {"switch set to false", {"cluster-rm", "mycluster", "-f=false"}, {"mycluster"}, false},
         {"two dashes and a boolean word", {"cluster-rm", "--f=T", "x"}, {"x"}, true},
         {"double dash ends flags", {"cluster-rm", "--", "-f", "a"}, {"-f", "a"}, false},
-        {"double dash after an argument stays", {"cluster-rm", "a", "--", "-f"}, {"a", "--", "-f"}, false},
+        {"double dash after an argument ends flags", {"cluster-rm", "a", "-f", "--", "-f", "--"}, {"a", "-f", "--"}, true},
+        {"negative number after double dash", {"cluster-create", "--name", "n", "--", "-5"}, {"-5"}, false, "n"},
         {"lone dash is an argument", {"cluster-rm", "-", "b"}, {"-", "b"}, false},
     };
     for (const Case& c : cases) {
@@ -70,42 +75,48 @@ TEST(CliApp, RunsCommandsWithFlagsAnywhere) {
         Seen seen;
         const App app = sampleApp(seen);
         const RunResult r = run(app, c.args);
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, 0) << r.out;
         EXPECT_TRUE(seen.called);
         EXPECT_EQ(seen.args, c.wantArgs);
         EXPECT_EQ(seen.f, c.wantF);
+        EXPECT_EQ(seen.name, c.wantName);
     }
 }
 
 TEST(CliApp, ValueFlagsTakeTheNextArgumentAndLastWins) {
     Seen seen;
     const App app = sampleApp(seen);
-    run(app, {"cluster-create", "--name", "-odd", "--name=final", "x"});
+    run(app, {"cluster-create", "--name", "-odd", "x", "--name=final", "y"});
     EXPECT_EQ(seen.name, "final");
-    EXPECT_EQ(seen.args, std::vector<std::string>{"x"});
+    EXPECT_EQ(seen.args, (std::vector<std::string>{"x", "y"}));
 }
 
-TEST(CliApp, FlagErrorsPrintUsageAndHelpWithStatusZero) {
+TEST(CliApp, FlagErrorsEndWithStatusOneAndHelpWithZero) {
     struct Case {
         std::vector<std::string> args;
+        int wantStatus;
         std::string want;
     };
     const Case cases[] = {
-        {{"cluster-rm", "mycluster", "-x"}, "Incorrect Usage: flag provided but not defined: -x\n\nHELP cluster-rm\n"},
-        {{"cluster-create", "--name"}, "Incorrect Usage: flag needs an argument: -name\n\nHELP cluster-create\n"},
-        {{"cluster-rm", "-f=maybe"}, "Incorrect Usage: invalid boolean value \"maybe\" for -f: parse error\n\nHELP cluster-rm\n"},
-        {{"cluster-rm", "---f"}, "Incorrect Usage: bad flag syntax: ---f\n\nHELP cluster-rm\n"},
-        {{"cluster-rm", "-h"}, "HELP cluster-rm\n"},
-        {{"cluster-rm", "x", "--help"}, "HELP cluster-rm\n"},
-        {{"help", "cluster-rm"}, "HELP cluster-rm\n"},
-        {{"-v"}, "nubira pel version 0.0.0\n"},
+        {{"cluster-rm", "mycluster", "-x"}, 1, "Incorrect Usage: flag provided but not defined: -x\n\nHELP cluster-rm\n"},
+        {{"worker-reboot", "-f", "c1", "w1", "--soft"}, 1,
+         "Incorrect Usage: flag provided but not defined: -soft\n\nHELP worker-reboot\n"},
+        {{"worker-reboot", "c1", "-3"}, 1, "Incorrect Usage: flag provided but not defined: -3\n\nHELP worker-reboot\n"},
+        {{"cluster-create", "--name"}, 1, "Incorrect Usage: flag needs an argument: -name\n\nHELP cluster-create\n"},
+        {{"cluster-rm", "-f=maybe"}, 1,
+         "Incorrect Usage: invalid boolean value \"maybe\" for -f: parse error\n\nHELP cluster-rm\n"},
+        {{"cluster-rm", "x", "---f"}, 1, "Incorrect Usage: bad flag syntax: ---f\n\nHELP cluster-rm\n"},
+        {{"cluster-rm", "-h"}, 0, "HELP cluster-rm\n"},
+        {{"cluster-rm", "x", "--help"}, 0, "HELP cluster-rm\n"},
+        {{"help", "cluster-rm"}, 0, "HELP cluster-rm\n"},
+        {{"-v"}, 0, "nubira pel version 0.0.0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.want);
         Seen seen;
         const App app = sampleApp(seen);
         const RunResult r = run(app, c.args);
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, c.wantStatus);
         EXPECT_EQ(r.out, c.want);
         EXPECT_EQ(r.err, "");
         EXPECT_FALSE(seen.called);
@@ -150,7 +161,9 @@ TEST(CliApp, GeneralHelpLayout) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, want);
     }
-    EXPECT_EQ(run(app, {"-x"}).out, "Incorrect Usage. flag provided but not defined: -x\n\n" + want);
+    const RunResult rejected = run(app, {"-x"});
+    EXPECT_EQ(rejected.status, 1);
+    EXPECT_EQ(rejected.out, "Incorrect Usage. flag provided but not defined: -x\n\n" + want);
 }
 
 TEST(CliContext, IntegersWithBaseDetection) {

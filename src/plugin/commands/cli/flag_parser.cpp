@@ -18,23 +18,17 @@ std::optional<bool> parseBoolWord(const std::string& word) {
 
 }  // namespace
 
-std::vector<std::string> reorderArgs(const std::vector<std::string>& args) {
-    const auto terminator = std::find(args.begin(), args.end(), "--");
-    const auto firstFlag = std::find_if(args.begin(), terminator,
-                                        [](const std::string& a) { return a.size() > 1 && a[0] == '-'; });
-    if (firstFlag == terminator) return args;
-    std::vector<std::string> reordered(firstFlag, terminator);
-    reordered.insert(reordered.end(), args.begin(), firstFlag);
-    reordered.insert(reordered.end(), terminator, args.end());
-    return reordered;
-}
-
 std::optional<std::string> parseFlags(const std::vector<FlagDef>& defs, const std::vector<std::string>& args,
-                                      ParsedFlags& parsed) {
+                                      ParsedFlags& parsed, FlagPlacement placement) {
     std::size_t i = 0;
     while (i < args.size()) {
         const std::string& arg = args[i];
-        if (arg.size() < 2 || arg[0] != '-') break;
+        if (arg.size() < 2 || arg[0] != '-') {
+            if (placement == FlagPlacement::Leading) break;
+            parsed.positional.push_back(arg);
+            ++i;
+            continue;
+        }
         std::size_t dashes = 1;
         if (arg[1] == '-') {
             dashes = 2;
@@ -69,7 +63,7 @@ std::optional<std::string> parseFlags(const std::vector<FlagDef>& defs, const st
         }
         parsed.values[name] = *value;
     }
-    parsed.positional.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    parsed.positional.insert(parsed.positional.end(), args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
     return std::nullopt;
 }
 

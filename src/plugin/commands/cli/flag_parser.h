@@ -14,14 +14,15 @@ struct ParsedFlags {
     std::vector<std::string> positional;
 };
 
-// Reads flags from the front of args until the first argument that is not a
-// flag; a "--" ends the flags and is consumed. Returns the error text of a
-// flag that cannot be used.
-std::optional<std::string> parseFlags(const std::vector<FlagDef>& defs, const std::vector<std::string>& args,
-                                      ParsedFlags& parsed);
+enum class FlagPlacement {
+    Leading,   // flags only in front: the first other argument ends them
+    Anywhere,  // flags may stand between and after the other arguments
+};
 
-// Moves the arguments from the first flag-like one (up to "--") in front of
-// the ones before it, so flags may follow positional arguments.
-std::vector<std::string> reorderArgs(const std::vector<std::string>& args);
+// Reads the flags of args; a "--" ends the flags and is consumed, so what
+// follows it (a negative number, a name starting with "-") is positional.
+// Returns the error text of a flag that cannot be used.
+std::optional<std::string> parseFlags(const std::vector<FlagDef>& defs, const std::vector<std::string>& args,
+                                      ParsedFlags& parsed, FlagPlacement placement);
 
 }  // namespace commands::cli
