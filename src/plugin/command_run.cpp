@@ -4,14 +4,33 @@
 
 #include "plugin/commands/dispatcher.h"
 #include "plugin/plugin.h"
+#include "sdk/common/platform/standard_output.h"
+#include "sdk/common/platform/terminal.h"
 #include "sdk/nubira/trace/logger.h"
 #include "sdk/plugin/abort.h"
 #include "sdk/plugin/plugin_context.h"
 
 namespace pel {
 
+namespace {
+
+// Output lost on a full disk must not pass for success. The message goes to
+// standard error, the only place left to say it.
+int checkedOutput(int status) {
+    const auto error = platform::standardOutputError();
+    if (!error) return status;
+    platform::writeAll(platform::stderrFd, "Error writing standard output: " + *error + "\n");
+    return status == 0 ? 1 : status;
+}
+
+}  // namespace
+
 int PelPlugin::Run(plugin::PluginContext& context, const std::vector<std::string>& args) {
     if (!ui) ui = terminal::NewStdUI();
+    return checkedOutput(runCommand(context, args));
+}
+
+int PelPlugin::runCommand(plugin::PluginContext& context, const std::vector<std::string>& args) {
     try {
         const char* traceVariable = std::getenv("NUBIRA_TRACE");
         const std::string setting = traceVariable && *traceVariable ? traceVariable : context.Trace();
@@ -24,7 +43,7 @@ int PelPlugin::Run(plugin::PluginContext& context, const std::vector<std::string
         commandLine.insert(commandLine.end(), args.begin(), args.end());
         const int status = app.Run(commandLine, ui->Writer(), std::cerr);
         ui->Writer().flush();
-        if (status == 0) trace::CloseLogger();
+        trace::CloseLogger();
         return status;
     } catch (const plugin::Abort& abort) {
         return plugin::exitStatusFor(abort, ui->Writer());

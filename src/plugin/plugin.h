@@ -29,6 +29,10 @@ public:
 
     // The terminal of the command run; created by the run when absent.
     std::shared_ptr<terminal::UI> ui;
+
+private:
+    // Everything of Run but the check of standard output.
+    int runCommand(plugin::PluginContext& context, const std::vector<std::string>& args);
 };
 
 }  // namespace pel

@@ -44,24 +44,30 @@ protected:
     testsupport::TestServer repository;
 };
 
-TEST_F(CommandRun, HelpAndUsageEndWithStatusZero) {
+TEST_F(CommandRun, HelpEndsWithStatusZeroAndFlagErrorsWithOne) {
     freshUpdateCache();
     struct Case {
         std::vector<std::string> args;
+        int wantStatus;
         std::string wantStart;
     };
     const Case cases[] = {
-        {{}, "NAME:\n   nubira pel - A new cli application\n\nUSAGE:\n   pelorin-service [global options] command"},
-        {{"clusters", "-h"}, "NAME:\n    clusters - View details for all clusters\n\n    USAGE:\n       nb pel clusters\n    \n"},
-        {{"cluster-rm", "mycluster", "-x"},
+        {{}, 0, "NAME:\n   nubira pel - A new cli application\n\nUSAGE:\n   pelorin-service [global options] command"},
+        {{"clusters", "-h"}, 0, "NAME:\n    clusters - View details for all clusters\n\n    USAGE:\n       nb pel clusters\n    \n"},
+        {{"--version"}, 0, "nubira pel version 0.0.0\n"},
+        {{"cluster-rm", "mycluster", "-x"}, 1,
          "Incorrect Usage: flag provided but not defined: -x\n\nNAME:\n    cluster-rm - Delete a cluster\n"},
-        {{"cluster-create", "--name"}, "Incorrect Usage: flag needs an argument: -name\n\nNAME:\n    cluster-create - "},
-        {{"--version"}, "nubira pel version 0.0.0\n"},
+        {{"cluster-create", "--name"}, 1, "Incorrect Usage: flag needs an argument: -name\n\nNAME:\n    cluster-create - "},
+        {{"worker-reboot", "-f", "c1", "w1", "--soft"}, 1,
+         "Incorrect Usage: flag provided but not defined: -soft\n\nNAME:\n    worker-reboot - "},
+        {{"worker-add", "c1", "-2"}, 1, "Incorrect Usage: flag provided but not defined: -2\n\nNAME:\n    worker-add - "},
+        {{"cluster-rm", "-f=maybe", "c1"}, 1, "Incorrect Usage: invalid boolean value \"maybe\" for -f: parse error\n\n"},
+        {{"clusters", "--json"}, 1, "Incorrect Usage: flag provided but not defined: -json\n\nNAME:\n    clusters - "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wantStart);
         const RunResult r = run(c.args);
-        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Status, c.wantStatus);
         EXPECT_EQ(r.Out.substr(0, c.wantStart.size()), c.wantStart);
         EXPECT_EQ(r.Err, "");
     }

@@ -76,16 +76,24 @@ public:
     testsupport::RunResult Run(const std::vector<std::string>& args, const std::string& input = "",
                                const testsupport::Headers& extraEnv = {},
                                std::function<void(int pid)> started = {}) const {
+        testsupport::RunOptions options = Options(extraEnv);
+        options.Stdin = input;
+        options.Started = std::move(started);
+        return Run(args, options);
+    }
+    testsupport::RunResult Run(const std::vector<std::string>& args, const testsupport::RunOptions& options) const {
+        return testsupport::Run(PELORIN_BINARY, args, options);
+    }
+    // What Run starts the plug-in with, for a test to adjust.
+    testsupport::RunOptions Options(const testsupport::Headers& extraEnv = {}) const {
         testsupport::RunOptions options;
         options.Env = {{"NUBIRA_HOME", home_.String()},
                        {"NUBIRA_COLOR", "false"},
                        {"NUBIRA_PLUGIN_NAMESPACE", "pel"},
                        {"PELORIN_PLUGIN_REPO_URL", sim_.URL() + "/nb/list/pelorin-service"}};
         options.Env.insert(options.Env.end(), extraEnv.begin(), extraEnv.end());
-        options.Stdin = input;
         options.Timeout = std::chrono::seconds(30);
-        options.Started = std::move(started);
-        return testsupport::Run(PELORIN_BINARY, args, options);
+        return options;
     }
 
 private:

@@ -112,11 +112,14 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
     ChildSpec spec(program, args, options.Env, options.WorkingDirectory);
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return {};
+    const int outFile =
+        options.StdoutFile.empty() ? -1 : open(options.StdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     pid_t child = fork();
-    if (child == 0) spec.exec(in[0], out[1], err[1]);
+    if (child == 0) spec.exec(in[0], outFile >= 0 ? outFile : out[1], err[1]);
     close(in[0]);
     close(out[1]);
     close(err[1]);
+    if (outFile >= 0) close(outFile);
     if (options.Started) options.Started(child);
 
     RunResult result;
@@ -141,9 +144,9 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
             if (sources[i] < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
             char buffer[8192];
             ssize_t n = read(sources[i], buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[i]->append(buffer, static_cast<size_t>(n));
-            } else {
+            if (n > 0) sinks[i]->append(buffer, static_cast<size_t>(n));
+            const bool enough = i == 0 && options.StdoutReadLimit && result.Out.size() >= *options.StdoutReadLimit;
+            if (n <= 0 || enough) {
                 close(sources[i]);
                 sources[i] = -1;
                 --open;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,6 +35,11 @@ struct RunOptions {
     // Called with the child's process id once it runs (on the calling
     // thread), for a test that signals it.
     std::function<void(int pid)> Started;
+    // Standard output goes to this file (such as /dev/full) instead of Out.
+    std::filesystem::path StdoutFile;
+    // Like `| head -c N`: once Out holds at least this many bytes, the
+    // reading end of standard output is closed.
+    std::optional<std::size_t> StdoutReadLimit;
 };
 
 // Runs a program to its end (or kills it, and whatever it started, at the

@@ -1,7 +1,6 @@
 #include "sdk/nubira/terminal/ui.h"
 
-#include <iostream>
-
+#include "sdk/common/platform/standard_output.h"
 #include "sdk/common/platform/terminal.h"
 #include "sdk/nubira/terminal/color.h"
 #include "sdk/nubira/trace/logger.h"
@@ -87,6 +86,6 @@ std::unique_ptr<terminal::Table> TerminalUI::Table(std::vector<std::string> head
     return std::make_unique<PrintableTable>(Out, std::move(headers));
 }
 
-std::unique_ptr<UI> NewStdUI() { return std::make_unique<TerminalUI>(platform::stdinFd, std::cout); }
+std::unique_ptr<UI> NewStdUI() { return std::make_unique<TerminalUI>(platform::stdinFd, platform::standardOutput()); }
 
 }  // namespace terminal
