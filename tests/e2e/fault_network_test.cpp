@@ -10,9 +10,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <string>
 #include <vector>
 
+#include "plugin/update_check.h"
 #include "plugin_home.h"
 #include "support/e2e.h"
 #include "support/test_authority.h"
@@ -214,6 +216,62 @@ TEST(NetworkFaults, TokenServiceHangingDuringARefreshEndsAtTheUpdateCheckLimit) 
     EXPECT_GE(t.seconds, 3);
     EXPECT_LT(t.seconds, 9);
     for (const auto& request : sim.Requests()) EXPECT_FALSE(request.Path.starts_with("/v1/clusters")) << request.Path;
+}
+
+// The requests that have no overall time limit (none is set while the update
+// check's answer is cached) end when the server goes silent for 30 seconds.
+// The three run side by side, so the suite waits for the limit only once.
+TEST(NetworkFaults, SilentServerEndsEveryRequestAtTheStallLimit) {
+    HalvoSim sim({"--clusters", "1"});
+    const std::string settings = R"({"api-endpoint":")" + sim.URL() +
+                                 R"(","latest-version":"0.1.217","latest-version-checked":")" +
+                                 pel::formatRFC3339(std::chrono::system_clock::now()) + R"("})";
+    PluginHome download(sim), renewal(sim), endpoint(sim);
+    for (const PluginHome* home : {&download, &renewal, &endpoint}) home->WriteSettings(settings);
+    const testsupport::SimTokens fresh = sim.IssueTokens();
+    const testsupport::SimTokens expired = sim.IssueTokens(-60);
+    e2e::writeFile(renewal.nubira() / "config.json",
+                   R"({"Region":"us-south","IAMToken":"Bearer )" + expired.AccessToken + R"(","IAMRefreshToken":")" +
+                       fresh.RefreshToken + R"(","Account":{"GUID":"","Name":""}})");
+    sim.SetFaults("[" + action("GET", "/v1/clusters/cluster-1/config", "hang") + "," +
+                  action("POST", "/oidc/token", "hang") + "," + action("GET", "/v1/config", "hang") + "]");
+
+    const auto start = [](const PluginHome& home, std::vector<std::string> args) {
+        return std::async(std::launch::async, [&home, args] {
+            auto options = home.Options({{"NUBIRA_TRACE", "true"}});
+            options.Timeout = std::chrono::seconds(90);
+            const auto begin = Clock::now();
+            RunResult run = home.Run(args, options);
+            return Timed{std::move(run), std::chrono::duration<double>(Clock::now() - begin).count()};
+        });
+    };
+    auto downloading = start(download, {"cluster-config", "cluster-1"});
+    auto renewing = start(renewal, {"clusters"});
+    auto checking = start(endpoint, {"api", sim.URL()});
+    const Timed config = downloading.get(), clusters = renewing.get(), api = checking.get();
+    sim.ClearFaults();
+
+    const std::string server = sim.URL().substr(sim.URL().find("://") + 3);
+    const std::string stalled = " stalled: no data for 30 s while waiting for the response headers";
+    for (const Timed* t : {&config, &clusters, &api}) {
+        EXPECT_FALSE(t->run.TimedOut);
+        EXPECT_EQ(t->run.Status, 1);
+        EXPECT_GE(t->seconds, 29.5);
+        EXPECT_LT(t->seconds, 60);
+    }
+    EXPECT_NE(config.run.Out.find("FAILED\nthe connection to " + server + stalled + "\n"), std::string::npos)
+        << config.run.Out;
+    EXPECT_EQ(clusters.run.Out,
+              "Listing clusters...\nFAILED\n"
+              "Login token is expired. Please update tokens using 'nb login' and try again\n\n\n");
+    EXPECT_NE(clusters.run.Err.find("Failed to refresh IAM token: the connection to iam.localhost:" + std::to_string(sim.Port()) + stalled),
+              std::string::npos)
+        << clusters.run.Err;
+    EXPECT_NE(api.run.Out.find("FAILED\nThe endpoint could not be accessed: " + sim.URL() + "\n"), std::string::npos)
+        << api.run.Out;
+    EXPECT_NE(api.run.Err.find("Request failed with generic error: the connection to " + server + stalled),
+              std::string::npos)
+        << api.run.Err;
 }
 
 }  // namespace

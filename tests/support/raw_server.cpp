@@ -39,7 +39,8 @@ bool complete(const std::string& data) {
 }  // namespace
 
 struct RawServer::State {
-    std::string response;
+    std::vector<std::string> pieces;
+    std::chrono::milliseconds pause{0};
     Mode mode;
     int listener = -1;
     int wake[2] = {-1, -1};
@@ -61,6 +62,22 @@ struct RawServer::State {
         }
     }
 
+    // Sleeps for limit (negative: forever); true when the server is stopping.
+    bool waitWake(std::chrono::milliseconds limit) {
+        pollfd fd{wake[0], POLLIN, 0};
+        return ::poll(&fd, 1, static_cast<int>(limit.count())) > 0;
+    }
+
+    static bool sendAll(int client, const std::string& bytes) {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(client, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            sent += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
     void serve(int client) {
         std::string data;
         char buffer[65536];
@@ -74,16 +91,13 @@ struct RawServer::State {
             std::lock_guard lock(mutex);
             requests.push_back(data);
         }
-        if (mode == Mode::Hang) {
-            pollfd fd{wake[0], POLLIN, 0};
-            ::poll(&fd, 1, -1);
-            return;
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            if (i > 0 && waitWake(pause)) return;
+            if (!sendAll(client, pieces[i])) break;
         }
-        std::size_t sent = 0;
-        while (sent < response.size()) {
-            const ssize_t n = ::send(client, response.data() + sent, response.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) break;
-            sent += static_cast<std::size_t>(n);
+        if (mode == Mode::Hang) {
+            waitWake(std::chrono::milliseconds(-1));
+            return;
         }
         ::shutdown(client, SHUT_WR);
         // Let the peer read everything before the socket goes.
@@ -101,9 +115,15 @@ struct RawServer::State {
     }
 };
 
-RawServer::RawServer(std::string response, Mode mode) : state_(std::make_unique<State>()) {
+RawServer::RawServer(std::string response, Mode mode)
+    : RawServer(mode == Mode::Hang ? std::vector<std::string>{} : std::vector<std::string>{std::move(response)},
+                std::chrono::milliseconds(0), mode) {}
+
+RawServer::RawServer(std::vector<std::string> pieces, std::chrono::milliseconds pause, Mode mode)
+    : state_(std::make_unique<State>()) {
     State& s = *state_;
-    s.response = std::move(response);
+    s.pieces = std::move(pieces);
+    s.pause = pause;
     s.mode = mode;
     if (::pipe(s.wake) != 0) {
         ADD_FAILURE() << "raw server: pipe failed";

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,12 +12,15 @@ namespace testsupport {
 // test can see empty headers and header order), then answers with the given
 // bytes, as they are, and closes the connection. That makes truncated bodies,
 // connections closed without an answer ("" as the response) and answers that
-// never come (Mode::Hang) easy to produce.
+// never come (Mode::Hang) easy to produce. An answer given in pieces is sent
+// with a pause before each piece after the first, so that it trickles; with
+// Mode::Hang the connection then stays open without another byte.
 class RawServer {
 public:
     enum class Mode { Answer, Hang };
 
     explicit RawServer(std::string response, Mode mode = Mode::Answer);
+    RawServer(std::vector<std::string> pieces, std::chrono::milliseconds pause, Mode mode);
     ~RawServer();
     RawServer(const RawServer&) = delete;
     RawServer& operator=(const RawServer&) = delete;

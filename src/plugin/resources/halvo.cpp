@@ -66,7 +66,7 @@ Status HalvoEndpoint::renewExpiredTokens() {
         log("The UAA token is expired, attempting to refresh");
         Result<std::string> token = Context->RefreshUAAToken();
         if (!token) {
-            log("Failed to refresh UAA token");
+            log("Failed to refresh UAA token: " + token.error().message);
             return fail(std::string(loginExpired));
         }
         log("Updated UAA token successfully, new token is: " + std::string(PrivateDataMask));
@@ -80,7 +80,7 @@ Status HalvoEndpoint::renewExpiredTokens() {
         log("The IAM token is expired, attempting to refresh");
         Result<std::string> token = Context->RefreshIAMToken();
         if (!token) {
-            log("Failed to refresh IAM token");
+            log("Failed to refresh IAM token: " + token.error().message);
             return fail(std::string(loginExpired));
         }
         log("Updated IAM token successfully, new token is: " + std::string(PrivateDataMask));

@@ -254,7 +254,9 @@ TEST_F(Session, AFailedRenewalSendsNothing) {
             EXPECT_EQ(result.error().message,
                       "Login token is expired. Please update tokens using 'nb login' and try again");
             EXPECT_EQ(server.RequestCount(), 0u);
-            EXPECT_THAT(trace_, HasSubstr(uaa ? "Failed to refresh UAA token" : "Failed to refresh IAM token"));
+            // The trace keeps the reason the user's message leaves out.
+            EXPECT_THAT(trace_, HasSubstr(uaa ? "Failed to refresh UAA token: refresh refused"
+                                              : "Failed to refresh IAM token: refresh refused"));
             EXPECT_FALSE(fs::exists(archive));
         }
     }

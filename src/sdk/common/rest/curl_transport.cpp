@@ -37,8 +37,10 @@ struct Exchange {
     bool mayRedirect = false;
     bool bodyReplayable = true;
     bool https = false;
+    std::string server;  // host and port, for messages
     std::chrono::milliseconds headerLimit{0};
     std::chrono::milliseconds tlsLimit{0};
+    std::chrono::milliseconds stallLimit{0};
 
     // Request body.
     std::string_view body;
@@ -60,7 +62,11 @@ struct Exchange {
     bool tlsDone = false;
     std::optional<Clock::time_point> writtenAt;
     std::optional<Clock::time_point> tlsStartedAt;
-    const char* timedOut = nullptr;
+    std::optional<Clock::time_point> lastMovedAt;  // set once the request starts going out
+    bool headerArrived = false;  // since the last check; curl's counters leave headers out
+    curl_off_t receivedSoFar = 0;
+    curl_off_t sentSoFar = 0;
+    std::string timedOut;
 };
 
 bool followable(int status, bool bodyReplayable) {
@@ -109,6 +115,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* userdata) {
     auto& x = *static_cast<Exchange*>(userdata);
     const size_t n = size * count;
     x.headerSeen = true;
+    x.headerArrived = true;
     if (x.headComplete) return n;  // trailers
     const std::string_view line = trim(std::string_view(data, n));
     if (std::string_view(data, n).starts_with("HTTP/")) {
@@ -163,9 +170,41 @@ size_t onRead(char* buffer, size_t size, size_t count, void* userdata) {
     return got;
 }
 
+std::string durationText(std::chrono::milliseconds limit) {
+    if (limit.count() % 1000 == 0) return std::to_string(limit.count() / 1000) + " s";
+    return std::to_string(limit.count()) + " ms";
+}
+
+const char* phaseOf(const Exchange& x) {
+    if (!x.bodyDone) return "sending the request";
+    if (!x.headerSeen) return "waiting for the response headers";
+    return "receiving the response body";
+}
+
+// True when nothing has moved for the stall limit. The clock starts when the
+// request starts going out (connecting and the TLS handshake have limits of
+// their own) and restarts with every byte either way.
+bool stalled(Exchange& x, Clock::time_point now, curl_off_t received, curl_off_t sent) {
+    if (x.stallLimit.count() <= 0) return false;
+    if (!x.lastMovedAt) {
+        curl_off_t started = 0;
+        x.lib->easy_getinfo(x.handle, CURLINFO_PRETRANSFER_TIME_T, &started);
+        if (started > 0) x.lastMovedAt = now;
+        return false;
+    }
+    if (x.headerArrived || received != x.receivedSoFar || sent != x.sentSoFar) {
+        x.headerArrived = false;
+        x.receivedSoFar = received;
+        x.sentSoFar = sent;
+        x.lastMovedAt = now;
+        return false;
+    }
+    return now - *x.lastMovedAt > x.stallLimit;
+}
+
 // Runs between network events (at least about once a second) and aborts the
 // exchange when one of our own limits has passed.
-int onProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+int onProgress(void* userdata, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
     auto& x = *static_cast<Exchange*>(userdata);
     const auto now = Clock::now();
     if (x.https && x.tlsLimit.count() > 0 && !x.tlsDone) {
@@ -192,6 +231,11 @@ int onProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
                 return 1;
             }
         }
+    }
+    if (stalled(x, now, received, sent)) {
+        x.timedOut = "the connection to " + x.server + " stalled: no data for " +
+                     durationText(x.stallLimit) + " while " + phaseOf(x);
+        return 1;
     }
     return 0;
 }
@@ -334,8 +378,10 @@ public:
         x.mayRedirect = mayRedirect;
         x.bodyReplayable = !request.BodyStream;
         x.https = schemeOf(hop.url) == "https";
+        x.server = authorityOf(hop.url);
         x.headerLimit = options_.responseHeaderTimeout;
         x.tlsLimit = options_.tlsHandshakeTimeout;
+        x.stallLimit = options_.stallTimeout;
         const bool hasBody = hop.withBody && (request.BodyStream || !request.Body.empty());
         if (hasBody) {
             x.stream = request.BodyStream.get();
@@ -458,7 +504,7 @@ private:
     }
 
     std::string failureText(const Exchange& x, CURLcode rc, const char* errorText, const std::string& url) const {
-        if (x.timedOut) return x.timedOut;
+        if (!x.timedOut.empty()) return x.timedOut;
         if (x.readFailed) return "cannot read the request body";
         if (rc == CURLE_COULDNT_RESOLVE_HOST) return "dial tcp: lookup " + hostOf(url) + ": no such host";
         std::string text = lib_.easy_strerror(rc);

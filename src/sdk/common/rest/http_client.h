@@ -68,6 +68,10 @@ struct ClientOptions {
     // From the moment the request has been written until the first byte of
     // the response head.
     std::chrono::milliseconds responseHeaderTimeout{0};
+    // Once the connection is ready: no byte sent or received for this long
+    // ends the exchange, whatever its phase. A transfer that keeps moving,
+    // however slowly, is never cut by it.
+    std::chrono::milliseconds stallTimeout{std::chrono::seconds(30)};
     std::chrono::seconds keepAlive{30};
     int maxRedirects = 10;
     // The shared library that does the work, loaded on the first request.

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 #include "support/raw_server.h"
@@ -42,6 +48,7 @@ TEST(HttpClient, ClientKindsHaveTheirLimits) {
     EXPECT_EQ(defaults.timeout, 0ms);
     EXPECT_EQ(defaults.responseHeaderTimeout, 0ms);
     EXPECT_EQ(defaults.connectTimeout, 30s);
+    EXPECT_EQ(defaults.stallTimeout, 30s);
 
     const auto perRequest = rest::PerRequestClientOptions();
     EXPECT_FALSE(perRequest.proxyFromEnvironment);
@@ -50,6 +57,7 @@ TEST(HttpClient, ClientKindsHaveTheirLimits) {
     EXPECT_EQ(perRequest.tlsHandshakeTimeout, 10s);
     EXPECT_EQ(perRequest.responseHeaderTimeout, 10s);
     EXPECT_EQ(perRequest.keepAlive, 30s);
+    EXPECT_EQ(perRequest.stallTimeout, 30s);
 
     EXPECT_EQ(rest::DefaultClient(), rest::DefaultClient());
     EXPECT_NE(rest::NewDefaultClient(), rest::DefaultClient());
@@ -100,6 +108,91 @@ TEST(HttpClient, ResponseHeaderTimeLimit) {
     EXPECT_EQ(result.error().message, "net/http: timeout awaiting response headers");
     EXPECT_GE(took, 300ms);
     EXPECT_LT(took, 5s);
+}
+
+// A loopback listener that never accepts: the kernel completes the
+// connection, but nobody ever reads what is sent.
+class DeafListener {
+public:
+    DeafListener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd_, 4);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~DeafListener() { ::close(fd_); }
+    std::string Server() const { return "127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+std::chrono::steady_clock::duration timed(const std::function<void()>& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::steady_clock::now() - start;
+}
+
+TEST(HttpClient, StalledExchangesEndWithThePhaseThatStalled) {
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n";
+    RawServer silent("", RawServer::Mode::Hang);
+    RawServer halfBody({head + "01234"}, 0ms, RawServer::Mode::Hang);
+    DeafListener deaf;
+    auto options = rest::DefaultClientOptions();
+    options.stallTimeout = 1s;
+
+    const std::string waiting = "the connection to 127.0.0.1:" + std::to_string(silent.Port()) +
+                                " stalled: no data for 1 s while waiting for the response headers";
+    auto took = timed([&] {
+        const auto result = rest::NewClient(options)->Do(get(silent.URL() + "/config"));
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message, waiting);
+    });
+    EXPECT_GE(took, 1s);
+    EXPECT_LT(took, 5s);
+
+    took = timed([&] {
+        const auto result = rest::NewClient(options)->Do(get(halfBody.URL() + "/config"));
+        ASSERT_TRUE(result) << result.error().message;
+        ASSERT_TRUE(result->BodyError);
+        EXPECT_EQ(result->BodyError->message, "the connection to 127.0.0.1:" + std::to_string(halfBody.Port()) +
+                                                  " stalled: no data for 1 s while receiving the response body");
+    });
+    EXPECT_LT(took, 5s);
+
+    // A body far larger than the socket buffers, to a peer that reads nothing.
+    rest::HttpRequest upload{"POST", "http://" + deaf.Server() + "/oidc/token", {}, std::string(64 << 20, 'x'), {}};
+    took = timed([&] {
+        const auto result = rest::NewClient(options)->Do(upload);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message,
+                  "the connection to " + deaf.Server() + " stalled: no data for 1 s while sending the request");
+    });
+    EXPECT_LT(took, 10s);
+}
+
+TEST(HttpClient, TransferThatKeepsMovingIsNeverCut) {
+    // Ten bytes over about 2.5 seconds: longer than both the stall limit and
+    // the response header limit, but never silent for as long as either.
+    std::vector<std::string> pieces{"HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n0"};
+    for (char digit = '1'; digit <= '9'; ++digit) pieces.emplace_back(1, digit);
+    RawServer trickle(pieces, 280ms, RawServer::Mode::Answer);
+    auto options = rest::PerRequestClientOptions();
+    options.stallTimeout = 1s;
+    options.responseHeaderTimeout = 1s;
+    const auto took = timed([&] {
+        const auto result = rest::NewClient(options)->Do(get(trickle.URL() + "/config"));
+        ASSERT_TRUE(result) << result.error().message;
+        EXPECT_FALSE(result->BodyError) << result->BodyError->message;
+        EXPECT_EQ(result->Body, "0123456789");
+    });
+    EXPECT_GE(took, 2s);
 }
 
 TEST(HttpClient, OverallTimeLimitOnceSet) {
