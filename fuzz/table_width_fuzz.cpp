@@ -1,6 +1,7 @@
 // The table printer over arbitrary cells: widths are measured for any bytes
-// (colour sequences, broken UTF-8) and every printed line of a table keeps
-// the columns of the widest cell.
+// (colour sequences, broken UTF-8), every printed line of a table keeps the
+// columns of the widest cell, and no control character of a cell reaches
+// the output raw.
 #include <sstream>
 #include <vector>
 
@@ -47,5 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     }
     table.Print();
     FUZZ_CHECK(!out.str().empty(), "the header line is printed");
+    // Cells and headers are shown with their control characters escaped:
+    // once the table's own colours are removed, only line ends and tabs remain.
+    for (unsigned char c : terminal::Decolorize(out.str())) {
+        FUZZ_CHECK(c >= 0x20 ? c != 0x7f : c == '\n' || c == '\t', "no control character of a cell is printed raw");
+    }
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "plugin_home.h"
@@ -136,6 +137,65 @@ TEST_F(ClusterCommands, ClusterGetDashboardAddressFollowsTheMasterURL) {
         RunResult run = pel({"cluster-get", "c1"});
         EXPECT_EQ(run.Status, 0) << run.Err;
         EXPECT_THAT(run.Out, HasSubstr(std::string("\nDashboard URL:\t") + c.dashboard + "\n"));
+    }
+}
+
+// The service's records can hold any name; a terminal must never receive
+// the escape sequences in one (here: retitle the window, clear the screen).
+const std::string evilName = "evil\x1b]0;owned\x07\x1b[2J";
+const std::string evilNameJSON = R"(evil\u001b]0;owned\u0007\u001b[2J)";
+const std::string evilNameShown = R"(evil\u001b]0;owned\u0007\u001b[2J)";
+
+// No control character but line ends, tabs and, with colours on, the
+// plug-in's own colour sequences.
+void expectNoRawControls(const std::string& out) {
+    const std::string plain = std::regex_replace(out, std::regex("\x1b\\[(0|1;3[0-8])m"), "");
+    for (unsigned char c : plain) {
+        EXPECT_TRUE(c >= 0x20 || c == '\n' || c == '\t') << "raw control " << int(c) << " in:\n" << out;
+        EXPECT_NE(c, 0x7f) << out;
+    }
+    EXPECT_EQ(plain.find("\xc2\x9b"), std::string::npos) << out;
+}
+
+TEST_F(ClusterCommands, ControlCharactersFromTheServiceAreShownEscaped) {
+    answer("GET", "/v1/clusters", 200,
+           R"([{"name": ")" + evilNameJSON + R"(", "id": "a1", "state": "normal\u009b2J", "createdDate": "",)"
+           R"( "workerCount": 1}])");
+    RunResult run = pel({"clusters"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    // The columns are as wide as the escaped text the terminal shows.
+    EXPECT_EQ(run.Out,
+              "Listing clusters...\n"
+              "OK\n"
+              "Name                                ID   State            Created   Workers   \n" +
+                  evilNameShown + "   a1   normal\\u009b2J   -         1   \n");
+    expectNoRawControls(pel({"clusters"}, "", {{"NUBIRA_COLOR", "true"}}).Out);
+
+    sim.ClearFaults();
+    answer("GET", "/v1/clusters/c1", 200,
+           R"({"id": "a1", "name": ")" + evilNameJSON + R"(", "state": "normal\r\nOK\u007f",)"
+           R"( "serverURL": "https://h.example\u001b[8m", "ingressSecretName": "s\tx"})");
+    run = pel({"cluster-get", "c1"});
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_THAT(run.Out, HasSubstr("\nName:\t\t" + evilNameShown + "\n"));
+    EXPECT_THAT(run.Out, HasSubstr("\nState:\t\tnormal\\u000d\\u000aOK\\u007f\n"));
+    EXPECT_THAT(run.Out, HasSubstr("\nMaster URL:\thttps://h.example\\u001b[8m\n"));
+    EXPECT_THAT(run.Out, HasSubstr("\nIngress secret:\ts\tx\n"));
+    expectNoRawControls(run.Out);
+    expectNoRawControls(pel({"cluster-get", "c1"}, "", {{"NUBIRA_COLOR", "true"}}).Out);
+}
+
+// The stand-in's own error repeats the name it did not find.
+TEST_F(ClusterCommands, ControlCharactersInServiceErrorsAreShownEscaped) {
+    for (const char* colour : {"false", "true"}) {
+        SCOPED_TRACE(colour);
+        RunResult run = pel({"cluster-get", evilName}, "", {{"NUBIRA_COLOR", colour}});
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_THAT(run.Out, HasSubstr("The specified cluster could not be found: " + evilNameShown + " (E0301)\n"));
+        expectNoRawControls(run.Out);
+        if (std::string(colour) == "false") {
+            EXPECT_THAT(run.Out, StartsWith("Retrieving cluster " + evilNameShown + "...\nFAILED\n\n"));
+        }
     }
 }
 

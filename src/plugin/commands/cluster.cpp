@@ -8,6 +8,7 @@
 #include "plugin/i18n/i18n.h"
 #include "plugin/resources/configuration.h"
 #include "plugin/resources/halvo.h"
+#include "sdk/common/encoding/control_characters.h"
 #include "sdk/common/platform/paths.h"
 #include "sdk/common/platform/shell.h"
 #include "sdk/nubira/terminal/color.h"
@@ -20,12 +21,6 @@ namespace {
 std::string orDash(std::string text) {
     if (text.empty()) return "-";
     return text;
-}
-
-// "Label:", tabs, value: with tab stops every eight columns the values line
-// up in column 17.
-void sayDetail(terminal::UI& ui, std::string_view label, int tabs, const std::string& value) {
-    ui.Say(terminal::EntityNameColor(label) + std::string(tabs, '\t') + orDash(value));
 }
 
 // The master's address with "ui" joined onto its path; empty when the
@@ -69,21 +64,22 @@ void showCluster(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal::
     Result<api::Cluster> cluster = endpoint.GetCluster(name);
     if (!cluster) FailWithError(cluster.error().message, ui);
     ui.Ok();
-    sayDetail(ui, "Name:", 2, cluster->Name);
-    sayDetail(ui, "ID:", 2, cluster->ID);
-    sayDetail(ui, "Created:", 1, cluster->CreatedDate);
-    sayDetail(ui, "State:", 2, cluster->State);
-    sayDetail(ui, "Master URL:", 1, cluster->ServerURL);
-    sayDetail(ui, "Dashboard URL:", 1, dashboardURL(cluster->ServerURL));
-    sayDetail(ui, "Ingress host:", 1, cluster->IngressHostname);
-    sayDetail(ui, "Ingress secret:", 1, cluster->IngressSecretName);
-    sayDetail(ui, "Workers:", 1, std::to_string(cluster->WorkerCount));
+    SayDetail(ui, "Name:", "\t\t", cluster->Name);
+    SayDetail(ui, "ID:", "\t\t", cluster->ID);
+    SayDetail(ui, "Created:", "\t", cluster->CreatedDate);
+    SayDetail(ui, "State:", "\t\t", cluster->State);
+    SayDetail(ui, "Master URL:", "\t", cluster->ServerURL);
+    SayDetail(ui, "Dashboard URL:", "\t", dashboardURL(cluster->ServerURL));
+    SayDetail(ui, "Ingress host:", "\t", cluster->IngressHostname);
+    SayDetail(ui, "Ingress secret:", "\t", cluster->IngressSecretName);
+    SayDetail(ui, "Workers:", "\t", std::to_string(cluster->WorkerCount));
 }
 
 void removeCluster(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal::UI& ui) {
     const std::string& name = requiredCluster(c, ui);
-    ConfirmOperation("Remove the cluster? [" + name + "]", c, ui);
-    ui.Say("Removing cluster " + name + "...");
+    const std::string shownName = encoding::EscapeControlCharacters(name);
+    ConfirmOperation("Remove the cluster? [" + shownName + "]", c, ui);
+    ui.Say("Removing cluster " + shownName + "...");
     if (Status removed = endpoint.RemoveCluster(name); !removed) FailWithError(removed.error().message, ui);
     ui.Ok();
 }

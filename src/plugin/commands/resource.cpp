@@ -6,6 +6,7 @@
 #include "plugin/commands/utils.h"
 #include "plugin/resources/configuration.h"
 #include "plugin/resources/halvo.h"
+#include "sdk/common/encoding/control_characters.h"
 
 namespace commands {
 
@@ -69,7 +70,7 @@ void bindService(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& ha
     ui.Ok();
     auto text = resources::PrintJSON(*binding);
     if (!text) FailWithError(text.error().text(), ui);
-    ui.Say(*text);
+    ui.Say(encoding::EscapeControlCharacters(*text, encoding::LineFeeds::Keep));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "plugin/commands/utils.h"
 
+#include "sdk/common/encoding/control_characters.h"
 #include "sdk/nubira/terminal/color.h"
 #include "sdk/nubira/trace/logger.h"
 #include "sdk/plugin/abort.h"
@@ -20,7 +21,7 @@ void FailWithError(std::string_view message, terminal::UI& ui) {
     if (json::decode(message, response)) {
         FailWithErrorResponse(response, ui);
     } else {
-        ui.Say(std::string(message) + "\n");
+        ui.Say(encoding::EscapeControlCharacters(message) + "\n");
     }
     plugin::abortWith("");
 }
@@ -28,8 +29,14 @@ void FailWithError(std::string_view message, terminal::UI& ui) {
 void FailWithErrorResponse(const api::ErrorResponse& response, terminal::UI& ui) {
     std::map<std::string, std::string> fields;
     WalkStruct(response, fields);
+    for (auto& [name, text] : fields) encoding::EscapeControlCharactersIn(text);
     ui.Say("\n" + fields["description"] + " (" + fields["code"] + ")");
     ui.Say("Incident ID: " + fields["incidentID"]);
+}
+
+void SayDetail(terminal::UI& ui, std::string_view label, std::string_view tabs, std::string_view value) {
+    ui.Say(terminal::EntityNameColor(label) + std::string(tabs) +
+           (value.empty() ? std::string("-") : encoding::EscapeControlCharacters(value)));
 }
 
 void ConfirmOperation(std::string_view message, cli::Context& c, terminal::UI& ui) {

@@ -25,11 +25,17 @@ namespace commands {
 
 // "FAILED" and the message; a message that is a service error (a JSON
 // object, or null) is shown as its description, code and incident ID.
+// Messages carry text from the service, so their control characters are
+// shown escaped.
 [[noreturn]] void FailWithError(std::string_view message, terminal::UI& ui);
 
 // An empty line, the description with the code in parentheses, and the
 // incident ID.
 void FailWithErrorResponse(const api::ErrorResponse& response, terminal::UI& ui);
+
+// A detail line: the label in the entity colour, the tabs, and the value
+// ("-" when empty) with its control characters escaped.
+void SayDetail(terminal::UI& ui, std::string_view label, std::string_view tabs, std::string_view value);
 
 // Returns when the user agrees, or at once when the switch f is given;
 // otherwise fails with "Operation cancelled".

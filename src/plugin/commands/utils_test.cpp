@@ -51,12 +51,25 @@ TEST(CommandHelpers, FailWithErrorLayouts) {
         {R"("quoted")", "FAILED\n\"quoted\"\n\n"},
         {R"({"code":5})", "FAILED\n{\"code\":5}\n\n"},
         {"100% sure %s %d", "FAILED\n100% sure %s %d\n\n"},
+        // Service text never reaches the terminal raw, whether the message is
+        // plain or a service error.
+        {"Cluster evil\x1b]0;owned\x07\x1b[2J not found", "FAILED\nCluster evil\\u001b]0;owned\\u0007\\u001b[2J not found\n\n"},
+        {"line one\nOK", "FAILED\nline one\\u000aOK\n\n"},
+        {R"({"incidentID":"I\u001b[2J","code":"C\u009b","description":"D\nOK\u0007","type":"T"})",
+         "FAILED\n\nD\\u000aOK\\u0007 (C\\u009b)\nIncident ID: I\\u001b[2J\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         Screen screen;
         EXPECT_EQ(aborted(screen, [&] { FailWithError(c.message, screen.ui); }), c.want);
     }
+}
+
+TEST(CommandHelpers, SayDetailShowsTheValueEscapedOrADash) {
+    Screen screen;
+    SayDetail(screen.ui, "Name:", "\t\t", "evil\x1b[2J\tx");
+    SayDetail(screen.ui, "ID:", "\t\t", "");
+    EXPECT_EQ(screen.out.str(), "Name:\t\tevil\\u001b[2J\tx\nID:\t\t-\n");
 }
 
 TEST(CommandHelpers, FailWithUsageShowsTheTypedCommandsHelp) {

@@ -9,6 +9,7 @@
 #include "plugin/commands/handler.h"
 #include "plugin/commands/utils.h"
 #include "plugin/resources/halvo.h"
+#include "sdk/common/encoding/control_characters.h"
 #include "sdk/nubira/terminal/color.h"
 
 namespace commands {
@@ -74,17 +75,14 @@ void showWorker(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& hal
     auto worker = halvo.GetWorker(id);
     if (!worker) FailWithError(worker.error().text(), ui);
     ui.Ok();
-    auto detail = [&ui](std::string_view label, std::string_view tabs, const std::string& value) {
-        ui.Say(terminal::EntityNameColor(label) + std::string(tabs) + orDash(value));
-    };
-    detail("ID:", "\t\t", worker->ID);
-    detail("State:", "\t\t", worker->State);
-    detail("Status:", "\t\t", worker->Status);
-    detail("Private VLAN:", "\t", worker->PrivateVlan);
-    detail("Public VLAN:", "\t", worker->PublicVlan);
-    detail("Private IP:", "\t", worker->PrivateIP);
-    detail("Public IP:", "\t", worker->PublicIP);
-    if (!worker->ErrorMessage.empty()) detail("Details:", "\t", worker->ErrorMessage);
+    SayDetail(ui, "ID:", "\t\t", worker->ID);
+    SayDetail(ui, "State:", "\t\t", worker->State);
+    SayDetail(ui, "Status:", "\t\t", worker->Status);
+    SayDetail(ui, "Private VLAN:", "\t", worker->PrivateVlan);
+    SayDetail(ui, "Public VLAN:", "\t", worker->PublicVlan);
+    SayDetail(ui, "Private IP:", "\t", worker->PrivateIP);
+    SayDetail(ui, "Public IP:", "\t", worker->PublicIP);
+    if (!worker->ErrorMessage.empty()) SayDetail(ui, "Details:", "\t", worker->ErrorMessage);
 }
 
 // worker-rm, worker-reboot and worker-reload: one confirmation for the list,
@@ -96,12 +94,12 @@ void updateWorkers(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& 
     const std::vector<std::string> ids(args.begin() + 1, args.end());
 
     std::string question = ids.size() == 1 ? "Update worker? [" : "Update workers? [";
-    for (std::size_t i = 0; i < ids.size(); ++i) question += (i ? " " : "") + ids[i];
+    for (std::size_t i = 0; i < ids.size(); ++i) question += (i ? " " : "") + encoding::EscapeControlCharacters(ids[i]);
     ConfirmOperation(question + "]", c, ui);
 
     const std::string& command = c.CommandName();
     for (const std::string& id : ids) {
-        ui.Say("Updating " + id + "...");
+        ui.Say("Updating " + encoding::EscapeControlCharacters(id) + "...");
         Status done;
         if (command == "worker-rm") {
             done = halvo.RemoveClusterWorker(cluster, id);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "sdk/common/encoding/control_characters.h"
 #include "sdk/common/platform/terminal.h"
 
 namespace terminal {
@@ -67,13 +68,14 @@ bool ColorsOn() {
 }
 
 std::string ColorizeBold(std::string_view text, Color color) {
-    if (!ColorsOn()) return std::string(text);
+    std::string shown = encoding::EscapeControlCharacters(text);
+    if (!ColorsOn()) return shown;
     std::string out;
-    out.reserve(text.size() + 11);
+    out.reserve(shown.size() + 11);
     out += "\x1b[1;";
     out += std::to_string(color);
     out += 'm';
-    out += text;
+    out += shown;
     out += "\x1b[0m";
     return out;
 }

@@ -34,6 +34,8 @@ void InitColorSupport();
 void SetColorsEnabled(bool enabled);
 bool ColorsOn();
 
+// The text, its control characters escaped (it is mostly a name or value
+// from elsewhere), wrapped in the colour when colours are on.
 std::string ColorizeBold(std::string_view text, Color color);
 
 std::string HeaderColor(std::string_view text);

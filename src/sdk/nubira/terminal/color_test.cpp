@@ -39,6 +39,16 @@ TEST(Colorize, WrapsInBoldSequenceOnlyWhenColoursAreOn) {
     EXPECT_EQ(terminal::ColorizeBold("100%", 31), "100%");
 }
 
+// A highlighted name is text from elsewhere: its control characters are
+// shown escaped, inside the colour's own sequences.
+TEST(Colorize, ShowsControlCharactersOfTheTextEscaped) {
+    terminal::SetColorsEnabled(true);
+    EXPECT_EQ(terminal::EntityNameColor("evil\x1b]0;owned\x07\x1b[2J"),
+              "\x1b[1;36mevil\\u001b]0;owned\\u0007\\u001b[2J\x1b[0m");
+    terminal::SetColorsEnabled(false);
+    EXPECT_EQ(terminal::EntityNameColor("a\nb\x1b[0m"), "a\\u000ab\\u001b[0m");
+}
+
 TEST(Decolorize, RemovesExactlyThePatternsSequences) {
     struct Case {
         const char* name;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sdk/common/encoding/control_characters.h"
 #include "sdk/nubira/terminal/color.h"
 
 namespace terminal {
@@ -56,12 +57,18 @@ std::size_t VisibleWidth(std::string_view text) {
 }
 
 PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> headers)
-    : writer(writer), headers(std::move(headers)), maxSizes(this->headers.size(), 0) {}
+    : writer(writer), headers(std::move(headers)), maxSizes(this->headers.size(), 0) {
+    for (std::string& header : this->headers) encoding::EscapeControlCharactersIn(header);
+}
 
+// Cells hold names and values from the service: each line of a cell has its
+// control characters escaped before it is measured, so that widths count
+// what the terminal shows.
 void PrintableTable::Add(std::vector<std::string> cells) {
     // A row of single-line cells, the usual kind, is kept as it is.
     const auto multiLine = [](const std::string& c) { return c.find('\n') != std::string::npos; };
     if (!cells.empty() && std::none_of(cells.begin(), cells.end(), multiLine)) {
+        for (std::string& cell : cells) encoding::EscapeControlCharactersIn(cell);
         rows.push_back(std::move(cells));
         return;
     }
@@ -80,7 +87,9 @@ void PrintableTable::Add(std::vector<std::string> cells) {
     for (std::size_t i = 0; i < height; ++i) {
         std::vector<std::string> row;
         row.reserve(cells.size());
-        for (const auto& cellLines : lines) row.emplace_back(i < cellLines.size() ? cellLines[i] : std::string_view());
+        for (const auto& cellLines : lines) {
+            row.push_back(encoding::EscapeControlCharacters(i < cellLines.size() ? cellLines[i] : std::string_view()));
+        }
         rows.push_back(std::move(row));
     }
 }

@@ -14,7 +14,9 @@ namespace terminal {
 class Table {
 public:
     virtual ~Table() = default;
-    // Adds one row; a cell holding newlines spreads over several lines.
+    // Adds one row; a cell holding newlines spreads over several lines. Cells
+    // are plain text: control characters in them, colour sequences included,
+    // are shown escaped.
     virtual void Add(std::vector<std::string> cells) = 0;
     // Writes the header line (first call only) and the rows added since the
     // previous call.

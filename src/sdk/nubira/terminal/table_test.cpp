@@ -57,13 +57,29 @@ TEST(Table, VisibleWidth) {
     }
 }
 
-TEST(Table, WideAndColouredCellsAreFilledByVisibleWidth) {
+TEST(Table, WideCellsAreFilledByVisibleWidth) {
     terminal::SetColorsEnabled(false);
-    EXPECT_EQ(printed({"A", "B"}, {{"\xe4\xb8\xad\xe6\x96\x87", "x"}, {"\x1b[1;32mok\x1b[0m", "y"}, {"z", "w"}}),
+    EXPECT_EQ(printed({"A", "B"}, {{"\xe4\xb8\xad\xe6\x96\x87", "x"}, {"z", "w"}}),
               "A      B   \n"
               "\xe4\xb8\xad\xe6\x96\x87   x   \n"
-              "\x1b[1;32mok\x1b[0m     y   \n"
               "z      w   \n");
+}
+
+// Cells hold names from the service: an escape sequence in one must not
+// reach the terminal, and the columns count the escaped form that is shown.
+TEST(Table, ControlCharactersInCellsAreShownEscaped) {
+    terminal::SetColorsEnabled(true);
+    EXPECT_EQ(printed({"Name", "State"}, {{"evil\x1b]0;t\x07", "a\x1b[2Jb"}, {"ok", "\xc2\x9b" "c\tt"}}),
+              "\x1b[1;38mName\x1b[0m                   \x1b[1;38mState\x1b[0m   \n"
+              "\x1b[1;36mevil\\u001b]0;t\\u0007\x1b[0m   a\\u001b[2Jb   \n"
+              "\x1b[1;36mok\x1b[0m                     \\u009bc\tt   \n");
+    terminal::SetColorsEnabled(false);
+    // Cells are plain text: even a colour sequence in one is shown, not
+    // interpreted, and counts with its escaped form.
+    EXPECT_EQ(printed({"A", "B"}, {{"\x1b[1;32mok\x1b[0m", "y"}, {"z", "w"}}),
+              "A                         B   \n"
+              "\\u001b[1;32mok\\u001b[0m   y   \n"
+              "z                         w   \n");
 }
 
 TEST(Table, MultiLineCellsSpreadOverRows) {
@@ -78,6 +94,14 @@ TEST(Table, MultiLineCellsSpreadOverRows) {
               "\x1b[1;36mkey\x1b[0m   one   \n"
               "\x1b[1;36m\x1b[0m      two   \n");
     terminal::SetColorsEnabled(false);
+}
+
+TEST(Table, MultiLineCellsKeepTheirSplitAndEscapeTheRest) {
+    terminal::SetColorsEnabled(false);
+    EXPECT_EQ(printed({"K", "V"}, {{"k\x1b[2J", "one\r\ntwo\x07"}}),
+              "K            V   \n"
+              "k\\u001b[2J   one\\u000d   \n"
+              "             two\\u0007   \n");
 }
 
 TEST(Table, EmptyAddsAndRepeatedPrints) {

@@ -1,5 +1,6 @@
 #include "sdk/nubira/terminal/ui.h"
 
+#include "sdk/common/encoding/control_characters.h"
 #include "sdk/common/platform/standard_output.h"
 #include "sdk/common/platform/terminal.h"
 #include "sdk/nubira/terminal/color.h"
@@ -25,7 +26,7 @@ void TerminalUI::Ok() { writeLine(SuccessColor("OK")); }
 void TerminalUI::Failed(std::string_view text) {
     std::string block = FailureColor("FAILED");
     block += '\n';
-    block += text;
+    block += encoding::EscapeControlCharacters(text);
     block += '\n';
     writeLine(std::move(block));
     trace::Logger().Println("FAILED");

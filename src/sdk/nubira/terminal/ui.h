@@ -27,8 +27,9 @@ public:
     virtual void Warn(std::string_view text) = 0;
     // "OK" in the success colour and a newline.
     virtual void Ok() = 0;
-    // "FAILED" in the failure colour, the text, an empty line; both also go
-    // to the trace. Does not end the command.
+    // "FAILED" in the failure colour, the text (control characters shown
+    // escaped), an empty line; both also go to the trace. Does not end the
+    // command.
     virtual void Failed(std::string_view text) = 0;
 
     // A free-answer question; options may be null (all off).

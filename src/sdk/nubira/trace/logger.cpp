@@ -8,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "sdk/common/encoding/control_characters.h"
+
 namespace trace {
 
 namespace {
@@ -32,8 +34,10 @@ public:
     }
 
 private:
+    // The trace often goes to a terminal and carries the service's answers,
+    // so control characters other than line ends are shown escaped.
     void write(std::string_view text) {
-        std::string entry(text);
+        std::string entry = encoding::EscapeControlCharacters(text, encoding::LineFeeds::Keep);
         if (entry.empty() || entry.back() != '\n') entry += '\n';
         std::lock_guard lock(mutex_);
         if (fd_ < 0) return;

@@ -108,6 +108,16 @@ TEST_F(TraceTest, FilePathKeepsItsCaseAndIsAppendedTo) {
     EXPECT_FALSE(fs::exists(dir_ / "trace.log"));
 }
 
+// The trace often goes to a terminal and carries the service's answers.
+TEST_F(TraceTest, ControlCharactersOtherThanLineEndsAreEscaped) {
+    const fs::path path = dir_ / "trace.log";
+    auto logger = trace::NewLogger(path.string());
+    logger->Println("body: {\"name\":\"evil\x1b]0;owned\x07\"}\r");
+    logger->Printf("two\nlines\t\xc2\x9b\n");
+    logger.reset();
+    EXPECT_EQ(readFile(path), "body: {\"name\":\"evil\\u001b]0;owned\\u0007\"}\\u000d\ntwo\nlines\t\\u009b\n");
+}
+
 TEST_F(TraceTest, NewFileIsPrivateToTheUser) {
     const fs::path path = dir_ / "new.log";
     auto logger = trace::NewLogger(path.string());
