@@ -6,7 +6,8 @@
 
 namespace api {
 
-// A notification webhook. The cluster travels in the request path.
+// A notification webhook. The cluster travels in the request path. The URL
+// is a credential (whoever knows a Slack webhook URL can post to it).
 struct ClusterWebhook {
     std::string ClusterID;
     std::string Type;
@@ -16,7 +17,7 @@ struct ClusterWebhook {
 
 constexpr auto jsonFields(const ClusterWebhook*) {
     return json::fields(json::field("clusterID", &ClusterWebhook::ClusterID, json::notOnWire),
-                        json::field("type", &ClusterWebhook::Type), json::field("url", &ClusterWebhook::URL),
+                        json::field("type", &ClusterWebhook::Type), json::field("url", &ClusterWebhook::URL, json::secret),
                         json::field("level", &ClusterWebhook::Level));
 }
 

@@ -201,6 +201,68 @@ TEST(CredentialsCommands, SetSendsTheCredentialsInHeadersOnly) {
     EXPECT_FALSE(anyFileHolds(home.Path(), key));
 }
 
+// "@FILE" and "-" keep the key out of the process list and the shell history.
+TEST(CredentialsCommands, TheKeyCanComeFromAFileOrStandardInput) {
+    HalvoSim sim;
+    PluginHome home(sim);
+    const std::string key = "tvx-secret-key-4411";
+    const std::filesystem::path keyFile = home.Path() / "tavrix.key";
+    e2e::writeFile(keyFile, key + "\r\n");
+    struct Case {
+        const char* name;
+        std::string value;
+        std::string input;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"a file, its line end removed", "@" + keyFile.string(), "", "Setting account credentials...\nOK\n"},
+        // Redirected input is read without a transcript of the key.
+        {"standard input", "-", key + "\n", "Setting account credentials...\nTavrix API key> \nOK\n"},
+        {"a plain value as before", key, "", "Setting account credentials...\nOK\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.ClearRequests();
+        auto run = home.Run({"credentials-set", "--tavrix-username", "ops@example.com", "--tavrix-api-key", c.value},
+                            c.input);
+        EXPECT_EQ(run.Status, 0) << run.Out;
+        EXPECT_EQ(run.Out, c.out);
+        const auto requests = ServiceRequests(sim);
+        ASSERT_EQ(Summaries(requests), Lines{"POST /v1/credentials"});
+        EXPECT_EQ(requests[0].Header("X-Auth-Tavrix-Username"), "ops@example.com");
+        EXPECT_EQ(requests[0].Header("X-Auth-Tavrix-Apikey"), key);
+    }
+}
+
+TEST(CredentialsCommands, AKeyThatCannotBeReadFailsBeforeAnythingIsSent) {
+    HalvoSim sim;
+    PluginHome home(sim);
+    const std::filesystem::path missing = home.Path() / "missing.key";
+    const std::filesystem::path empty = home.Path() / "empty.key";
+    e2e::writeFile(empty, "\n");
+    struct Case {
+        const char* name;
+        std::string value;
+        std::string input;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"missing file", "@" + missing.string(), "",
+         "The Tavrix API key could not be read: open " + missing.string() + ": No such file or directory"},
+        {"a folder", "@" + home.Path().string(), "",
+         "The Tavrix API key could not be read: read " + home.Path().string() + ": Is a directory"},
+        {"empty file", "@" + empty.string(), "", "The file " + empty.string() + " holds no Tavrix API key."},
+        {"nothing on standard input", "-", "", "No Tavrix API key was read from standard input."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = home.Run({"credentials-set", "--tavrix-username", "u", "--tavrix-api-key", c.value}, c.input);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_NE(run.Out.find("FAILED\n" + c.message + "\n\n\n"), std::string::npos) << run.Out;
+    }
+    EXPECT_TRUE(ServiceRequests(sim).empty());
+}
+
 TEST(CredentialsCommands, SetNeedsBothFlagsUserNameFirst) {
     HalvoSim sim;
     PluginHome home(sim);

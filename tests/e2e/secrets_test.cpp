@@ -1,7 +1,8 @@
 // No secret reaches the screen or the trace: every command runs with the
 // trace on (standard error, or a file) and colours forced, through token
 // refreshes and through failures, and no access token, refresh token, API
-// key, password or client secret may appear in what it prints or traces.
+// key, password, client secret or webhook URL may appear in what it prints
+// or traces.
 // The files that hold them, and the trace file, are for the owner only.
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@ using testsupport::SimTokens;
 const std::string clientSecret = "client-secret-7f3a9c2e";
 const std::string apiKey = "tavrix-api-key-5b81d0c4";
 const std::string password = "password-e4a19f7b";
+// Whoever knows a Slack webhook URL can post to the channel.
+const std::string webhookURL = "https://hooks.localhost/services/T0/B0/webhook-secret-3e9a";
 
 // The commands as a user types them, against a sim with cluster-1 and one worker.
 std::vector<std::vector<std::string>> everyCommand(const std::string& endpoint, const std::string& worker) {
@@ -47,7 +50,7 @@ std::vector<std::vector<std::string>> everyCommand(const std::string& endpoint, 
         {"worker-add", "cluster-1", "1"},
         {"worker-reboot", "-f", "cluster-1", worker},
         {"worker-reload", "-f", "cluster-1", worker},
-        {"webhook-create", "--cluster", "cluster-1", "--type", "slack", "--url", "http://hooks.localhost/x", "--level",
+        {"webhook-create", "--cluster", "cluster-1", "--type", "slack", "--url", webhookURL, "--level",
          "Normal"},
         {"credentials-set", "--tavrix-username", "someone", "--tavrix-api-key", apiKey},
         {"credentials-unset"},
@@ -133,7 +136,7 @@ void runEverything(bool failing, Trace trace) {
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const std::vector<std::string>& args = commands[i];
         SCOPED_TRACE(args.front());
-        std::vector<std::string> secrets = {clientSecret, apiKey, password};
+        std::vector<std::string> secrets = {clientSecret, apiKey, password, webhookURL, "webhook-secret-3e9a"};
         // When failing, every other command fails its refresh and the rest
         // reach the failing service.
         storeLogin(home, sim, !failing || i % 2 == 0, secrets);

@@ -1,14 +1,16 @@
 #include "session_commands.h"
 
 #include <cstdint>
-#include <fstream>
 #include <iostream>
 #include <regex>
 
 #include "command_line.h"
 #include "host.h"
+#include "sdk/common/file_helpers/secret_file.h"
+#include "sdk/common/platform/terminal.h"
 #include "sdk/nubira/authentication/iam_auth_repository.h"
 #include "sdk/nubira/configuration/core_config/iam_token.h"
+#include "sdk/nubira/terminal/ui.h"
 
 namespace nb {
 
@@ -36,11 +38,10 @@ std::string guidFor(const std::string& kind, const std::string& name) {
 // "--apikey @FILE" keeps the key out of the process list and the shell history.
 std::string apiKeyFrom(const std::string& value) {
     if (!value.starts_with("@")) return value;
-    std::ifstream file(value.substr(1));
-    std::string key;
-    if (!file || !std::getline(file, key)) exitFailed("Cannot read the API key from " + value.substr(1));
-    while (!key.empty() && (key.back() == '\r' || key.back() == ' ')) key.pop_back();
-    return key;
+    Result<std::string> key = file_helpers::ReadSecretFile(value.substr(1));
+    if (!key) exitFailed("Cannot read the API key: " + key.error().text());
+    if (key->empty()) exitFailed("Cannot read the API key: " + value.substr(1) + " is empty");
+    return *key;
 }
 
 void showTarget(const core_config::ReadWriter& config) {
@@ -81,11 +82,7 @@ int loginCommand(const std::vector<std::string>& args) {
         login = iam.AuthenticateSSO(line->flag("passcode"));
     } else {
         std::string password = line->flag("p");
-        if (!line->has("p")) {
-            std::cout << "Password> " << std::flush;
-            std::getline(std::cin, password);
-            std::cout << "\n";
-        }
+        if (!line->has("p")) password = terminal::TerminalUI(platform::stdinFd, std::cout).AskForPassword("Password");
         login = iam.AuthenticatePassword(line->flag("u"), password);
     }
     if (!login) exitFailed(login.error().text());

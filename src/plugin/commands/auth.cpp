@@ -6,6 +6,7 @@
 #include "plugin/i18n/i18n.h"
 #include "plugin/resources/configuration.h"
 #include "plugin/resources/halvo.h"
+#include "sdk/common/file_helpers/secret_file.h"
 #include "sdk/nubira/terminal/color.h"
 
 namespace commands {
@@ -51,13 +52,31 @@ void api(cli::Context& c, terminal::UI& ui, plugin::PluginContext& context) {
     }
 }
 
+// The key as given, or, so that it stays out of the process list and the
+// shell history, read from the file named after "@" or from standard input
+// for "-" (without echo on a terminal).
+std::string apiKeyFrom(const std::string& value, terminal::UI& ui) {
+    if (value == "-") {
+        std::string key = ui.AskForPassword("Tavrix API key");
+        if (key.empty()) FailWithError("No Tavrix API key was read from standard input.", ui);
+        return key;
+    }
+    if (!value.starts_with('@')) return value;
+    const std::string path = value.substr(1);
+    Result<std::string> key = file_helpers::ReadSecretFile(path);
+    if (!key) FailWithError("The Tavrix API key could not be read: " + key.error().text(), ui);
+    if (key->empty()) FailWithError("The file " + path + " holds no Tavrix API key.", ui);
+    return *key;
+}
+
 // The Tavrix user name and key travel to the service in the session's
 // headers only; nothing keeps a copy.
 void setCredentials(cli::Context& c, terminal::UI& ui, plugin::PluginContext& context) {
     AssertConfigured(context, ui);
     ui.Say("Setting account credentials...");
     std::string username = GetRequiredString(std::string(resources::ConfigTavrixUsernameFlag), std::nullopt, c, ui);
-    std::string apiKey = GetRequiredString(std::string(resources::ConfigTavrixAPIKeyFlag), std::nullopt, c, ui);
+    std::string apiKey =
+        apiKeyFrom(GetRequiredString(std::string(resources::ConfigTavrixAPIKeyFlag), std::nullopt, c, ui), ui);
     resources::HalvoEndpoint halvo = resources::GetHalvoEndpoint(context, std::move(username), std::move(apiKey));
     if (auto stored = halvo.SetCredentials(); !stored) FailWithError(stored.error().text(), ui);
     ui.Ok();

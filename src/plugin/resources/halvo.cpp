@@ -91,12 +91,14 @@ Status HalvoEndpoint::renewExpiredTokens() {
     return {};
 }
 
-Status HalvoEndpoint::makeRequest(std::string method, std::string_view path,
-                                  const std::optional<std::string>& payload, const rest::Target& result) {
+Status HalvoEndpoint::makeRequest(std::string method, std::string_view path, const std::optional<Payload>& payload,
+                                  const rest::Target& result) {
     if (Status renewed = renewExpiredTokens(); !renewed) return renewed;
 
-    const rest::Request request = newRequest(std::move(method), path, payload);
-    log("UAA, IAM token's are valid, preparing to make request: " + RenderRequest(request, payload.value_or("")));
+    const rest::Request request =
+        newRequest(std::move(method), path, payload ? std::optional<std::string>(payload->body) : std::nullopt);
+    log("UAA, IAM token's are valid, preparing to make request: " +
+        RenderRequest(request, payload ? payload->traced : std::string()));
 
     rest::Client client;
     client.HTTPClient = NewHTTPClient();

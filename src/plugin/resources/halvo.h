@@ -21,6 +21,13 @@
 
 namespace resources {
 
+// A JSON request body, and the same body as the trace shows it, with the
+// record's secret fields masked.
+struct Payload {
+    std::string body;
+    std::string traced;
+};
+
 // The service session of one command: the credentials and identities the
 // host has stored, and the service's base URL. Every call to the service
 // goes through makeRequest, which renews expired tokens first.
@@ -54,7 +61,7 @@ public:
     // one error whose text is shown to the user; a service error comes back
     // as the compact JSON of api::ErrorResponse. A successful body is decoded
     // into result, and not read when result is absent.
-    Status makeRequest(std::string method, std::string_view path, const std::optional<std::string>& payload,
+    Status makeRequest(std::string method, std::string_view path, const std::optional<Payload>& payload,
                        const rest::Target& result = {});
 
     Result<std::vector<api::Cluster>> GetAllClusters();

@@ -1,10 +1,16 @@
 #include "halvo-api/worker.h"
 #include "plugin/resources/halvo.h"
 #include "plugin/resources/path_segment.h"
+#include "plugin/resources/trace_rendering.h"
 
 namespace resources {
 
 namespace {
+
+template <class R>
+Payload jsonPayload(const R& record) {
+    return {json::encode(record), json::encodeMasked(record, PrivateDataMask)};
+}
 
 // A path parameter as one path segment. An empty one would address the
 // collection above it (DELETE /clusters/ instead of one cluster), so it is
@@ -45,7 +51,7 @@ Result<api::Cluster> HalvoEndpoint::GetCluster(std::string_view cluster) {
 
 Status HalvoEndpoint::CreateCluster(const api::ClusterConfig& config) {
     json::Value answer;  // any JSON the service sends back; not used
-    return makeRequest("POST", "/clusters", json::encode(config), answer);
+    return makeRequest("POST", "/clusters", jsonPayload(config), answer);
 }
 
 Status HalvoEndpoint::RemoveCluster(std::string_view cluster) {
@@ -69,7 +75,7 @@ Result<std::vector<api::Worker>> HalvoEndpoint::GetClusterWorkers(std::string_vi
 Status HalvoEndpoint::AddClusterWorkers(std::string_view cluster, std::int64_t count) {
     const Result<std::string> id = segment(clusterWhat, cluster);
     if (!id) return std::unexpected(id.error());
-    return makeRequest("POST", "/clusters/" + *id + "/workers", json::encode(api::Command{"add", count}));
+    return makeRequest("POST", "/clusters/" + *id + "/workers", jsonPayload(api::Command{"add", count}));
 }
 
 Status HalvoEndpoint::RemoveClusterWorker(std::string_view cluster, std::string_view workerID) {
@@ -86,7 +92,7 @@ Status HalvoEndpoint::UpdateClusterWorker(std::string_view cluster, std::string_
     if (!id) return std::unexpected(id.error());
     const Result<std::string> worker = segment("worker ID", workerID);
     if (!worker) return std::unexpected(worker.error());
-    return makeRequest("PUT", "/clusters/" + *id + "/workers/" + *worker, json::encode(command));
+    return makeRequest("PUT", "/clusters/" + *id + "/workers/" + *worker, jsonPayload(command));
 }
 
 Result<api::Worker> HalvoEndpoint::GetWorker(std::string_view workerID) {
@@ -100,7 +106,7 @@ Result<api::ServiceBindResponse> HalvoEndpoint::BindServiceToNamespace(std::stri
     if (!id) return std::unexpected(id.error());
     const api::ServiceBindRequest request{SpaceID, std::string(serviceInstanceGUID), std::string(namespaceID)};
     api::ServiceBindResponse response;
-    if (Status sent = makeRequest("POST", "/clusters/" + *id + "/services", json::encode(request), response); !sent) {
+    if (Status sent = makeRequest("POST", "/clusters/" + *id + "/services", jsonPayload(request), response); !sent) {
         return std::unexpected(sent.error());
     }
     return response;
@@ -110,7 +116,7 @@ Status HalvoEndpoint::RegisterWebhook(std::string_view cluster, const api::Clust
     const Result<std::string> id = segment(clusterWhat, cluster);
     if (!id) return std::unexpected(id.error());
     std::string answer;  // the service answers with a JSON string; not used
-    return makeRequest("POST", "/clusters/" + *id + "/webhooks", json::encode(webhook), answer);
+    return makeRequest("POST", "/clusters/" + *id + "/webhooks", jsonPayload(webhook), answer);
 }
 
 Result<std::vector<std::string>> HalvoEndpoint::GetDataCenters() {

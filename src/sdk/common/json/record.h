@@ -36,6 +36,7 @@ enum FieldFlags : unsigned {
     plain = 0,
     omitEmpty = 1,  // left out of the JSON when empty
     notOnWire = 2,  // never written and never read
+    secret = 4,     // a credential: encodeMasked writes the mask instead
 };
 
 template <class R, class M>
@@ -157,6 +158,9 @@ void writeMember(Writer& w, const R& record, const Field<R, M>& f) {
     const M& value = record.*f.member;
     if ((f.flags & omitEmpty) && Codec<M>::empty(value)) return;
     w.key(f.name);
+    if (f.flags & secret) {
+        if (const auto mask = w.secretMask()) return w.string(*mask);
+    }
     Codec<M>::write(w, value);
 }
 
@@ -449,6 +453,16 @@ template <class T>
 std::string encode(const T& value, int indent = 0) {
     std::string out;
     Writer w(out, indent);
+    Codec<T>::write(w, value);
+    return out;
+}
+
+// Compact JSON with every field marked secret written as the mask.
+template <class T>
+std::string encodeMasked(const T& value, std::string_view mask) {
+    std::string out;
+    Writer w(out);
+    w.maskSecrets(mask);
     Codec<T>::write(w, value);
     return out;
 }

@@ -45,6 +45,24 @@ TEST(JsonEncode, WritesFieldsInDeclarationOrderWithFlags) {
               R"({"name":"a\u003cb\u003e\u0026c\u2028","count":-3,"size":0,"isPaid":false,"ratio":0,"tags":[],"repos":[],"note":"n","code":"C","description":"D"})");
 }
 
+struct Hook {
+    std::string URL, Level, Token;
+};
+constexpr auto jsonFields(const Hook*) {
+    return json::fields(json::field("url", &Hook::URL, json::secret), json::field("level", &Hook::Level),
+                        json::field("token", &Hook::Token, json::secret | json::omitEmpty));
+}
+
+TEST(JsonEncode, SecretFieldsAreMaskedOnlyWhenAsked) {
+    Hook h{"https://hooks.example/T/B/x", "Warning", ""};
+    EXPECT_EQ(json::encode(h), R"({"url":"https://hooks.example/T/B/x","level":"Warning"})");
+    EXPECT_EQ(json::encodeMasked(h, "***"), R"({"url":"***","level":"Warning"})");
+    h.Token = "t";
+    EXPECT_EQ(json::encodeMasked(h, "***"), R"({"url":"***","level":"Warning","token":"***"})");
+    std::vector<Hook> list{h};
+    EXPECT_EQ(json::encodeMasked(list, "-"), R"([{"url":"-","level":"Warning","token":"-"}])");
+}
+
 TEST(JsonEncode, IndentsWithTwoSpacesAndKeepsEmptyContainersCompact) {
     json::Value::Object o{{"b", json::Value(1)}, {"a", json::Value(json::Value::Array{})}, {"c", json::Value(json::Value::Object{{"x", "y"}})}};
     EXPECT_EQ(json::encode(json::Value(o), 2), "{\n  \"a\": [],\n  \"b\": 1,\n  \"c\": {\n    \"x\": \"y\"\n  }\n}");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,11 @@ public:
     // indent 0 writes compact text; otherwise members and elements go on
     // their own lines, indented by that many spaces per level.
     explicit Writer(std::string& out, int indent = 0) : out_(out), indent_(indent) {}
+
+    // Record fields marked secret are written as this text instead of their
+    // value (for traces and logs).
+    void maskSecrets(std::string_view mask) { secretMask_ = mask; }
+    std::optional<std::string_view> secretMask() const { return secretMask_; }
 
     void null();
     void boolean(bool b);
@@ -38,6 +44,7 @@ private:
     int indent_;
     std::vector<std::size_t> counts_;  // items written in each open container
     bool afterKey_ = false;
+    std::optional<std::string_view> secretMask_;
 };
 
 void appendEscaped(std::string& out, std::string_view s);
