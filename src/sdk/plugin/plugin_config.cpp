@@ -44,7 +44,7 @@ public:
     explicit pluginConfigImpl(std::shared_ptr<configuration::Persistor> persistor) : persistor_(std::move(persistor)) {}
 
     Status Erase(const std::string& key) override {
-        return change([&](Settings& data) { data.erase(key); });
+        return change(key, [&](Settings& data) { data.erase(key); });
     }
 
     bool Exists(const std::string& key) const override { return Get(key).has_value(); }
@@ -118,7 +118,7 @@ public:
     }
 
     Status Set(const std::string& key, const json::Value& value) override {
-        return change([&](Settings& data) { data[key] = value; });
+        return change(key, [&](Settings& data) { data[key] = value; });
     }
 
 private:
@@ -134,21 +134,26 @@ private:
             if (loaded) return;
             if (loaded.error().failure != configuration::LoadFailure::Missing) {
                 loadFailure_ = loaded.error().error.text();
-            } else if (auto saved = persistor_->Save(data_); !saved) {
+            } else if (auto saved = persistor_->Save(data_, {}); !saved) {
                 loadFailure_ = saved.error().text();
             }
         });
         if (loadFailure_) abortWith(*loadFailure_);
     }
 
+    // Changes one key and saves it into the file as it is on disk then, so
+    // that keys other processes saved meanwhile stay. A key whose save
+    // failed is saved again with the next change.
     template <class F>
-    Status change(F&& apply) {
+    Status change(const std::string& key, F&& apply) {
         std::unique_lock lock(mutex_);
         ensureLoaded();
         apply(data_);
-        if (auto saved = persistor_->Save(data_); !saved) {
+        pending_.insert(key);
+        if (auto saved = persistor_->Save(data_, pending_); !saved) {
             return fail("unable to save plugin config: " + saved.error().text());
         }
+        pending_.clear();
         return {};
     }
 
@@ -157,6 +162,7 @@ private:
     mutable std::optional<std::string> loadFailure_;
     mutable std::shared_mutex mutex_;
     mutable Settings data_;
+    configuration::ChangedKeys pending_;
 };
 
 }  // namespace

@@ -29,7 +29,8 @@ using Typed = std::expected<T, TypeError>;
 
 // The plug-in's own settings file: a JSON object of named values. Loaded on
 // first use (a missing file is created as "{}"; an unreadable or malformed
-// one ends the command), written whole after every change.
+// one ends the command). Every change is saved at once into the file as it
+// is on disk then: other keys keep what other processes saved.
 //
 // Typed reads of an absent or null key give the default (false, 0, "", an
 // empty list or map) and no error; a stored value that does not convert

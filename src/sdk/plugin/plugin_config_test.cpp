@@ -161,6 +161,35 @@ TEST(PluginConfig, WritesTheWholeFileSortedByKey) {
     EXPECT_FALSE(plugin::NewPluginConfig(path)->Exists("count"));
 }
 
+TEST(PluginConfig, StoresOverOneFileKeepEachOthersKeys) {
+    // Two processes: one runs "api --skip-ssl-validation" while the other's
+    // update check saves its result; a newer plug-in's key is left alone.
+    TempHome home;
+    const std::string path = home.path("config.json");
+    writeText(path, "\xEF\xBB\xBF{\"FutureSetting\": {\"z\": 1, \"a\": 2}, \"api-endpoint\": \"https://old\"}");
+    auto api = plugin::NewPluginConfig(path);
+    auto updateCheck = plugin::NewPluginConfig(path);
+    ASSERT_EQ(api->GetString("api-endpoint"), "https://old");
+    ASSERT_EQ(updateCheck->GetString("latest-version"), "");
+    ASSERT_TRUE(api->Set("api-endpoint", "https://new"));
+    ASSERT_TRUE(api->Set("api-skip-ssl-validation", true));
+    ASSERT_TRUE(updateCheck->Set("latest-version", "1.2.3"));
+    EXPECT_EQ(readText(path), R"({
+  "FutureSetting": {
+    "z": 1,
+    "a": 2
+  },
+  "api-endpoint": "https://new",
+  "api-skip-ssl-validation": true,
+  "latest-version": "1.2.3"
+})");
+    ASSERT_TRUE(updateCheck->Erase("api-endpoint"));
+    auto after = plugin::NewPluginConfig(path);
+    EXPECT_FALSE(after->Exists("api-endpoint"));
+    EXPECT_EQ(after->GetBool("api-skip-ssl-validation"), true);
+    EXPECT_TRUE(after->Exists("FutureSetting"));
+}
+
 TEST(PluginConfig, EraseOfAnAbsentKeyStillWrites) {
     auto persistor = std::make_shared<MemoryPersistor>("{}");
     auto store = plugin::NewPluginConfigFromPersistor(persistor);

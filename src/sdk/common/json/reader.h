@@ -45,6 +45,9 @@ public:
     // Reads one value of any kind.
     Value readValue();
 
+    // Offset of the next byte to read.
+    std::size_t position() const { return pos_; }
+
 private:
     void skipSpace();
     // Reads a string with neither escapes nor non-ASCII bytes, which needs

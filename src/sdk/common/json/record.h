@@ -448,6 +448,28 @@ struct Codec<R> {
     }
 };
 
+namespace detail {
+
+template <class R, class M, class N>
+void nameIfMember(const Field<R, M>& f, N R::*member, std::string_view& name) {
+    if constexpr (std::is_same_v<M, N>) {
+        if (f.member == member) name = f.name;
+    }
+}
+template <class R, class E, class N>
+void nameIfMember(const Embedded<R, E>&, N R::*, std::string_view&) {}
+
+}  // namespace detail
+
+// The JSON key of a record's member (empty for a member not on the list).
+template <Record R, class M>
+std::string_view fieldName(M R::*member) {
+    std::string_view name;
+    std::apply([&](const auto&... f) { (detail::nameIfMember(f, member, name), ...); },
+               jsonFields(static_cast<const R*>(nullptr)));
+    return name;
+}
+
 // Compact JSON, or indented by `indent` spaces per level.
 template <class T>
 std::string encode(const T& value, int indent = 0) {

@@ -128,6 +128,11 @@ void Writer::number(double d) {
     out_ += formatNumber(d);
 }
 
+void Writer::numberText(std::string_view text) {
+    beforeValue();
+    out_ += text;
+}
+
 void Writer::string(std::string_view s) {
     beforeValue();
     appendEscaped(out_, s);

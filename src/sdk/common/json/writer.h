@@ -27,6 +27,8 @@ public:
     void number(std::int64_t n);
     void number(std::uint64_t n);
     void number(double d);
+    // A number exactly as another JSON text wrote it (already valid).
+    void numberText(std::string_view text);
     void string(std::string_view s);
 
     void beginObject();

@@ -3,9 +3,12 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "sdk/common/file_helpers/file_helpers.h"
+#include "sdk/common/platform/file_lock.h"
 #include "sdk/common/platform/files.h"
+#include "sdk/common/platform/terminal.h"
 
 namespace configuration {
 
@@ -20,6 +23,56 @@ struct ReadFiles {
 ReadFiles& readFiles() {
     static ReadFiles files;
     return files;
+}
+
+constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+
+void dropByteOrderMark(std::string& text) {
+    if (text.starts_with(byteOrderMark)) text.erase(0, byteOrderMark.size());
+}
+
+// The lock of a settings file is a file beside it ("config.json.lock"),
+// which stays in place while saves replace the settings file by a rename.
+// In a directory this process cannot write, no lock file can be made; there
+// the settings file can only be overwritten in place, never replaced, so it
+// serves as its own lock.
+platform::FileResult<platform::FileLock> lockSettingsFile(const std::string& path) {
+    auto lock = platform::FileLock::acquire(path + ".lock");
+    if (lock || !lock.error().permissionDenied()) return lock;
+    if (auto own = platform::FileLock::acquire(path, platform::FileLock::Open::ExistingOnly)) return own;
+    return lock;
+}
+
+// Keeps a file that is about to be replaced although it does not parse, so
+// that the user can recover what it held; says so once per file.
+Status keepDamagedFile(const std::string& path, std::string_view content) {
+    const std::string copy = path + ".corrupt";
+    if (auto kept = platform::replaceFile(copy, content, platform::ownerOnlyFileMode); !kept) {
+        return fail("not replacing " + path + ", which is not valid JSON, because no copy of it could be kept: " +
+                    kept.error().message);
+    }
+    static std::mutex mutex;
+    static std::set<std::string> announced;
+    std::lock_guard lock(mutex);
+    if (announced.insert(path).second) {
+        platform::writeAll(platform::stderrFd, "The settings file " + path +
+                                                   " was not valid JSON and has been replaced; its content is kept in " +
+                                                   copy + "\n");
+    }
+    return {};
+}
+
+Status writeSettingsFile(const std::string& path, std::string_view text) {
+    auto written = platform::replaceFile(path, text, platform::ownerOnlyFileMode);
+    {
+        // After a failed save the file's content is not known for sure.
+        ReadFiles& files = readFiles();
+        std::lock_guard lock(files.mutex);
+        if (files.keep && written) files.texts.insert_or_assign(path, std::string(text));
+        else files.texts.erase(path);
+    }
+    if (!written) return fail(written.error().message);
+    return {};
 }
 
 }  // namespace
@@ -39,6 +92,7 @@ std::expected<std::string, LoadError> readSettingsFile(const std::string& path) 
     }
     auto content = platform::readFile(path);
     if (content) {
+        dropByteOrderMark(*content);
         std::lock_guard lock(files.mutex);
         if (files.keep) files.texts.insert_or_assign(path, *content);
         return std::move(*content);
@@ -50,24 +104,33 @@ std::expected<std::string, LoadError> readSettingsFile(const std::string& path) 
     return std::unexpected(LoadError{failure, Error(e.message)});
 }
 
-Status writeSettingsFile(const std::string& path, std::string_view text) {
-    auto written = platform::replaceFile(path, text, platform::ownerOnlyFileMode);
-    {
-        // After a failed save the file's content is not known for sure.
-        ReadFiles& files = readFiles();
-        std::lock_guard lock(files.mutex);
-        if (files.keep && written) files.texts.insert_or_assign(path, std::string(text));
-        else files.texts.erase(path);
+Status updateSettingsFile(const std::string& path, const Persistor::Update& make) {
+    auto lock = lockSettingsFile(path);
+    if (!lock) return fail(lock.error().message);
+    // Afresh, not the text kept from the first read: another process may
+    // have saved since.
+    auto onDisk = platform::readFile(path);
+    if (!onDisk && !onDisk.error().notFound()) return fail(onDisk.error().message);
+    std::optional<std::string> current;
+    bool damaged = false;
+    if (onDisk) {
+        std::string text = *onDisk;
+        dropByteOrderMark(text);
+        if (holdsObject(text)) current = std::move(text);
+        else damaged = text.find_first_not_of(" \t\r\n") != std::string::npos;
     }
-    if (!written) return fail(written.error().message);
-    return {};
+    const std::string replacement = make(current);
+    if (damaged) {
+        if (auto kept = keepDamagedFile(path, *onDisk); !kept) return kept;
+    }
+    return writeSettingsFile(path, replacement);
 }
 
 bool DiskPersistor::Exists() { return file_helpers::FileExists(filePath); }
 
 std::expected<std::string, LoadError> DiskPersistor::read() { return readSettingsFile(filePath); }
 
-Status DiskPersistor::write(std::string_view text) {
+Status DiskPersistor::update(const Update& make) {
     if (!file_helpers::FileExists(filePath)) {
         const std::string dir = std::filesystem::path(filePath).parent_path().string();
         if (!dir.empty()) {
@@ -76,7 +139,7 @@ Status DiskPersistor::write(std::string_view text) {
             }
         }
     }
-    return writeSettingsFile(filePath, text);
+    return updateSettingsFile(filePath, make);
 }
 
 }  // namespace configuration

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <expected>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "sdk/common/error.h"
 #include "sdk/common/json/record.h"
+#include "sdk/nubira/configuration/settings_merge.h"
 
 namespace configuration {
 
@@ -38,19 +42,60 @@ public:
         return {};
     }
 
-    // Writes the whole record: two-space indentation, keys in field order
-    // (sorted for maps), no final newline.
+    // Saves this process's changes: the keys in `changed` are written from
+    // the record, every other key keeps what the file holds at this moment
+    // (keys the record does not know included, each in its place). The
+    // whole record is written when the file is missing or damaged, or when
+    // `usable` (if given) rejects what the file holds. Two-space
+    // indentation, keys in field order (sorted for maps), no final newline.
+    template <class R>
+    Status Save(const R& record, const ChangedKeys& changed,
+                std::type_identity_t<bool (*)(const R&)> usable = nullptr) {
+        const std::string ours = json::encode(record, 2);
+        return update([&](const std::optional<std::string>& current) {
+            if (!current) return ours;
+            if (usable) {
+                R onDisk{};
+                (void)json::decode(*current, onDisk);
+                if (!usable(onDisk)) return ours;
+            }
+            return mergeSettings(*current, ours, changed, mergeRules<R>());
+        });
+    }
+
+    // Writes the whole record, whatever the file holds.
     template <class R>
     Status Save(const R& record) {
-        return write(json::encode(record, 2));
+        return update([&](const std::optional<std::string>&) { return json::encode(record, 2); });
     }
 
     // Whether the file is there at all.
     virtual bool Exists() = 0;
     // The file's text.
     virtual std::expected<std::string, LoadError> read() = 0;
-    // Replaces the file's text.
-    virtual Status write(std::string_view text) = 0;
+    // Replaces the file's text by what `make` returns for its current text
+    // (nothing when the file is missing or does not hold a JSON object).
+    // Other processes saving through a persistor wait meanwhile, so that no
+    // change of theirs is lost between the read and the replace.
+    using Update = std::function<std::string(const std::optional<std::string>& current)>;
+    virtual Status update(const Update& make) = 0;
+
+private:
+    template <class R>
+    static MergeRules mergeRules() {
+        if constexpr (json::Record<R>) {
+            return MergeRules{true, false, [](std::string_view key, std::string_view value) {
+                                  std::string probe = "{";
+                                  json::appendEscaped(probe, key);
+                                  (probe += ':') += value;
+                                  probe += '}';
+                                  R record{};
+                                  return json::decode(probe, record).has_value();
+                              }};
+        } else {
+            return MergeRules{false, true, nullptr};
+        }
+    }
 };
 
 // The persistor over one file. Saving creates the file's directory (0700)
@@ -61,13 +106,15 @@ public:
 
     bool Exists() override;
     std::expected<std::string, LoadError> read() override;
-    Status write(std::string_view text) override;
+    Status update(const Update& make) override;
 
 private:
     std::string filePath;
 };
 
-// Reads a settings file and classifies a failure for Persistor::read.
+// Reads a settings file and classifies a failure for Persistor::read. A
+// leading UTF-8 byte-order mark, which some editors add, is not part of the
+// JSON and is left out.
 std::expected<std::string, LoadError> readSettingsFile(const std::string& path);
 // From now on (or no longer), keep the text of each settings file this
 // process reads or writes, so that each file is read from disk at most once:
@@ -76,8 +123,11 @@ std::expected<std::string, LoadError> readSettingsFile(const std::string& path);
 // kept text. The entry point turns this on, since a process serves one
 // command; off, every read goes to the disk.
 void KeepSettingsFilesRead(bool keep);
-// Replaces a settings file, owner read and write only, without a window in
-// which it is truncated.
-Status writeSettingsFile(const std::string& path, std::string_view text);
+// Persistor::update for a settings file: under the file's lock, reads it
+// afresh from disk and replaces it, owner read and write only, without a
+// window in which it is truncated. A file that holds something other than
+// a JSON object is first kept as "<path>.corrupt", and standard error says
+// so.
+Status updateSettingsFile(const std::string& path, const Persistor::Update& make);
 
 }  // namespace configuration

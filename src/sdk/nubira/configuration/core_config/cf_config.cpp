@@ -10,9 +10,14 @@ namespace core_config {
 
 namespace {
 
-Status saveCFFile(CFConfigData& data, configuration::Persistor& persistor) {
+// A file of another version means something else by its keys: it is
+// replaced by this process's record, not merged.
+Status saveCFFile(CFConfigData& data, configuration::Persistor& persistor, const configuration::ChangedKeys& changed) {
     data.ConfigVersion = CFConfigVersion;
-    return persistor.Save(data);
+    configuration::ChangedKeys keys = changed;
+    keys.emplace(json::fieldName(&CFConfigData::ConfigVersion));
+    return persistor.Save(data, keys,
+                          [](const CFConfigData& onDisk) { return onDisk.ConfigVersion == CFConfigVersion; });
 }
 
 configuration::LoadStatus loadCFFile(CFConfigData& data, configuration::Persistor& persistor) {
@@ -26,7 +31,7 @@ configuration::LoadStatus loadCFFile(CFConfigData& data, configuration::Persisto
         return loaded;
     }
     // Missing or malformed: write what could be read.
-    if (auto saved = saveCFFile(data, persistor); !saved) {
+    if (auto saved = saveCFFile(data, persistor, {}); !saved) {
         return std::unexpected(configuration::LoadError{configuration::LoadFailure::Missing, saved.error()});
     }
     return {};
@@ -71,7 +76,7 @@ std::expected<std::string, configuration::LoadError> CFDiskPersistor::read() {
 
 bool CFDiskPersistor::Exists() { return file_helpers::FileExists(filePath); }
 
-Status CFDiskPersistor::write(std::string_view text) { return configuration::writeSettingsFile(filePath, text); }
+Status CFDiskPersistor::update(const Update& make) { return configuration::updateSettingsFile(filePath, make); }
 
 cfConfigRepository::cfConfigRepository(std::shared_ptr<configuration::Persistor> persistor, ErrorHandler handler)
     : LazyRepository<CFConfigData>(initialCFData(persistor->Exists()), persistor, std::move(handler), loadCFFile,

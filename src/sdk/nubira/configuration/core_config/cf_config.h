@@ -17,16 +17,17 @@ public:
 
     bool Exists() override;
     std::expected<std::string, configuration::LoadError> read() override;
-    Status write(std::string_view text) override;
+    Status update(const Update& make) override;
 
 private:
     std::string filePath;
 };
 
-// The repository over the Cloud Foundry file. A file that is missing,
-// malformed or holds a wrong-typed value is rewritten at the first operation
-// from what could be read, silently; one that cannot be read is reported.
-// Every save writes format version 3.
+// The repository over the Cloud Foundry file. A file that is missing or
+// malformed is rewritten at the first operation from what could be read (a
+// malformed one is kept beside it first), and wrong-typed values are
+// replaced; one that cannot be read is reported. Every save writes format
+// version 3, and merges into the file only when it holds that version.
 class cfConfigRepository : public LazyRepository<CFConfigData> {
 public:
     // A repository over a file that does not exist yet starts with the

@@ -5,12 +5,12 @@
 namespace core_config {
 
 // Getter and setter bodies for a plain text member of the file's record.
-#define CF_TEXT_FIELD(Getter, Setter, member)                        \
-    std::string cfConfigAdapter::Getter() const {                    \
-        return read([](const CFConfigData& d) { return d.member; }); \
-    }                                                                \
-    void cfConfigAdapter::Setter(const std::string& value) {         \
-        write([&](CFConfigData& d) { d.member = value; });           \
+#define CF_TEXT_FIELD(Getter, Setter, member)                                     \
+    std::string cfConfigAdapter::Getter() const {                                 \
+        return read([](const CFConfigData& d) { return d.member; });              \
+    }                                                                             \
+    void cfConfigAdapter::Setter(const std::string& value) {                      \
+        write([&](CFConfigData& d) { d.member = value; }, &CFConfigData::member); \
     }
 
 cfConfigAdapter::cfConfigAdapter(std::shared_ptr<configuration::Persistor> persistor, ErrorHandler handler)
@@ -56,7 +56,7 @@ std::string cfConfigAdapter::DopplerEndpoint() const {
 }
 
 void cfConfigAdapter::SetDopplerEndpoint(const std::string& endpoint) {
-    write([&](CFConfigData& d) { d.DopplerEndPoint = endpoint; });
+    write([&](CFConfigData& d) { d.DopplerEndPoint = endpoint; }, &CFConfigData::DopplerEndPoint);
 }
 
 bool cfConfigAdapter::IsLoggedIn() const {
@@ -74,7 +74,8 @@ OrganizationFields cfConfigAdapter::OrganizationFields() const {
 }
 
 void cfConfigAdapter::SetOrganizationFields(const core_config::OrganizationFields& org) {
-    write([&](CFConfigData& d) { d.OrganizationFields = toCFOrganizationFields(org); });
+    write([&](CFConfigData& d) { d.OrganizationFields = toCFOrganizationFields(org); },
+          &CFConfigData::OrganizationFields);
 }
 
 bool cfConfigAdapter::HasOrganization() const {
@@ -87,7 +88,7 @@ SpaceFields cfConfigAdapter::SpaceFields() const {
 }
 
 void cfConfigAdapter::SetSpaceFields(const core_config::SpaceFields& space) {
-    write([&](CFConfigData& d) { d.SpaceFields = space; });
+    write([&](CFConfigData& d) { d.SpaceFields = space; }, &CFConfigData::SpaceFields);
 }
 
 bool cfConfigAdapter::HasSpace() const {
@@ -99,7 +100,7 @@ bool cfConfigAdapter::IsSSLDisabled() const {
 }
 
 void cfConfigAdapter::SetSSLDisabled(bool disabled) {
-    write([&](CFConfigData& d) { d.SSLDisabled = disabled; });
+    write([&](CFConfigData& d) { d.SSLDisabled = disabled; }, &CFConfigData::SSLDisabled);
 }
 
 void cfConfigAdapter::ReloadCF() {
@@ -110,12 +111,15 @@ void cfConfigAdapter::ReloadCF() {
 }
 
 void cfConfigAdapter::ClearSession() {
-    write([](CFConfigData& d) {
-        d.AccessToken.clear();
-        d.RefreshToken.clear();
-        d.OrganizationFields = {};
-        d.SpaceFields = {};
-    });
+    write(
+        [](CFConfigData& d) {
+            d.AccessToken.clear();
+            d.RefreshToken.clear();
+            d.OrganizationFields = {};
+            d.SpaceFields = {};
+        },
+        &CFConfigData::AccessToken, &CFConfigData::RefreshToken, &CFConfigData::OrganizationFields,
+        &CFConfigData::SpaceFields);
 }
 
 std::unique_ptr<CFConfigReadWriter> createCFConfigAdapterFromPersistor(

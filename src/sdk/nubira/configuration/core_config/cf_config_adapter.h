@@ -123,9 +123,9 @@ private:
     auto read(F&& f) const {
         return current()->read(std::forward<F>(f));
     }
-    template <class F>
-    void write(F&& f) {
-        current()->write(std::forward<F>(f));
+    template <class F, class... Members>
+    void write(F&& f, Members... changed) {
+        current()->write(std::forward<F>(f), changed...);
     }
     std::shared_ptr<cfConfigRepository> current() const;
 

@@ -85,30 +85,75 @@ TEST(CFConfig, FirstAccessCreatesTheDirectoryAndFile) {
     EXPECT_TRUE(log.errors.empty());
 }
 
-TEST(CFConfig, DamagedFilesAreRepairedSilently) {
+TEST(CFConfig, DamagedFilesAreRepairedAndKept) {
     struct Case {
         const char* name;
-        const char* content;
+        std::string content;
         std::string wantLocale;
+        std::string wantFile;  // empty: a whole empty version-3 file
+        bool kept;             // a copy is kept beside the file, and standard error says so
     };
     const Case cases[] = {
-        {"not json", "{\"ConfigVersion\": 3, \"Locale\": \"de_DE\"", ""},
-        {"empty", "", ""},
-        {"wrong type", R"({"ConfigVersion": 3, "Locale": "de_DE", "SSLDisabled": "yes", "Extra": 1})", "de_DE"},
+        {"not json", "{\"ConfigVersion\": 3, \"Locale\": \"de_DE\"", "", "", true},
+        {"empty", "", "", "", false},
+        {"only white space", " \n", "", "", false},
+        {"not an object", "[1]", "", "", true},
+        {"wrong type", R"({"ConfigVersion": 3, "Locale": "de_DE", "SSLDisabled": "yes", "Extra": 1})", "de_DE",
+         "{\n  \"ConfigVersion\": 3,\n  \"Locale\": \"de_DE\",\n  \"SSLDisabled\": false,\n  \"Trace\": \"\",\n"
+         "  \"Extra\": 1\n}",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempHome home;
-        writeText(home.nubira(".cf/config.json"), c.content);
+        const std::string path = home.nubira(".cf/config.json");
+        writeText(path, c.content);
         ErrorLog log;
-        auto cf = adapterAt(home.nubira(".cf/config.json"), log);
+        ::testing::internal::CaptureStderr();
+        auto cf = adapterAt(path, log);
         EXPECT_EQ(cf->Locale(), c.wantLocale);
+        cf->SetTrace("");  // a second save says nothing more
+        const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_TRUE(log.errors.empty());
-        std::string want = emptyFileWith("null");
-        if (!c.wantLocale.empty())
-            want.replace(want.find("\"Locale\": \"\""), 12, "\"Locale\": \"" + c.wantLocale + "\"");
-        EXPECT_EQ(readText(home.nubira(".cf/config.json")), want);
+        EXPECT_EQ(readText(path), c.wantFile.empty() ? emptyFileWith("null") : c.wantFile);
+        EXPECT_EQ(std::filesystem::exists(path + ".corrupt"), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(readText(path + ".corrupt"), c.content);
+            EXPECT_EQ(modeOf(path + ".corrupt"), 0600);
+            EXPECT_EQ(err, "The settings file " + path + " was not valid JSON and has been replaced; its content is kept in " +
+                               path + ".corrupt\n");
+        } else {
+            EXPECT_EQ(err, "");
+        }
     }
+}
+
+TEST(CFConfig, ALaterDamagedFileReplacesAnOlderCopy) {
+    TempHome home;
+    const std::string path = home.nubira(".cf/config.json");
+    writeText(path + ".corrupt", "older copy, longer than the new one");
+    writeText(path, "{oops");
+    ErrorLog log;
+    ::testing::internal::CaptureStderr();
+    (void)adapterAt(path, log)->Locale();
+    (void)::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readText(path + ".corrupt"), "{oops");
+}
+
+TEST(CFConfig, AByteOrderMarkIsNotDamage) {
+    TempHome home;
+    const std::string path = home.nubira(".cf/config.json");
+    const std::string withMark = "\xEF\xBB\xBF{\"ConfigVersion\": 3, \"Locale\": \"de_DE\", \"FutureSetting\": 1}";
+    writeText(path, withMark);
+    ErrorLog log;
+    auto cf = adapterAt(path, log);
+    EXPECT_EQ(cf->Locale(), "de_DE");
+    EXPECT_EQ(readText(path), withMark);  // reading writes nothing
+    cf->SetTrace("true");
+    EXPECT_EQ(readText(path),
+              "{\n  \"ConfigVersion\": 3,\n  \"Trace\": \"true\",\n  \"Locale\": \"de_DE\",\n  \"FutureSetting\": 1\n}");
+    EXPECT_FALSE(std::filesystem::exists(path + ".corrupt"));
+    EXPECT_TRUE(log.errors.empty());
 }
 
 TEST(CFConfig, OtherVersionReadsAsEmptyAndIsRewrittenOnlyBySetters) {

@@ -25,6 +25,51 @@ TEST(CoreConfig, NewCoreConfigUsesTheStandardLocations) {
     EXPECT_TRUE(log.errors.empty());
 }
 
+TEST(CoreConfig, ALoginDuringATokenRefreshSurvivesTheRefreshsSave) {
+    TempHome home;
+    const std::string hostFile = home.nubira("config.json");
+    const std::string cfFile = home.nubira(".cf/config.json");
+    writeText(hostFile, R"({"Region": "us-south", "IAMToken": "Bearer old", "FutureSetting": "host"})");
+    writeText(cfFile, R"({"ConfigVersion": 3, "FutureSetting": "cf", "Target": "https://api.one",)"
+                      R"( "AccessToken": "bearer old", "OrganizationFields": {"GUID": "o1", "Name": "one"}})");
+    ErrorLog log;
+    // The command has read the files before the login writes them.
+    auto command = core_config::NewCoreConfigFromPath(cfFile, hostFile, log.handler());
+    ASSERT_EQ(command->Region(), "us-south");
+    ASSERT_EQ(command->OrganizationFields().Name, "one");
+
+    auto login = core_config::NewCoreConfigFromPath(cfFile, hostFile, log.handler());
+    login->SetAPIEndpoint("https://api.two");
+    login->SetRegion("eu-de");
+    login->SetOrganizationFields({"o2", "two", {}});
+    login->SetSpaceFields({"s2", "dev", false});
+    login->SetIAMToken("Bearer login");
+
+    command->SetIAMToken("Bearer refreshed");
+    command->SetIAMRefreshToken("iam-refresh");
+    command->SetUAAToken("bearer refreshed");
+    command->SetUAARefreshToken("uaa-refresh");
+
+    auto after = core_config::NewCoreConfigFromPath(cfFile, hostFile, log.handler());
+    EXPECT_EQ(after->APIEndpoint(), "https://api.two");
+    EXPECT_EQ(after->Region(), "eu-de");
+    EXPECT_EQ(after->OrganizationFields().Name, "two");
+    EXPECT_EQ(after->SpaceFields().Name, "dev");
+    EXPECT_EQ(after->IAMToken(), "Bearer refreshed");
+    EXPECT_EQ(after->IAMRefreshToken(), "iam-refresh");
+    EXPECT_EQ(after->UAAToken(), "bearer refreshed");
+    EXPECT_EQ(after->UAARefreshToken(), "uaa-refresh");
+    EXPECT_EQ(readText(hostFile), R"({
+  "Region": "eu-de",
+  "IAMToken": "Bearer refreshed",
+  "IAMRefreshToken": "iam-refresh",
+  "FutureSetting": "host"
+})");
+    EXPECT_TRUE(readText(cfFile).starts_with("{\n  \"ConfigVersion\": 3,\n  \"FutureSetting\": \"cf\",\n"))
+        << readText(cfFile);
+    EXPECT_TRUE(log.errors.empty());
+}
+
 TEST(CoreConfig, EachValueComesFromItsOwnFile) {
     TempHome home;
     writeText(home.nubira("config.json"), R"({"Locale": "fr_FR", "Trace": "true", "ColorEnabled": "true"})");

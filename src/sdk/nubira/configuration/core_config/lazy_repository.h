@@ -13,9 +13,10 @@
 namespace core_config {
 
 // A settings record behind a readers-writer lock, loaded from its file once,
-// at the first operation, and saved whole after every change. Errors go to
-// the handler, which runs after the lock is released so that it may stop the
-// command or use the repository itself.
+// at the first operation. Every change is saved at once: the keys it set are
+// written into the file as it is on disk then, so that what other processes
+// saved meanwhile stays. Errors go to the handler, which runs after the lock
+// is released so that it may stop the command or use the repository itself.
 template <class R>
 class LazyRepository {
 public:
@@ -24,8 +25,8 @@ public:
     // be read) also stops every later save, so the file is not replaced by
     // less than it held.
     using Loader = std::function<configuration::LoadStatus(R&, configuration::Persistor&)>;
-    // Saves the record; may adjust it first.
-    using Saver = std::function<Status(R&, configuration::Persistor&)>;
+    // Saves the record's changed keys; may adjust the record first.
+    using Saver = std::function<Status(R&, configuration::Persistor&, const configuration::ChangedKeys&)>;
 
     LazyRepository(R initial, std::shared_ptr<configuration::Persistor> persistor, ErrorHandler handler, Loader loader,
                    Saver saver)
@@ -48,16 +49,20 @@ public:
         return result;
     }
 
-    // Runs f on the loaded record under the exclusive lock, then saves.
-    template <class F>
-    void write(F&& f) {
+    // Runs f on the loaded record under the exclusive lock, then saves the
+    // members f changes (named by their member pointers), each written
+    // whole. A change whose save failed is saved again with the next one.
+    template <class F, class... Members>
+    void write(F&& f, Members... changed) {
         std::optional<Error> loadError;
         Status saved;
         {
             std::unique_lock lock(mutex_);
             loadError = ensureLoaded();
             f(record_);
+            (pending_.emplace(json::fieldName(changed)), ...);
             saved = save();
+            if (saved) pending_.clear();
         }
         if (loadError) report(*loadError);
         if (!saved) report(saved.error());
@@ -87,7 +92,7 @@ private:
 
     Status save() {
         if (unreadable_) return fail("not saved, because the file could not be read: " + unreadable_->text());
-        return saver_(record_, *persistor_);
+        return saver_(record_, *persistor_, pending_);
     }
 
     void report(const Error& error) const {
@@ -102,6 +107,7 @@ private:
     Loader loader_;
     Saver saver_;
     mutable std::optional<Error> unreadable_;  // set while loading, under the once guard
+    configuration::ChangedKeys pending_;       // keys changed here and not saved yet
 };
 
 }  // namespace core_config

@@ -18,13 +18,16 @@ configuration::LoadStatus loadHostFile(NBConfigData& data, configuration::Persis
     auto loaded = persistor.Load(data);
     if (loaded || loaded.error().failure != configuration::LoadFailure::Missing) return loaded;
     data.PluginRepos = std::vector<PluginRepo>{{"Nubira", resources::DeploymentValue(resources::Deployment::DefaultPluginRepo)}};
-    if (auto saved = persistor.Save(data); !saved) {
+    if (auto saved = persistor.Save(data, {}); !saved) {
         return std::unexpected(configuration::LoadError{configuration::LoadFailure::Missing, saved.error()});
     }
     return {};
 }
 
-Status saveHostFile(NBConfigData& data, configuration::Persistor& persistor) { return persistor.Save(data); }
+Status saveHostFile(NBConfigData& data, configuration::Persistor& persistor,
+                    const configuration::ChangedKeys& changed) {
+    return persistor.Save(data, changed);
+}
 
 }  // namespace
 
@@ -86,26 +89,26 @@ bool nbConfigRepository::UsageStatsDisabled() const {
 }
 
 void nbConfigRepository::SetRegion(const std::string& region) {
-    data_.write([&](NBConfigData& d) { d.Region = region; });
+    data_.write([&](NBConfigData& d) { d.Region = region; }, &NBConfigData::Region);
 }
 
 void nbConfigRepository::SetIAMToken(const std::string& token) {
-    data_.write([&](NBConfigData& d) { d.IAMToken = token; });
+    data_.write([&](NBConfigData& d) { d.IAMToken = token; }, &NBConfigData::IAMToken);
 }
 
 void nbConfigRepository::SetIAMRefreshToken(const std::string& token) {
-    data_.write([&](NBConfigData& d) { d.IAMRefreshToken = token; });
+    data_.write([&](NBConfigData& d) { d.IAMRefreshToken = token; }, &NBConfigData::IAMRefreshToken);
 }
 
 void nbConfigRepository::SetAccount(const core_config::Account& account) {
-    data_.write([&](NBConfigData& d) { d.Account = account; });
+    data_.write([&](NBConfigData& d) { d.Account = account; }, &NBConfigData::Account);
 }
 
 void nbConfigRepository::SetPluginRepo(const core_config::PluginRepo& repo) {
     data_.write([&](NBConfigData& d) {
         if (!d.PluginRepos) d.PluginRepos.emplace();
         d.PluginRepos->push_back(repo);
-    });
+    }, &NBConfigData::PluginRepos);
 }
 
 void nbConfigRepository::UnSetPluginRepo(const std::string& name) {
@@ -116,23 +119,23 @@ void nbConfigRepository::UnSetPluginRepo(const std::string& name) {
         auto found = std::find_if(repos.begin(), repos.end(),
                                   [&](const core_config::PluginRepo& r) { return lowerCase(r.Name) == wanted; });
         if (found != repos.end()) repos.erase(found);
-    });
+    }, &NBConfigData::PluginRepos);
 }
 
 void nbConfigRepository::SetHTTPTimeout(int timeout) {
-    data_.write([&](NBConfigData& d) { d.HTTPTimeout = timeout; });
+    data_.write([&](NBConfigData& d) { d.HTTPTimeout = timeout; }, &NBConfigData::HTTPTimeout);
 }
 
 void nbConfigRepository::SetCLIInfoEndpoint(const std::string& endpoint) {
-    data_.write([&](NBConfigData& d) { d.CLIInfoEndpoint = endpoint; });
+    data_.write([&](NBConfigData& d) { d.CLIInfoEndpoint = endpoint; }, &NBConfigData::CLIInfoEndpoint);
 }
 
 void nbConfigRepository::SetCheckCLIVersionDisabled(bool disabled) {
-    data_.write([&](NBConfigData& d) { d.CheckCLIVersionDisabled = disabled; });
+    data_.write([&](NBConfigData& d) { d.CheckCLIVersionDisabled = disabled; }, &NBConfigData::CheckCLIVersionDisabled);
 }
 
 void nbConfigRepository::SetUsageStatsDisabled(bool disabled) {
-    data_.write([&](NBConfigData& d) { d.UsageStatsDisabled = disabled; });
+    data_.write([&](NBConfigData& d) { d.UsageStatsDisabled = disabled; }, &NBConfigData::UsageStatsDisabled);
 }
 
 void nbConfigRepository::ClearSession() {
@@ -140,11 +143,11 @@ void nbConfigRepository::ClearSession() {
         d.IAMToken.clear();
         d.IAMRefreshToken.clear();
         d.Account = {};
-    });
+    }, &NBConfigData::IAMToken, &NBConfigData::IAMRefreshToken, &NBConfigData::Account);
 }
 
 void nbConfigRepository::ClearAPIInfo() {
-    data_.write([](NBConfigData& d) { d.Region.clear(); });
+    data_.write([](NBConfigData& d) { d.Region.clear(); }, &NBConfigData::Region);
 }
 
 }  // namespace core_config

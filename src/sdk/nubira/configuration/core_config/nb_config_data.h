@@ -9,8 +9,8 @@
 
 namespace core_config {
 
-// The host's own settings file. The record is the whole schema: every save
-// rewrites the file from it, so keys it does not know are dropped.
+// The host's own settings file, as far as this system knows it. A save
+// writes only the keys it changed, so keys of newer hosts stay.
 struct NBConfigData {
     std::string Region;
     std::string IAMToken;

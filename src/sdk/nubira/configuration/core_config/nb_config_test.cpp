@@ -57,17 +57,42 @@ TEST(NBConfig, FirstRunWritesTheDefaultFile) {
     ASSERT_EQ(repo.PluginRepos().size(), 1u);
 }
 
-TEST(NBConfig, SaveDropsUnknownKeysAndKeepsCarriedFields) {
+TEST(NBConfig, SaveKeepsKeysItDoesNotKnowInTheirPlace) {
     TempHome home;
-    writeText(home.nubira("config.json"), R"({"Region": "eu-de", "Locale": "fr_FR", "Extra": {"a": 1}})");
+    writeText(home.nubira("config.json"),
+              R"({"Region": "eu-de", "FutureSetting": {"b": 1.50, "a": true}, "Locale": "fr_FR"})");
     ErrorLog log;
     nbConfigRepository repo(diskAt(home.nubira("config.json")), log.handler());
     repo.SetIAMToken("Bearer t");
-    const std::string saved = readText(home.nubira("config.json"));
-    EXPECT_EQ(saved.find("Extra"), std::string::npos);
-    EXPECT_NE(saved.find("\"Locale\": \"fr_FR\""), std::string::npos);
-    EXPECT_NE(saved.find("\"Region\": \"eu-de\""), std::string::npos);
-    EXPECT_NE(saved.find("\"PluginRepos\": null"), std::string::npos);
+    EXPECT_EQ(readText(home.nubira("config.json")), R"({
+  "Region": "eu-de",
+  "IAMToken": "Bearer t",
+  "FutureSetting": {
+    "b": 1.50,
+    "a": true
+  },
+  "Locale": "fr_FR"
+})");
+    EXPECT_TRUE(log.errors.empty());
+}
+
+TEST(NBConfig, RepositoriesOverOneFileKeepEachOthersChanges) {
+    TempHome home;
+    const std::string path = home.nubira("config.json");
+    writeText(path, R"({"Region": "us-south", "IAMToken": "Bearer old", "FutureSetting": 1})");
+    ErrorLog log;
+    nbConfigRepository login(diskAt(path), log.handler());
+    nbConfigRepository command(diskAt(path), log.handler());
+    ASSERT_EQ(command.Region(), "us-south");  // loaded before the login's changes
+    login.SetRegion("eu-de");
+    login.SetAccount({"acct-2", "Other"});
+    command.SetIAMToken("Bearer refreshed");
+    core_config::NBConfigData onDisk;
+    ASSERT_TRUE(json::decode(readText(path), onDisk));
+    EXPECT_EQ(onDisk.Region, "eu-de");
+    EXPECT_EQ(onDisk.Account, (core_config::Account{"acct-2", "Other"}));
+    EXPECT_EQ(onDisk.IAMToken, "Bearer refreshed");
+    EXPECT_NE(readText(path).find("\"FutureSetting\": 1"), std::string::npos);
     EXPECT_TRUE(log.errors.empty());
 }
 
@@ -248,6 +273,31 @@ TEST(NBConfig, ConcurrentReadersAndWritersLeaveTheLastWrite) {
     ASSERT_TRUE(json::decode(readText(home.nubira("config.json")), onDisk));
     EXPECT_EQ(onDisk.Region, repo.Region());
     EXPECT_EQ(onDisk.Region.substr(onDisk.Region.size() - 3), "-24");
+}
+
+TEST(NBConfig, ConcurrentSavesOfSeparateRepositoriesLoseNothing) {
+    // Each repository stands for a process of its own: without the lock
+    // around each read-modify-write, one save would overwrite the other's.
+    TempHome home;
+    const std::string path = home.nubira("config.json");
+    ErrorLog log;
+    nbConfigRepository region(diskAt(path), log.handler());
+    nbConfigRepository token(diskAt(path), log.handler());
+    (void)region.Region();
+    (void)token.Region();
+    std::thread a([&] {
+        for (int i = 0; i < 40; ++i) region.SetRegion("region-" + std::to_string(i));
+    });
+    std::thread b([&] {
+        for (int i = 0; i < 40; ++i) token.SetIAMToken("Bearer " + std::to_string(i));
+    });
+    a.join();
+    b.join();
+    EXPECT_TRUE(log.errors.empty());
+    core_config::NBConfigData onDisk;
+    ASSERT_TRUE(json::decode(readText(path), onDisk));
+    EXPECT_EQ(onDisk.Region, "region-39");
+    EXPECT_EQ(onDisk.IAMToken, "Bearer 39");
 }
 
 }  // namespace

@@ -21,10 +21,10 @@ public:
             return std::unexpected(LoadError{LoadFailure::Missing, Error("open memory: No such file or directory")});
         return *text_;
     }
-    Status write(std::string_view text) override {
+    Status update(const Update& make) override {
         ++writes;
         if (writeError) return fail(*writeError);
-        text_ = std::string(text);
+        text_ = make(text_ && holdsObject(*text_) ? text_ : std::nullopt);
         return {};
     }
 

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sdk/common/platform/files.h"
+
+namespace platform {
+
+// An exclusive advisory lock between processes, held from a successful
+// acquire until the object is destroyed. Only processes that take the same
+// lock wait for each other; nothing stops a plain reader or writer. Lock a
+// file that stays in place: a lock on a file that is later replaced by a
+// rename is a lock on the old file.
+class FileLock {
+public:
+    enum class Open { CreateIfMissing, ExistingOnly };
+
+    // Opens the file at path (a missing one is created owner-only, unless
+    // ExistingOnly) and waits until the lock is this process's.
+    static FileResult<FileLock> acquire(const std::string& path, Open open = Open::CreateIfMissing);
+
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+
+private:
+    explicit FileLock(std::intptr_t handle) : handle_(handle) {}
+    void release();
+
+    std::intptr_t handle_;  // a descriptor, or a HANDLE; -1 when none is held
+};
+
+}  // namespace platform

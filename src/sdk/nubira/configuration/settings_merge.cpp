@@ -1,0 +1,139 @@
+#include "sdk/nubira/configuration/settings_merge.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "sdk/common/json/reader.h"
+#include "sdk/common/json/record.h"
+#include "sdk/common/json/writer.h"
+
+namespace configuration {
+
+namespace {
+
+struct Member {
+    std::string key;
+    std::string_view value;  // the value's JSON text, as written
+};
+
+std::vector<Member> membersOf(std::string_view object) {
+    std::vector<Member> members;
+    json::Cursor c(object);
+    c.beginObject();
+    std::string key;
+    while (c.nextKey(key)) {
+        const std::size_t start = c.position();
+        c.skipValue();
+        members.push_back({key, object.substr(start, c.position() - start)});
+    }
+    return members;
+}
+
+// Writes the value under the cursor again, members in their order and
+// numbers digit for digit.
+void copyValue(json::Cursor& c, json::Writer& w) {
+    switch (c.peek()) {
+        case json::Value::Kind::Null: c.readNull(); w.null(); return;
+        case json::Value::Kind::Bool: w.boolean(c.readBool()); return;
+        case json::Value::Kind::Number: w.numberText(c.readNumberText()); return;
+        case json::Value::Kind::String: w.string(c.readString()); return;
+        case json::Value::Kind::Array:
+            w.beginArray();
+            c.beginArray();
+            while (c.nextElement()) copyValue(c, w);
+            w.endArray();
+            return;
+        case json::Value::Kind::Object: {
+            w.beginObject();
+            c.beginObject();
+            std::string key;
+            while (c.nextKey(key)) {
+                w.key(key);
+                copyValue(c, w);
+            }
+            w.endObject();
+            return;
+        }
+    }
+}
+
+constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+}  // namespace
+
+bool holdsObject(std::string_view text) {
+    if (!json::validate(text, json::Trailing::Reject)) return false;
+    const std::size_t start = text.find_first_not_of(" \t\r\n");
+    return start != std::string_view::npos && text[start] == '{';
+}
+
+std::string mergeSettings(std::string_view current, std::string_view ours, const ChangedKeys& changed,
+                          const MergeRules& rules) {
+    std::vector<Member> merged = membersOf(current);
+    const std::vector<Member> record = membersOf(ours);
+    const auto sameKey = [&](std::string_view a, std::string_view b) {
+        return rules.foldCase ? json::detail::equalFold(a, b) : a == b;
+    };
+    const auto exactly = [&](std::string_view key) {
+        for (std::size_t i = 0; i < merged.size(); ++i)
+            if (merged[i].key == key) return i;
+        return none;
+    };
+
+    for (std::size_t r = 0; r < record.size(); ++r) {
+        const Member& mine = record[r];
+        bool write = changed.contains(mine.key);
+        for (std::size_t i = 0; !write && i < merged.size(); ++i) {
+            write = sameKey(merged[i].key, mine.key) && rules.fits && !rules.fits(mine.key, merged[i].value);
+        }
+        if (!write) continue;
+        // The first spelling of the key keeps its place; loading would read
+        // the last, so the others go.
+        std::size_t at = exactly(mine.key);
+        for (std::size_t i = 0; at == none && i < merged.size(); ++i)
+            if (sameKey(merged[i].key, mine.key)) at = i;
+        if (at != none) {
+            for (std::size_t i = merged.size(); i-- > 0;) {
+                if (i != at && sameKey(merged[i].key, mine.key)) {
+                    merged.erase(merged.begin() + static_cast<std::ptrdiff_t>(i));
+                    if (i < at) --at;
+                }
+            }
+            merged[at] = mine;
+            continue;
+        }
+        // A new key goes after the nearest record key before it that the
+        // file holds, else before the nearest one after it.
+        std::size_t insertAt = merged.size();
+        bool placed = rules.sortedKeys;
+        if (rules.sortedKeys) {
+            insertAt = static_cast<std::size_t>(
+                std::find_if(merged.begin(), merged.end(), [&](const Member& m) { return m.key > mine.key; }) -
+                merged.begin());
+        }
+        for (std::size_t k = r; !placed && k-- > 0;) {
+            if (const std::size_t i = exactly(record[k].key); i != none) insertAt = i + 1, placed = true;
+        }
+        for (std::size_t k = r + 1; !placed && k < record.size(); ++k) {
+            if (const std::size_t i = exactly(record[k].key); i != none) insertAt = i, placed = true;
+        }
+        merged.insert(merged.begin() + static_cast<std::ptrdiff_t>(insertAt), mine);
+    }
+    for (const std::string& key : changed) {
+        const bool kept = std::any_of(record.begin(), record.end(), [&](const Member& m) { return m.key == key; });
+        if (!kept) std::erase_if(merged, [&](const Member& m) { return sameKey(m.key, key); });
+    }
+
+    std::string text;
+    json::Writer w(text, 2);
+    w.beginObject();
+    for (const Member& m : merged) {
+        w.key(m.key);
+        json::Cursor c(m.value);
+        copyValue(c, w);
+    }
+    w.endObject();
+    return text;
+}
+
+}  // namespace configuration
