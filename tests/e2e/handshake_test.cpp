@@ -118,6 +118,46 @@ TEST(HandshakeProcess, DescriptionsFollowTheHostsLocale) {
     EXPECT_NE(o.out.find(R"("Usage":"nb pel cluster-rm \u003cname or id\u003e")"), std::string::npos);
 }
 
+TEST(HandshakeProcess, DamagedHostSettingsLeaveTheDocumentAlone) {
+    namespace fs = std::filesystem;
+    const std::string clean = runPlugin({"SendMetadata"}).out;
+    struct Case {
+        const char* name;
+        std::string content;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"cut short", R"({"ConfigVersion":3,"AccessToken":"bearer kept","Locale":"en_US")", true},
+        {"with a byte-order mark", "\xEF\xBB\xBF{\"ConfigVersion\":3,\"AccessToken\":\"bearer kept\"}", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path home = fs::temp_directory_path() / ("handshake-damaged-" + std::to_string(::getpid()));
+        const fs::path file = home / ".nubira" / ".cf" / "config.json";
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << c.content;
+        const Outcome o = runPlugin({"SendMetadata"}, false, {{"NUBIRA_HOME", home.string()}});
+        const bool kept = fs::exists(file.string() + ".corrupt");
+        std::string keptContent;
+        if (kept) std::getline(std::ifstream(file.string() + ".corrupt", std::ios::binary), keptContent, '\0');
+        std::string now;
+        std::getline(std::ifstream(file, std::ios::binary), now, '\0');
+        fs::remove_all(home);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out, clean);
+        EXPECT_EQ(kept, c.damaged);
+        if (c.damaged) {
+            EXPECT_EQ(keptContent, c.content);
+            EXPECT_EQ(o.err, "The settings file " + file.string() +
+                                 " was not valid JSON and has been replaced; its content is kept in " + file.string() +
+                                 ".corrupt\n");
+        } else {
+            EXPECT_EQ(o.err, "");
+            EXPECT_EQ(now, c.content);
+        }
+    }
+}
+
 TEST(HandshakeProcess, OnlyTheExactSingleArgumentIsAHandshake) {
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"sendmetadata"}, std::vector<std::string>{"SendMetadata", "x"}}) {

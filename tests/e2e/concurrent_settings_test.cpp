@@ -1,0 +1,93 @@
+// Two processes over the host's settings at once: a login to another region
+// and organisation while a command renews its tokens. The command saves
+// after the login; both must be in the files afterwards.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "plugin_home.h"
+#include "sdk/common/json/reader.h"
+#include "support/e2e.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::HalvoSim;
+using testsupport::Host;
+using testsupport::RunResult;
+
+json::Value::Object objectIn(const fs::path& file) {
+    auto parsed = json::parse(e2e::readFile(file));
+    if (!parsed || !parsed->isObject()) return {};
+    return parsed->asObject();
+}
+
+std::string nowRFC3339() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    ::gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+TEST(ConcurrentSettings, ALoginDuringATokenRenewalSurvivesTheRenewalsSave) {
+    HalvoSim sim;
+    Host host(sim);
+    host.Login();
+    host.InstallPlugin();
+    const fs::path hostFile = host.Home() / ".nubira" / "config.json";
+    const fs::path cfFile = host.Home() / ".nubira" / ".cf" / "config.json";
+
+    // The command finds an expired IAM token and renews it first; both files
+    // also hold a key of a newer host.
+    const testsupport::SimTokens fresh = sim.IssueTokens();
+    const testsupport::SimTokens expired = sim.IssueTokens(-60);
+    e2e::writeFile(hostFile, R"({"Region":"us-south","IAMToken":"Bearer )" + expired.AccessToken +
+                                 R"(","IAMRefreshToken":")" + fresh.RefreshToken + R"(","FutureSetting":"host"})");
+    std::string cf = e2e::readFile(cfFile);
+    ASSERT_EQ(cf.front(), '{');
+    e2e::writeFile(cfFile, "{\"FutureSetting\": \"cf\"," + cf.substr(1));
+
+    // The token service answers the renewal late, and the login runs in that
+    // time. A recent update check keeps the command from fetching one, which
+    // would bound the renewal to 3 seconds.
+    sim.SetFaults(R"({"method": "POST", "path": "/oidc/token", "delay": 5, "times": 1})");
+    RunResult command;
+    std::thread running(
+        [&] { command = host.Pel({"clusters"}, "", {{"latest-version", "0.0.1"}, {"latest-version-checked", nowRFC3339()}}); });
+    bool renewing = false;
+    for (int i = 0; i < 400 && !renewing; ++i) {
+        for (const auto& request : sim.Requests()) renewing |= request.Method == "POST" && request.Path == "/oidc/token";
+        if (!renewing) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    RunResult login;
+    if (renewing) {
+        login = host.Nb({"login", "-a", sim.PlatformEndpoint(), "--apikey", "e2e-key", "-r", "eu-de", "-o", "other-org"});
+    }
+    running.join();
+    ASSERT_TRUE(renewing) << command.Out << command.Err;
+    ASSERT_EQ(login.Status, 0) << login.Out << login.Err;
+    EXPECT_EQ(command.Status, 0) << command.Out << command.Err;
+
+    const json::Value::Object hostSettings = objectIn(hostFile);
+    const json::Value::Object cfSettings = objectIn(cfFile);
+    ASSERT_FALSE(hostSettings.empty()) << e2e::readFile(hostFile);
+    ASSERT_FALSE(cfSettings.empty()) << e2e::readFile(cfFile);
+    EXPECT_EQ(hostSettings.at("Region"), json::Value("eu-de"));
+    EXPECT_EQ(cfSettings.at("OrganizationFields").asObject().at("Name"), json::Value("other-org"));
+    EXPECT_NE(hostSettings.at("IAMToken"), json::Value("Bearer " + expired.AccessToken));
+    EXPECT_EQ(hostSettings.count("FutureSetting"), 1u) << e2e::readFile(hostFile);
+    EXPECT_EQ(cfSettings.count("FutureSetting"), 1u) << e2e::readFile(cfFile);
+
+    // The tokens in the files work for the next command.
+    RunResult next = host.Pel({"clusters"});
+    EXPECT_EQ(next.Status, 0) << next.Out << next.Err;
+}
+
+}  // namespace
