@@ -16,7 +16,8 @@ std::string translate(std::string_view id) { return i18n::T(id); }
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::SetProgramPath(argc > 0 ? argv[0] : "");
+    const platform::Arguments arguments(argc, argv);
+    platform::SetProgramPath(arguments.count() > 0 ? arguments.values()[0] : "");
     // Start-up, in this order: the colour decision, the language, then the
     // catalogue in that language.
     configuration::KeepSettingsFilesRead(true);
@@ -32,5 +33,5 @@ int main(int argc, char** argv) {
 
     plugin::DynamicBuildNumber = plugin::PluginBuildNumber;
     pel::PelPlugin plugin;
-    return plugin::Start(plugin, argc, argv);
+    return plugin::Start(plugin, arguments.count(), arguments.values());
 }

@@ -1,9 +1,8 @@
-#include <cstdlib>
 #include <exception>
-#include <iostream>
 
 #include "plugin/commands/dispatcher.h"
 #include "plugin/plugin.h"
+#include "sdk/common/platform/environment.h"
 #include "sdk/common/platform/standard_output.h"
 #include "sdk/common/platform/terminal.h"
 #include "sdk/nubira/trace/logger.h"
@@ -32,8 +31,8 @@ int PelPlugin::Run(plugin::PluginContext& context, const std::vector<std::string
 
 int PelPlugin::runCommand(plugin::PluginContext& context, const std::vector<std::string>& args) {
     try {
-        const char* traceVariable = std::getenv("NUBIRA_TRACE");
-        const std::string setting = traceVariable && *traceVariable ? traceVariable : context.Trace();
+        const auto traceVariable = platform::getNonEmptyEnvironment("NUBIRA_TRACE");
+        const std::string setting = traceVariable ? *traceVariable : context.Trace();
         trace::SetLogger(trace::NewLogger(setting));
 
         CheckPluginVersion(context, *ui);
@@ -41,7 +40,7 @@ int PelPlugin::runCommand(plugin::PluginContext& context, const std::vector<std:
         const commands::cli::App app = commands::GetCLIApp(context, *ui);
         std::vector<std::string> commandLine{"kube"};
         commandLine.insert(commandLine.end(), args.begin(), args.end());
-        const int status = app.Run(commandLine, ui->Writer(), std::cerr);
+        const int status = app.Run(commandLine, ui->Writer(), platform::standardError());
         ui->Writer().flush();
         trace::CloseLogger();
         return status;

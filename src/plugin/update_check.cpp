@@ -6,6 +6,7 @@
 #include "plugin/plugin.h"
 #include "plugin/resources/configuration.h"
 #include "plugin/resources/deployment.h"
+#include "sdk/common/platform/local_time.h"
 #include "sdk/common/rest/client.h"
 #include "sdk/nubira/terminal/color.h"
 #include "sdk/nubira/trace/logger.h"
@@ -144,12 +145,12 @@ void PelPlugin::CheckPluginVersion(plugin::PluginContext& context, terminal::UI&
 
 std::string formatRFC3339(std::chrono::system_clock::time_point t) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    const platform::LocalTime localTime = platform::localTime(seconds);
+    const std::tm& local = localTime.fields;
     char buffer[40];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &local);
     std::string text = buffer;
-    const long offset = local.tm_gmtoff;
+    const long offset = localTime.utcOffsetSeconds;
     if (offset == 0) return text + "Z";
     const long magnitude = offset < 0 ? -offset : offset;
     const auto twoDigits = [](long n) { return std::string(1, char('0' + n / 10 % 10)) + char('0' + n % 10); };
@@ -203,7 +204,7 @@ Result<std::chrono::system_clock::time_point> parseRFC3339(std::string_view text
     tm.tm_hour = hour;
     tm.tm_min = minute;
     tm.tm_sec = second;
-    const std::time_t utc = timegm(&tm) - offset;
+    const std::time_t utc = platform::fromUtc(tm) - offset;
     return std::chrono::system_clock::from_time_t(utc) +
            std::chrono::duration_cast<std::chrono::system_clock::duration>(fraction);
 }

@@ -8,6 +8,7 @@
 #include "plugin/i18n/asset.h"
 #include "plugin/models/command_metadata.h"
 #include "plugin/models/help_template.h"
+#include "sdk/common/platform/paths.h"
 #include "sdk/common/json/reader.h"
 
 namespace i18n {
@@ -249,7 +250,11 @@ TEST_F(InitTest, GermanHandshakeAndHelpLabels) {
 }
 
 TEST(TranslationFilePath, NamesTheEmbeddedFile) {
-    EXPECT_EQ(TranslationFilePath("zh_Hant"), "plugin/i18n/resources/zh_Hant.all.json");
+    // Built with the system's separator ("\\" on Windows); the lookup finds
+    // the embedded file either way.
+    const std::string path = TranslationFilePath("zh_Hant");
+    EXPECT_EQ(path, platform::joinPath({"plugin", "i18n", "resources", "zh_Hant.all.json"}));
+    EXPECT_TRUE(Asset(path)) << path;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "plugin/resources/configuration.h"
 
-#include <cstdlib>
+#include <optional>
 
 #include "plugin/resources/deployment.h"
+#include "sdk/common/platform/environment.h"
 #include "sdk/common/url/url.h"
 
 namespace resources {
@@ -22,7 +23,7 @@ std::string PlainText(const json::Value& value) {
 
 std::string GetConfigWithDefault(std::string_view name, std::string_view defaultValue, plugin::PluginConfig& config) {
     const std::string key(name);
-    if (const char* env = std::getenv(key.c_str()); env && *env) return env;
+    if (std::optional<std::string> env = platform::getNonEmptyEnvironment(key)) return *env;
     const auto stored = config.Get(key);
     if (!stored) return std::string(defaultValue);
     return PlainText(*stored);
@@ -31,7 +32,7 @@ std::string GetConfigWithDefault(std::string_view name, std::string_view default
 bool SetConfig(std::string_view name, const json::Value& value, plugin::PluginConfig& config) {
     const std::string key(name);
     const bool failed = !config.Set(key, value);
-    ::setenv(key.c_str(), PlainText(value).c_str(), 1);
+    platform::setEnvironment(key, PlainText(value));
     return failed;
 }
 

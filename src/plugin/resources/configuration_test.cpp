@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
+
+#include "sdk/common/platform/environment.h"
 
 namespace resources {
 namespace {
@@ -51,10 +52,10 @@ public:
 class ScopedUnset {
 public:
     explicit ScopedUnset(std::vector<std::string> names) : names_(std::move(names)) {
-        for (const auto& n : names_) ::unsetenv(n.c_str());
+        for (const auto& n : names_) platform::unsetEnvironment(n);
     }
     ~ScopedUnset() {
-        for (const auto& n : names_) ::unsetenv(n.c_str());
+        for (const auto& n : names_) platform::unsetEnvironment(n);
     }
 
 private:
@@ -67,9 +68,9 @@ TEST(EndpointSettings, ReadsEnvironmentThenStoreThenDefault) {
     EXPECT_EQ(GetHalvoAPIBaseURL(config), "https://pelorin.us-south.nubira.example/v1");
     config.values["api-version"] = "v1";
     config.values["api-endpoint"] = "http://api.localhost:1/";
-    ::setenv("api-version", "v2", 1);
+    platform::setEnvironment("api-version", "v2");
     EXPECT_EQ(GetHalvoAPIBaseURL(config), "http://api.localhost:1//v2");
-    ::setenv("api-version", "", 1);
+    platform::setEnvironment("api-version", "");
     EXPECT_EQ(GetConfigWithDefault("api-version", "x", config), "v1");
 }
 

@@ -1,6 +1,6 @@
 #include "plugin/resources/deployment.h"
 
-#include <cstdlib>
+#include "sdk/common/platform/environment.h"
 
 namespace resources {
 
@@ -23,8 +23,7 @@ std::string DeploymentValue(Deployment name) {
     for (const DeploymentSetting& s : deploymentSettings) {
         if (s.name != name) continue;
         if (!s.overrideVariable.empty()) {
-            const char* value = std::getenv(std::string(s.overrideVariable).c_str());
-            if (value && *value) return value;
+            if (auto value = platform::getNonEmptyEnvironment(s.overrideVariable)) return *value;
         }
         return std::string(s.value);
     }

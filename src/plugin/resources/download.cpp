@@ -6,6 +6,7 @@
 #include "plugin/resources/halvo.h"
 #include "plugin/resources/kube_config.h"
 #include "sdk/common/platform/files.h"
+#include "sdk/common/platform/paths.h"
 #include "sdk/nubira/trace/logger.h"
 
 namespace resources {
@@ -24,8 +25,7 @@ Status HalvoEndpoint::DownloadBinary(const std::string& path, const std::string&
     bool created = false;
     const auto failed = [&](Error error) -> Status {
         trace::Logger().Println(error.message);
-        std::error_code ignored;
-        if (created) std::filesystem::remove(file, ignored);
+        if (created) platform::removeFile(file);
         return std::unexpected(std::move(error));
     };
 
@@ -35,7 +35,7 @@ Status HalvoEndpoint::DownloadBinary(const std::string& path, const std::string&
         return failed(Error(made.error().message));
     }
     created = true;
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    std::ofstream out(platform::toPath(file), std::ios::binary | std::ios::trunc);
     if (!out) return failed(Error("open " + file + ": " + std::strerror(errno)));
 
     rest::HttpRequest request;

@@ -9,6 +9,7 @@
 #include "plugin/resources/unzip.h"
 #include "sdk/common/platform/files.h"
 #include "sdk/common/platform/interrupt.h"
+#include "sdk/common/platform/paths.h"
 #include "sdk/nubira/trace/logger.h"
 
 namespace resources {
@@ -28,7 +29,7 @@ public:
     WorkFolder& operator=(const WorkFolder&) = delete;
     ~WorkFolder() {
         std::error_code ignored;
-        fs::remove_all(path_, ignored);
+        fs::remove_all(platform::toPath(path_), ignored);
     }
     const std::string& path() const { return path_; }
 
@@ -41,11 +42,11 @@ private:
 // is replaced in the same place.
 Result<std::string> makeWorkFolder(const std::string& baseDir, std::string_view cluster) {
     for (;;) {
-        platform::FileResult<std::string> made = platform::makeUniqueDirectory(baseDir + "/.kubeConfig-");
+        platform::FileResult<std::string> made = platform::makeUniqueDirectory(platform::joinPath({baseDir, ".kubeConfig-"}));
         if (!made) return fail(made.error().message);
-        if (fs::path(*made).filename() != cluster) return *made;
+        if (platform::fromPath(platform::toPath(*made).filename()) != cluster) return *made;
         std::error_code ignored;
-        fs::remove(*made, ignored);
+        fs::remove(platform::toPath(*made), ignored);
     }
 }
 
@@ -53,7 +54,7 @@ Result<std::string> makeWorkFolder(const std::string& baseDir, std::string_view 
 std::vector<fs::directory_entry> sortedEntries(const std::string& dir) {
     std::vector<fs::directory_entry> entries;
     std::error_code error;
-    for (fs::directory_iterator it(dir, error), end; !error && it != end; it.increment(error)) {
+    for (fs::directory_iterator it(platform::toPath(dir), error), end; !error && it != end; it.increment(error)) {
         entries.push_back(*it);
     }
     std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
@@ -89,19 +90,19 @@ Result<std::string> StoreKubeConfig(std::string_view cluster, const std::string&
     if (!made) return std::unexpected(made.error());
     const WorkFolder work(*made);
 
-    const std::string archive = work.path() + "/kubeConfig-" + std::to_string(archiveNumber()) + ".zip";
+    const std::string archive = platform::joinPath({work.path(), "kubeConfig-" + std::to_string(archiveNumber()) + ".zip"});
     if (Status fetched = download("/clusters/" + EscapePathSegment(cluster) + "/config", archive); !fetched) {
         return std::unexpected(fetched.error());
     }
-    const std::string unpackedRoot = work.path() + "/unpacked";
+    const std::string unpackedRoot = platform::joinPath({work.path(), "unpacked"});
     if (Status extracted = unzip(archive, unpackedRoot); !extracted) return std::unexpected(extracted.error());
 
     std::string unpacked;
     for (const fs::directory_entry& entry : sortedEntries(unpackedRoot)) {
         std::error_code error;
-        const std::string name = entry.path().filename().native();
+        const std::string name = platform::fromPath(entry.path().filename());
         if (name.starts_with("kubeConfig") && entry.is_directory(error) && !entry.is_symlink(error)) {
-            unpacked = unpackedRoot + "/" + name;
+            unpacked = platform::joinPath({unpackedRoot, name});
             break;
         }
     }
@@ -111,7 +112,7 @@ Result<std::string> StoreKubeConfig(std::string_view cluster, const std::string&
     // An archive without a configuration must not replace a working one.
     std::string yaml;
     for (const fs::directory_entry& entry : sortedEntries(unpacked)) {
-        const std::string name = entry.path().filename().native();
+        const std::string name = platform::fromPath(entry.path().filename());
         if (name.find(".yml") != std::string::npos) {
             yaml = name;
             break;
@@ -119,13 +120,13 @@ Result<std::string> StoreKubeConfig(std::string_view cluster, const std::string&
     }
     if (yaml.empty()) return fail("Unable to locate kube config in zip archive");
 
-    const std::string destination = baseDir + "/" + std::string(cluster);
-    const std::string replaced = work.path() + "/replaced";
+    const std::string destination = platform::joinPath({baseDir, cluster});
+    const std::string replaced = platform::joinPath({work.path(), "replaced"});
     if (!platform::makeDirectories(replaced, platform::ownerOnlyDirectoryMode) ||
         !platform::replaceDirectory(unpacked, destination, replaced)) {
         return fail("Unable to extract config archive to desired location: " + destination);
     }
-    return destination + "/" + yaml;
+    return platform::joinPath({destination, yaml});
 }
 
 }  // namespace resources

@@ -1,17 +1,12 @@
 #include "plugin/resources/unzip.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "plugin/resources/zip_library.h"
 #include "sdk/common/platform/files.h"
+#include "sdk/common/platform/paths.h"
 
 namespace resources {
 
@@ -29,83 +24,20 @@ struct EntryCloser {
 };
 using EntryData = std::unique_ptr<zip_file_t, EntryCloser>;
 
-class OutputFile {
-public:
-    explicit OutputFile(int fd) : fd_(fd) {}
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-    ~OutputFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-
-    bool write(const char* data, std::size_t size) {
-        while (size > 0) {
-            const ssize_t n = ::write(fd_, data, size);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            data += n;
-            size -= static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
-    // A failed close can mean lost data, so it is reported.
-    bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
-
-private:
-    int fd_;
-};
-
-std::string systemError(const std::string& operation, const std::string& path) {
-    return operation + " " + path + ": " + std::strerror(errno);
-}
-
-
-// The entry's path relative to the destination, with "." and ".." resolved,
-// or nothing when it is absolute or climbs above the destination.
-std::optional<std::string> pathInside(std::string_view name) {
-    if (name.starts_with('/')) return std::nullopt;
-    std::vector<std::string_view> parts;
-    while (!name.empty()) {
-        const std::size_t slash = name.find('/');
-        const std::string_view part = name.substr(0, slash);
-        name = slash == std::string_view::npos ? std::string_view() : name.substr(slash + 1);
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (parts.empty()) return std::nullopt;
-            parts.pop_back();
-            continue;
-        }
-        parts.push_back(part);
-    }
-    std::string path;
-    for (std::string_view part : parts) {
-        if (!path.empty()) path += '/';
-        path += part;
-    }
-    return path;
-}
-
 // Permission bits that let the owner enter a directory and create entries in
 // it, and let whoever may read it also enter it.
-mode_t enterable(mode_t bits) { return bits | 0700 | ((bits & 0444) >> 2); }
+unsigned enterable(unsigned bits) { return bits | 0700 | ((bits & 0444) >> 2); }
 
 // Extracted entries get the archive's bits less the process umask, as files
 // created by any other tool would.
-mode_t processUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
-void makeDirectories(const std::string& path, mode_t bits) {
-    (void)platform::makeDirectories(path, bits & ~processUmask());
+void makeDirectories(const std::string& path, unsigned bits) {
+    (void)platform::makeDirectories(path, bits & ~platform::creationMask());
 }
 
 struct EntryInfo {
     std::string name;
     bool directory = false;
-    mode_t bits = 0;
+    unsigned bits = 0;
 };
 
 Result<EntryInfo> describe(const ZipLibrary& zip, zip_t* archive, zip_uint64_t index) {
@@ -120,9 +52,11 @@ Result<EntryInfo> describe(const ZipLibrary& zip, zip_t* archive, zip_uint64_t i
     zip_uint32_t attributes = 0;
     const bool unixMode = zip.file_get_external_attributes(archive, index, 0, &system, &attributes) == 0 &&
                           system == ZIP_OPSYS_UNIX && (attributes >> 16) != 0;
-    const mode_t mode = unixMode ? static_cast<mode_t>(attributes >> 16) : 0;
-    info.directory = info.name.ends_with('/') || (unixMode && S_ISDIR(mode));
-    if (!unixMode || S_ISLNK(mode)) {
+    // The Unix file type and mode, laid out as in st_mode.
+    const unsigned mode = unixMode ? attributes >> 16 : 0;
+    constexpr unsigned typeMask = 0170000, directoryType = 0040000, linkType = 0120000;
+    info.directory = info.name.ends_with('/') || (unixMode && (mode & typeMask) == directoryType);
+    if (!unixMode || (mode & typeMask) == linkType) {
         // No Unix mode recorded, or a link, whose bits mean nothing for the
         // regular file written in its place.
         info.bits = info.directory ? 0777 : 0666;
@@ -133,22 +67,23 @@ Result<EntryInfo> describe(const ZipLibrary& zip, zip_t* archive, zip_uint64_t i
 }
 
 Status extractFile(const ZipLibrary& zip, zip_t* archive, zip_uint64_t index, const std::string& target,
-                   mode_t bits) {
+                   unsigned bits) {
     EntryData data(zip.fopen_index(archive, index, 0), EntryCloser{&zip});
     if (!data) return fail(zip.error_strerror(zip.get_error(archive)));
-    const std::size_t slash = target.rfind('/');
+    const std::size_t slash = target.rfind(platform::pathSeparator());
     if (slash != std::string::npos) makeDirectories(target.substr(0, slash), enterable(bits));
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, bits);
-    if (fd < 0) return fail(systemError("open", target));
-    OutputFile file(fd);
+    platform::FileResult<platform::OutputFile> file = platform::OutputFile::create(target, bits);
+    if (!file) return fail(file.error().message);
     std::vector<char> buffer(64 * 1024);
     while (true) {
         const zip_int64_t n = zip.fread(data.get(), buffer.data(), buffer.size());
         if (n < 0) return fail(zip.error_strerror(zip.file_get_error(data.get())));
         if (n == 0) break;
-        if (!file.write(buffer.data(), static_cast<std::size_t>(n))) return fail(systemError("write", target));
+        if (auto written = file->write(std::string_view(buffer.data(), static_cast<std::size_t>(n))); !written) {
+            return fail(written.error().message);
+        }
     }
-    if (!file.close()) return fail(systemError("close", target));
+    if (auto closed = file->close(); !closed) return fail(closed.error().message);
     return {};
 }
 
@@ -174,11 +109,11 @@ Status unzip(const std::string& archivePath, const std::string& destination) {
         const auto index = static_cast<zip_uint64_t>(i);
         Result<EntryInfo> entry = describe(zip, archive.get(), index);
         if (!entry) return std::unexpected(entry.error());
-        const std::optional<std::string> relative = pathInside(entry->name);
+        const std::optional<std::string> relative = platform::relativePathInside(entry->name);
         if (!relative || (relative->empty() && !entry->directory)) {
             return fail("Archive entry \"" + entry->name + "\" does not lie inside " + destination);
         }
-        const std::string target = destination + "/" + *relative;
+        const std::string target = platform::joinPath({destination, *relative});
         if (entry->directory) {
             makeDirectories(target, enterable(entry->bits));
             continue;

@@ -1,7 +1,6 @@
 #include "sdk/plugin/plugin_context.h"
 
-#include <cstdlib>
-
+#include "sdk/common/platform/environment.h"
 #include "sdk/common/platform/paths.h"
 #include "sdk/common/rest/client.h"
 #include "sdk/nubira/authentication/iam_auth_repository.h"
@@ -13,12 +12,7 @@ namespace plugin {
 
 namespace {
 
-// The variable's value when it is set and not empty.
-std::optional<std::string> environment(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value || !*value) return std::nullopt;
-    return std::string(value);
-}
+std::optional<std::string> environment(const char* name) { return platform::getNonEmptyEnvironment(name); }
 
 }  // namespace
 

@@ -1,12 +1,9 @@
 #include "sdk/common/file_helpers/file_helpers.h"
 
-#include <sys/stat.h>
+#include "sdk/common/platform/files.h"
 
 namespace file_helpers {
 
-bool FileExists(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
-}
+bool FileExists(const std::string& path) { return platform::fileExists(path); }
 
 }  // namespace file_helpers

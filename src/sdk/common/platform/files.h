@@ -1,21 +1,26 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 
 // Settings hold tokens: directories and files are for the owner only,
-// whatever the process umask.
+// whatever the process umask. Windows has no mode bits: there the profile
+// folder's access list keeps other users out, and modes are ignored.
 inline constexpr unsigned ownerOnlyDirectoryMode = 0700;
 inline constexpr unsigned ownerOnlyFileMode = 0600;
 
-// A failed file operation: the system's error number and a message naming
-// the operation and the path ("open /a/b: Permission denied").
+// A failed file operation: the system's error number (errno, or Windows'
+// error code) and a message naming the operation and the path
+// ("open /a/b: Permission denied").
 struct FileError {
     int code = 0;
     std::string message;
+    std::string reason;  // the system's text alone ("Permission denied")
 
     bool notFound() const;
     bool permissionDenied() const;
@@ -27,9 +32,46 @@ using FileResult = std::expected<T, FileError>;
 // The whole content of a file.
 FileResult<std::string> readFile(const std::string& path);
 
+// True when the path names an existing file or directory.
+bool fileExists(const std::string& path);
+
+// Removes a file; a missing file is no error.
+void removeFile(const std::string& path);
+
 // Creates the directory and its missing parents; each one created gets
-// exactly `mode`. Existing directories are left as they are.
+// exactly `mode`. Existing directories are left as they are. On Windows,
+// where a leading dot hides nothing, a created directory whose name starts
+// with "." (".nubira", ".cf") gets the hidden attribute instead.
 FileResult<void> makeDirectories(const std::string& path, unsigned mode);
+
+// The permission bits the process takes away from files it creates (the
+// umask); 0 where there is no such thing.
+unsigned creationMask();
+
+// A file open for writing, closed when it goes out of scope.
+class OutputFile {
+public:
+    // Creates the file with `mode` (less the umask), or empties an existing one.
+    static FileResult<OutputFile> create(const std::string& path, unsigned mode);
+    // Opens the file for appending, creating it with `mode` when missing.
+    static FileResult<OutputFile> append(const std::string& path, unsigned mode);
+
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&& other) noexcept;
+    ~OutputFile();
+
+    // Writes all of `bytes`, retrying short and interrupted writes.
+    FileResult<void> write(std::string_view bytes);
+    // Closes now; a failed close can mean lost data, so it is reported.
+    FileResult<void> close();
+
+private:
+    // A descriptor, or a Windows handle; -1 once closed.
+    static constexpr std::intptr_t closedHandle = -1;
+    OutputFile(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+    std::intptr_t handle_;
+    std::string path_;
+};
 
 // Replaces the file's content with `bytes` so that a crash at any moment
 // leaves either the old or the new content, never a truncated file: the bytes

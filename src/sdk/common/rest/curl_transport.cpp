@@ -9,6 +9,8 @@
 #include <istream>
 #include <ostream>
 
+#include "sdk/common/platform/certificates.h"
+#include "sdk/common/platform/environment.h"
 #include "sdk/common/rest/curl_library.h"
 
 namespace rest {
@@ -459,15 +461,16 @@ private:
     void setTrust() {
         set(CURLOPT_SSL_VERIFYPEER, 1L);
         set(CURLOPT_SSL_VERIFYHOST, 2L);
-        const char* file = std::getenv("SSL_CERT_FILE");
-        const char* dir = std::getenv("SSL_CERT_DIR");
-        const bool hasFile = file && *file;
-        const bool hasDir = dir && *dir;
+        const std::optional<std::string> file = platform::getNonEmptyEnvironment("SSL_CERT_FILE");
+        const std::optional<std::string> dir = platform::getNonEmptyEnvironment("SSL_CERT_DIR");
+        set(CURLOPT_CAINFO, file ? file->c_str() : static_cast<const char*>(nullptr));
         // The hashed directory lets the TLS library load only the
         // certificates a handshake needs, instead of parsing the whole bundle.
-        set(CURLOPT_CAINFO, hasFile ? file : static_cast<const char*>(nullptr));
-        if (hasDir) set(CURLOPT_CAPATH, dir);
-        else set(CURLOPT_CAPATH, hasFile ? static_cast<const char*>(nullptr) : "/etc/ssl/certs");
+        // Windows has no such directory (its TLS takes the system store, or
+        // the file), and a folder setting is ignored there.
+        if (const char* system = platform::defaultCertificateDirectory()) {
+            set(CURLOPT_CAPATH, dir ? dir->c_str() : file ? static_cast<const char*>(nullptr) : system);
+        }
     }
 
     void setMethod(const Hop& hop, bool hasBody, const HttpRequest& request, Exchange& x) {

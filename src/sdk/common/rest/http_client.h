@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sdk/common/error.h"
+#include "sdk/common/platform/shared_library.h"
 #include "sdk/common/rest/header.h"
 
 namespace rest {
@@ -75,7 +76,7 @@ struct ClientOptions {
     std::chrono::seconds keepAlive{30};
     int maxRedirects = 10;
     // The shared library that does the work, loaded on the first request.
-    std::string library = "libcurl.so.4";
+    std::string library = platform::curlLibraryName;
 };
 
 // Proxies from the environment, no overall limit.

@@ -1,9 +1,11 @@
 #include "sdk/nubira/terminal/color.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "sdk/common/encoding/control_characters.h"
+#include "sdk/common/platform/environment.h"
 #include "sdk/common/platform/terminal.h"
 
 namespace terminal {
@@ -57,7 +59,8 @@ bool ColorsEnabled(const char* nubiraColor, bool terminalSupportsColors) {
 
 void InitColorSupport() {
     if (mode != Mode::undecided) return;
-    mode = ColorsEnabled(std::getenv("NUBIRA_COLOR"), TerminalSupportsColors()) ? Mode::on : Mode::off;
+    const std::optional<std::string> setting = platform::getEnvironment("NUBIRA_COLOR");
+    mode = ColorsEnabled(setting ? setting->c_str() : nullptr, TerminalSupportsColors()) ? Mode::on : Mode::off;
 }
 
 void SetColorsEnabled(bool enabled) { mode = enabled ? Mode::on : Mode::off; }

@@ -1,12 +1,11 @@
 #include "sdk/nubira/trace/logger.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <mutex>
+#include <optional>
+
+#include "sdk/common/platform/files.h"
+#include "sdk/common/platform/terminal.h"
 
 #include "sdk/common/encoding/control_characters.h"
 
@@ -14,22 +13,23 @@ namespace trace {
 
 namespace {
 
+// Writes each entry whole to a file, or to standard error.
 class loggerImpl : public PrinterCloser {
 public:
-    loggerImpl(int fd, bool owned) : fd_(fd), owned_(owned) {}
-    ~loggerImpl() override {
-        if (owned_ && fd_ >= 0) ::close(fd_);
-    }
+    loggerImpl() = default;
+    explicit loggerImpl(platform::OutputFile file) : file_(std::move(file)) {}
 
     void Print(std::string_view text) override { write(text); }
     void Printf(std::string_view text) override { write(text); }
     void Println(std::string_view text) override { write(text); }
 
     Status Close() override {
-        if (fd_ < 0) return {};
-        const int fd = std::exchange(fd_, -1);
-        if (!owned_) return {};
-        if (::close(fd) != 0) return fail(std::strerror(errno));
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        if (!file_) return {};
+        platform::FileResult<void> closed = file_->close();
+        file_.reset();
+        if (!closed) return fail(closed.error().message);
         return {};
     }
 
@@ -40,19 +40,14 @@ private:
         std::string entry = encoding::EscapeControlCharacters(text, encoding::LineFeeds::Keep);
         if (entry.empty() || entry.back() != '\n') entry += '\n';
         std::lock_guard lock(mutex_);
-        if (fd_ < 0) return;
-        std::size_t done = 0;
-        while (done < entry.size()) {
-            const ssize_t n = ::write(fd_, entry.data() + done, entry.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return;
-            done += static_cast<std::size_t>(n);
-        }
+        if (closed_) return;
+        if (file_) (void)file_->write(entry);
+        else platform::writeAll(platform::stderrFd, entry);
     }
 
     std::mutex mutex_;
-    int fd_;
-    bool owned_;
+    std::optional<platform::OutputFile> file_;
+    bool closed_ = false;
 };
 
 std::unique_ptr<Printer>& installed() {
@@ -73,18 +68,17 @@ std::unique_ptr<Printer> NewLogger(std::string_view setting) {
     std::string lower(setting);
     std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     if (lower.empty() || lower == "false") return std::make_unique<NullLogger>();
-    if (lower == "true") return std::make_unique<loggerImpl>(STDERR_FILENO, false);
+    if (lower == "true") return std::make_unique<loggerImpl>();
     return NewFileLogger(std::string(setting));
 }
 
 std::unique_ptr<PrinterCloser> NewFileLogger(const std::string& path) {
     // The trace names accounts, clusters and endpoints, so it is kept private
     // to the user like the settings files.
-    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd >= 0) return std::make_unique<loggerImpl>(fd, true);
-    const std::string reason = std::strerror(errno);
-    auto logger = std::make_unique<loggerImpl>(STDERR_FILENO, false);
-    logger->Printf("An error occurred when creating log file '" + path + "':\n" + reason + "\n\n");
+    platform::FileResult<platform::OutputFile> file = platform::OutputFile::append(path, platform::ownerOnlyFileMode);
+    if (file) return std::make_unique<loggerImpl>(std::move(*file));
+    auto logger = std::make_unique<loggerImpl>();
+    logger->Printf("An error occurred when creating log file '" + path + "':\n" + file.error().reason + "\n\n");
     return logger;
 }
 

@@ -1,7 +1,6 @@
 #include "sdk/nubira/configuration/config_helpers/config_helpers.h"
 
-#include <cstdlib>
-
+#include "sdk/common/platform/environment.h"
 #include "sdk/common/platform/files.h"
 #include "sdk/common/platform/home_dir.h"
 #include "sdk/common/platform/paths.h"
@@ -9,8 +8,8 @@
 namespace configuration {
 
 std::string ConfigDir() {
-    const char* home = std::getenv("NUBIRA_HOME");
-    const std::string base = (home != nullptr && *home != '\0') ? std::string(home) : UserHomeDir();
+    const std::optional<std::string> home = platform::getNonEmptyEnvironment("NUBIRA_HOME");
+    const std::string base = home ? *home : UserHomeDir();
     return platform::joinPath({base, ".nubira"});
 }
 

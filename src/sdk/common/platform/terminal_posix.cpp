@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <iostream>
+
+#include "sdk/common/platform/write_fully_posix.h"
 
 namespace platform {
 
@@ -34,15 +37,9 @@ int readByte(int fd, char& byte) {
     }
 }
 
-void writeAll(int fd, std::string_view data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        done += static_cast<std::size_t>(n);
-    }
-}
+void writeAll(int fd, std::string_view data) { (void)writeFully(fd, data); }
+
+std::ostream& standardError() { return std::cerr; }
 
 void ignoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
 

@@ -1,0 +1,39 @@
+#pragma once
+
+// Libraries used by only some commands are opened on their first use, so that
+// start-up never pays for loading them. Where a build links such a library
+// into the program instead (the Windows build does), opening it finds the
+// linked-in functions under the same names.
+
+#include <expected>
+#include <string>
+
+namespace platform {
+
+class SharedLibrary {
+public:
+    // Opens the library (once per name; it stays loaded for the rest of the
+    // process). The error is the loader's reason.
+    static std::expected<SharedLibrary, std::string> open(const std::string& name);
+
+    // The function's address, or null when the library has none by that name.
+    void* symbol(const char* name) const;
+
+    // Fills `target` with the named function; false when it is missing.
+    template <class F>
+    bool resolve(const char* name, F& target) const {
+        void* address = symbol(name);
+        target = reinterpret_cast<F>(address);
+        return address != nullptr;
+    }
+
+private:
+    explicit SharedLibrary(void* handle) : handle_(handle) {}
+    void* handle_;
+};
+
+// The file names under which this system's build finds the libraries.
+extern const char* const curlLibraryName;
+extern const char* const zipLibraryName;
+
+}  // namespace platform
