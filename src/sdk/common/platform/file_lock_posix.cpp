@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 #include "sdk/common/platform/file_lock.h"
 
@@ -30,18 +29,6 @@ FileResult<FileLock> FileLock::acquire(const std::string& path, Open open) {
     }
     return lock;
 }
-
-FileLock::FileLock(FileLock&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-    if (this != &other) {
-        release();
-        handle_ = std::exchange(other.handle_, -1);
-    }
-    return *this;
-}
-
-FileLock::~FileLock() { release(); }
 
 void FileLock::release() {
     // Closing the only descriptor of the open file drops the lock.
