@@ -119,7 +119,7 @@ run_windows "$unicode_home" clusters
 check "a home folder with non-ASCII characters" grep -q '^OK' "$work/win.out"
 
 # HTTPS with a test certificate authority given as a CA file, against a
-# second halvo-sim whose access tokens live two seconds: an expired IAM token
+# second halvo-sim whose access tokens live six seconds: an expired IAM token
 # is renewed over TLS and stored. Wine's Schannel checks names only for host
 # names, so the service is reached as localhost.
 tls=$work/tls
@@ -135,7 +135,7 @@ printf 'subjectAltName=DNS:localhost,DNS:api.localhost,DNS:iam.localhost,DNS:uaa
 openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -CAcreateserial -days 2 \
   -extfile "$tls/san.ext" -out "$tls/server.pem" 2>/dev/null
 "$LINUX_BUILD/halvo-sim" --port 0 --port-file "$work/tls-port" --apikey "$apikey" --clusters 1 --workers 1 \
-  --token-lifetime 2 --cert "$tls/server.pem" --key "$tls/server.key" >"$work/halvo-sim-tls.log" 2>&1 &
+  --token-lifetime 6 --cert "$tls/server.pem" --key "$tls/server.key" >"$work/halvo-sim-tls.log" 2>&1 &
 tls_sim_pid=$!
 for _ in $(seq 200); do [[ -s $work/tls-port ]] && break; sleep 0.05; done
 tls_port=$(<"$work/tls-port")
@@ -145,7 +145,7 @@ SSL_CERT_FILE=$tls/ca.pem NUBIRA_HOME=$tls_home "$LINUX_BUILD/nb" login -a "http
   --apikey "@$work/apikey" >/dev/null
 iam_token() { grep -o '"IAMToken": *"[^"]*"' "$tls_home/.nubira/config.json"; }
 before=$(iam_token)
-sleep 3
+sleep 7
 tls_run() {  # CA file, then the command
   local ca=$1; shift
   PELORIN_API_ENDPOINT_DEFAULT="https://localhost:$tls_port" PELORIN_PLATFORM_HOST="api.localhost:$tls_port" \
