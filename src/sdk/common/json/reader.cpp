@@ -26,6 +26,10 @@ std::string quoteChar(char c) {
     return std::string("'") + c + "'";
 }
 
+Error invalidCharacter(char c, std::string_view context) {
+    return Error("invalid character " + quoteChar(c) + " " + std::string(context));
+}
+
 enum class NonAscii { Plain, Stops };
 
 // The offset of the first byte from pos on that ends a plain run inside a
@@ -80,12 +84,15 @@ public:
         while (pos_ < s_.size() && isSpace(s_[pos_])) ++pos_;
     }
     std::size_t pos() const { return pos_; }
+    // Whether the text ended before the value did.
+    bool truncated() const { return truncated_; }
 
 private:
-    static Error eof() { return Error("unexpected end of JSON input"); }
-    static Error invalid(char c, std::string_view context) {
-        return Error("invalid character " + quoteChar(c) + " " + std::string(context));
+    Error eof() {
+        truncated_ = true;
+        return Error("unexpected end of JSON input");
     }
+    static Error invalid(char c, std::string_view context) { return invalidCharacter(c, context); }
 
     std::optional<Error> object(int depth) {
         ++pos_;
@@ -218,6 +225,7 @@ private:
     std::string_view s_;
     std::size_t pos_ = 0;
     std::size_t* outerElements_;
+    bool truncated_ = false;
 };
 
 unsigned hexValue(char c) {
@@ -444,6 +452,14 @@ std::string Cursor::readString() {
     return out;
 }
 
+void Cursor::readString(std::string& out) {
+    if (const auto plain = plainString()) {
+        out.assign(*plain);
+    } else {
+        out = readString();
+    }
+}
+
 void Cursor::beginObject() {
     skipSpace();
     ++pos_;
@@ -527,6 +543,23 @@ Value Cursor::readValue() {
         }
     }
     return Value();
+}
+
+ElementCheck checkElement(std::string_view text) {
+    Validator v(text, nullptr);
+    // Depth 1: inside the outermost array, as validate() reads its elements.
+    if (auto e = v.value(1)) {
+        if (v.truncated()) return {ElementCheck::Incomplete};
+        return {ElementCheck::Invalid, 0, 0, std::move(e)};
+    }
+    const std::size_t end = v.pos();
+    v.space();
+    if (v.pos() == text.size()) return {ElementCheck::Incomplete};
+    switch (text[v.pos()]) {
+        case ',': return {ElementCheck::More, end, v.pos() + 1};
+        case ']': return {ElementCheck::Last, end, v.pos() + 1};
+        default: return {ElementCheck::Invalid, 0, 0, invalidCharacter(text[v.pos()], "after array element")};
+    }
 }
 
 Result<Value> parse(std::string_view text) {

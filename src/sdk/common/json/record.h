@@ -292,7 +292,7 @@ struct Codec<std::string> {
     static void read(Cursor& c, std::string& v, DecodeContext& ctx) {
         if (detail::readNull(c, v)) return;
         if (c.peek() != Value::Kind::String) return detail::mismatch(c, ctx, "string");
-        v = c.readString();
+        c.readString(v);
     }
 };
 
