@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace json {
 
 namespace {
@@ -38,6 +42,17 @@ enum class NonAscii { Plain, Stops };
 // service sends, so they are scanned eight bytes at a time.
 template <NonAscii nonAscii>
 std::size_t skipPlain(std::string_view s, std::size_t pos) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the processor has the instructions.
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), control = _mm_set1_epi8(0x1F);
+    for (; pos + 16 <= s.size(); pos += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos));
+        const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes);
+        __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), controls);
+        if constexpr (nonAscii == NonAscii::Stops) stops = _mm_or_si128(stops, _mm_cmplt_epi8(bytes, _mm_setzero_si128()));
+        if (const int mask = _mm_movemask_epi8(stops)) return pos + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t ones = 0x0101010101010101, high = 0x8080808080808080;
         // High bit set in (at least) the lowest byte that is zero, or below n.
@@ -482,6 +497,12 @@ bool Cursor::nextKey(std::string& key) {
 }
 
 bool Cursor::nextKey(std::string_view& key, std::string& scratch) {
+    if (!nextMember()) return false;
+    readKey(key, scratch);
+    return true;
+}
+
+bool Cursor::nextMember() {
     skipSpace();
     if (text_[pos_] == '}') {
         ++pos_;
@@ -491,6 +512,21 @@ bool Cursor::nextKey(std::string_view& key, std::string& scratch) {
         ++pos_;
         skipSpace();
     }
+    return true;
+}
+
+bool Cursor::takeKey(std::string_view name) {
+    // The key is name when the text holds name between two quotes: name
+    // itself has no quote, backslash or control character.
+    const std::size_t end = pos_ + 1 + name.size();
+    if (end >= text_.size() || text_[end] != '"' || text_.compare(pos_ + 1, name.size(), name) != 0) return false;
+    pos_ = end + 1;
+    skipSpace();
+    ++pos_;  // ':'
+    return true;
+}
+
+void Cursor::readKey(std::string_view& key, std::string& scratch) {
     if (const auto plain = plainString()) {
         key = *plain;
     } else {
@@ -499,7 +535,6 @@ bool Cursor::nextKey(std::string_view& key, std::string& scratch) {
     }
     skipSpace();
     ++pos_;  // ':'
-    return true;
 }
 
 void Cursor::beginArray() {

@@ -40,6 +40,12 @@ public:
     // The same, with key pointing into the text where it can (valid until
     // scratch or the text changes).
     bool nextKey(std::string_view& key, std::string& scratch);
+    // nextKey in two steps: whether a member follows, then its key, which
+    // takeKey reads only when it is exactly name (the usual case when the
+    // caller can guess the next key).
+    bool nextMember();
+    bool takeKey(std::string_view name);
+    void readKey(std::string_view& key, std::string& scratch);
     // Array elements: beginArray, then nextElement until it returns false.
     void beginArray();
     bool nextElement();
