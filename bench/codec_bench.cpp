@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "service_lists.h"
+#include "sdk/common/json/list_reader.h"
 #include "sdk/common/json/record.h"
 
 namespace {
@@ -22,6 +23,22 @@ void BM_DecodeClusters(benchmark::State& state) {
     decodeList<api::Cluster>(state, body);
 }
 BENCHMARK(BM_DecodeClusters)->Arg(10)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+// The same list read as it arrives, in pieces of 100 KB as the HTTP client
+// hands them over, each cluster looked at and dropped.
+void BM_DecodeClustersInPieces(benchmark::State& state) {
+    const std::string body = json::encode(bench::sampleClusters(static_cast<int>(state.range(0))));
+    constexpr std::size_t piece = 100 * 1024;
+    for (auto _ : state) {
+        std::size_t names = 0;
+        json::ListReader<api::Cluster> reader([&names](const api::Cluster& c) { names += c.Name.size(); });
+        for (std::size_t at = 0; at < body.size(); at += piece) reader.feed(std::string_view(body).substr(at, piece));
+        if (!reader.finish()) state.SkipWithError("the list does not decode");
+        benchmark::DoNotOptimize(names);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(body.size()));
+}
+BENCHMARK(BM_DecodeClustersInPieces)->Arg(20000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_DecodeWorkers(benchmark::State& state) {
     const std::string body = json::encode(bench::sampleWorkers(5000));

@@ -12,13 +12,15 @@ namespace {
 // A listing of 10,000 workers, printed to memory.
 void printTable(benchmark::State& state, bool colours) {
     terminal::SetColorsEnabled(colours);
-    std::vector<std::vector<std::string>> rows;
-    rows.reserve(10000);
+    std::vector<std::vector<std::string>> texts;
+    std::vector<std::vector<std::string_view>> rows;
+    texts.reserve(10000);
     for (int i = 0; i < 10000; ++i) {
         const std::string n = std::to_string(i);
-        rows.push_back({"kube-dal10-cr" + n + "-w" + n, "169.47.241." + std::to_string(i % 256), "10.171.8." + n,
+        texts.push_back({"kube-dal10-cr" + n + "-w" + n, "169.47.241." + std::to_string(i % 256), "10.171.8." + n,
                         "u2c.2x4", "normal", "Ready", "dal10", "1.5.6_1500"});
     }
+    for (const auto& row : texts) rows.emplace_back(row.begin(), row.end());
     for (auto _ : state) {
         std::ostringstream out;
         terminal::PrintableTable table(out, {"ID", "Public IP", "Private IP", "Machine Type", "State", "Status",
@@ -35,7 +37,7 @@ void BM_PrintTable10000RowsColoured(benchmark::State& state) { printTable(state,
 BENCHMARK(BM_PrintTable10000Rows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintTable10000RowsColoured)->Unit(benchmark::kMillisecond);
 
-// The cluster listing as the clusters command fills it, rows moved in.
+// The cluster listing as the clusters command fills it.
 void BM_PrintClusterTable(benchmark::State& state) {
     terminal::SetColorsEnabled(false);
     const auto clusters = bench::sampleClusters(static_cast<int>(state.range(0)));

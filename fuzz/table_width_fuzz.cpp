@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     std::ostringstream out;
     terminal::PrintableTable table(out, rows.front());
     for (std::size_t r = 1; r < rows.size(); ++r) {
-        table.Add(rows[r]);
+        table.Add(std::vector<std::string_view>(rows[r].begin(), rows[r].end()));
         if (r % 3 == 0) table.Print();
     }
     table.Print();

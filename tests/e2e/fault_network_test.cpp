@@ -98,6 +98,44 @@ TEST(NetworkFaults, SuccessWithHtmlIsAFailure) {
     EXPECT_EQ(run.Out.find("OK\n"), std::string::npos) << run.Out;
 }
 
+// Lists are decoded while they arrive, yet a fault anywhere in one still
+// fails the command before any of it is shown.
+TEST(NetworkFaults, ListBrokenAfterManyGoodElementsShowsNoTable) {
+    HalvoSim sim;
+    PluginHome home(sim);
+    testsupport::TestServer service;
+    std::string clusters = "[";
+    for (int i = 0; i < 20000; ++i) {
+        clusters += R"({"id":"c)" + std::to_string(i) + R"(","name":"cluster-)" + std::to_string(i) +
+                    R"(","state":"normal","workerCount":1},)";
+    }
+    std::string workers = "[";
+    for (int i = 0; i < 5000; ++i) workers += R"({"id":"w)" + std::to_string(i) + R"(","state":"normal"},)";
+    service.Route("GET", "/v1/clusters", testsupport::Reply{200, clusters + R"({"id":"last","name":}])"});
+    service.Route("GET", "/v1/clusters/c1/workers", testsupport::Reply{200, workers + R"({"id":"last" "state":""}])"});
+    home.WriteSettings(R"({"api-endpoint":")" + service.URL() + R"("})");
+
+    RunResult listed = home.Run({"clusters"});
+    EXPECT_EQ(listed.Status, 1);
+    EXPECT_EQ(listed.Out, "Listing clusters...\nFAILED\ninvalid character '}' looking for beginning of value\n\n\n");
+    RunResult workersListed = home.Run({"workers", "c1"});
+    EXPECT_EQ(workersListed.Status, 1);
+    EXPECT_EQ(workersListed.Out,
+              "Listing cluster workers...\nFAILED\ninvalid character '\"' after object key:value pair\n\n\n");
+}
+
+TEST(NetworkFaults, ErrorStatusWithALargeHtmlBody) {
+    HalvoSim sim;
+    PluginHome home(sim);
+    testsupport::TestServer service;
+    const std::string page = "<html><body>" + std::string(20 << 20, 'x') + "</body></html>";
+    service.Route("GET", "/v1/clusters", testsupport::Reply{502, page, "text/html"});
+    home.WriteSettings(R"({"api-endpoint":")" + service.URL() + R"("})");
+    RunResult run = home.Run({"clusters"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "Listing clusters...\nFAILED\nReceived unexpected response code: 502\n\n\n");
+}
+
 TEST(NetworkFaults, ConnectionLostBeforeOrDuringTheAnswer) {
     HalvoSim sim({"--clusters", "3"});
     PluginHome home(sim);

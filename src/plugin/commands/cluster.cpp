@@ -18,10 +18,6 @@ namespace commands {
 
 namespace {
 
-std::string orDash(std::string text) {
-    if (text.empty()) return "-";
-    return text;
-}
 
 // The master's address with "ui" joined onto its path; empty when the
 // address does not parse, or when there is none yet (joining onto nothing
@@ -40,21 +36,16 @@ const std::string& requiredCluster(cli::Context& c, terminal::UI& ui) {
 
 void listClusters(resources::HalvoEndpoint& endpoint, terminal::UI& ui) {
     ui.Say("Listing clusters...");
-    Result<std::vector<api::Cluster>> clusters = endpoint.GetAllClusters();
-    if (!clusters) FailWithError(clusters.error().message, ui);
-    ui.Ok();
+    // A list can hold a hundred thousand clusters: the table keeps only its
+    // cells, taken from each cluster as it arrives, and is printed only
+    // when the whole list has been read.
     auto table = ui.Table({"Name", "ID", "State", "Created", "Workers"});
-    // The texts move into the table: a list can hold tens of thousands of
-    // clusters, and the records are not needed afterwards.
-    for (api::Cluster& cluster : *clusters) {
-        std::vector<std::string> row;
-        row.reserve(5);
-        for (std::string* text : {&cluster.Name, &cluster.ID, &cluster.State, &cluster.CreatedDate}) {
-            row.push_back(orDash(std::move(*text)));
-        }
-        row.push_back(std::to_string(cluster.WorkerCount));
-        table->Add(std::move(row));
-    }
+    const Status listed = endpoint.GetAllClusters([&table](const api::Cluster& cluster) {
+        table->Add({orDash(cluster.Name), orDash(cluster.ID), orDash(cluster.State),
+                    orDash(cluster.CreatedDate), std::to_string(cluster.WorkerCount)});
+    });
+    if (!listed) FailWithError(listed.error().message, ui);
+    ui.Ok();
     table->Print();
 }
 

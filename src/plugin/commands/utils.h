@@ -54,6 +54,9 @@ std::int64_t GetRequiredInt(const std::string& name, std::optional<std::int64_t>
 // the user to log in.
 bool AssertConfigured(plugin::PluginContext& context, terminal::UI& ui);
 
+// The text, or "-" for an empty one, as tables and detail lines show it.
+inline std::string_view orDash(const std::string& text) { return text.empty() ? std::string_view("-") : text; }
+
 namespace detail {
 
 template <class T>

@@ -16,8 +16,6 @@ namespace commands {
 
 namespace {
 
-std::string orDash(const std::string& text) { return text.empty() ? "-" : text; }
-
 std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
     return text;
@@ -46,14 +44,15 @@ std::string shownStatus(const api::Worker& worker) {
 void listWorkers(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo) {
     ui.Say("Listing cluster workers...");
     if (c.Args().empty()) FailWithUsage(c, ui);
-    auto workers = halvo.GetClusterWorkers(c.Args().back());
-    if (!workers) FailWithError(workers.error().text(), ui);
-    ui.Ok();
+    // As the cluster list: only the table's cells are kept, and the table is
+    // printed once the whole list has been read.
     auto table = ui.Table({"ID", "Public IP", "Private IP", "Machine Type", "State", "Status"});
-    for (const api::Worker& worker : *workers) {
+    const Status listed = halvo.GetClusterWorkers(c.Args().back(), [&table](const api::Worker& worker) {
         table->Add({orDash(worker.ID), orDash(worker.PublicIP), orDash(worker.PrivateIP), orDash(worker.MachineType),
                     orDash(worker.State), orDash(shownStatus(worker))});
-    }
+    });
+    if (!listed) FailWithError(listed.error().text(), ui);
+    ui.Ok();
     table->Print();
 }
 

@@ -39,10 +39,24 @@ Result<T> getOne(HalvoEndpoint& endpoint, std::string_view prefix, std::string_v
 
 constexpr std::string_view clusterWhat = "cluster name or ID";
 
+// A list read element by element, collected.
+template <class T, class Read>
+Result<std::vector<T>> collect(Read read) {
+    std::vector<T> items;
+    if (Status listed = read([&items](const T& item) { items.push_back(item); }); !listed) {
+        return std::unexpected(listed.error());
+    }
+    return items;
+}
+
 }  // namespace
 
 Result<std::vector<api::Cluster>> HalvoEndpoint::GetAllClusters() {
-    return get<std::vector<api::Cluster>>(*this, "/clusters");
+    return collect<api::Cluster>([this](const auto& each) { return GetAllClusters(each); });
+}
+
+Status HalvoEndpoint::GetAllClusters(const std::function<void(const api::Cluster&)>& each) {
+    return makeRequest("GET", "/clusters", std::nullopt, rest::ListElements<api::Cluster>{each});
 }
 
 Result<api::Cluster> HalvoEndpoint::GetCluster(std::string_view cluster) {
@@ -69,7 +83,13 @@ Status HalvoEndpoint::AddClusterSubnet(std::string_view clusterID, std::string_v
 }
 
 Result<std::vector<api::Worker>> HalvoEndpoint::GetClusterWorkers(std::string_view cluster) {
-    return getOne<std::vector<api::Worker>>(*this, "/clusters/", clusterWhat, cluster, "/workers");
+    return collect<api::Worker>([&](const auto& each) { return GetClusterWorkers(cluster, each); });
+}
+
+Status HalvoEndpoint::GetClusterWorkers(std::string_view cluster, const std::function<void(const api::Worker&)>& each) {
+    const Result<std::string> id = segment(clusterWhat, cluster);
+    if (!id) return std::unexpected(id.error());
+    return makeRequest("GET", "/clusters/" + *id + "/workers", std::nullopt, rest::ListElements<api::Worker>{each});
 }
 
 Status HalvoEndpoint::AddClusterWorkers(std::string_view cluster, std::int64_t count) {

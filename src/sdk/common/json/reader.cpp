@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace json {
 
 namespace {
@@ -26,6 +30,10 @@ std::string quoteChar(char c) {
     return std::string("'") + c + "'";
 }
 
+Error invalidCharacter(char c, std::string_view context) {
+    return Error("invalid character " + quoteChar(c) + " " + std::string(context));
+}
+
 enum class NonAscii { Plain, Stops };
 
 // The offset of the first byte from pos on that ends a plain run inside a
@@ -34,6 +42,17 @@ enum class NonAscii { Plain, Stops };
 // service sends, so they are scanned eight bytes at a time.
 template <NonAscii nonAscii>
 std::size_t skipPlain(std::string_view s, std::size_t pos) {
+#if defined(__SSE2__)
+    // Sixteen bytes at a time where the processor has the instructions.
+    const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), control = _mm_set1_epi8(0x1F);
+    for (; pos + 16 <= s.size(); pos += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos));
+        const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes);
+        __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), controls);
+        if constexpr (nonAscii == NonAscii::Stops) stops = _mm_or_si128(stops, _mm_cmplt_epi8(bytes, _mm_setzero_si128()));
+        if (const int mask = _mm_movemask_epi8(stops)) return pos + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         constexpr std::uint64_t ones = 0x0101010101010101, high = 0x8080808080808080;
         // High bit set in (at least) the lowest byte that is zero, or below n.
@@ -80,12 +99,15 @@ public:
         while (pos_ < s_.size() && isSpace(s_[pos_])) ++pos_;
     }
     std::size_t pos() const { return pos_; }
+    // Whether the text ended before the value did.
+    bool truncated() const { return truncated_; }
 
 private:
-    static Error eof() { return Error("unexpected end of JSON input"); }
-    static Error invalid(char c, std::string_view context) {
-        return Error("invalid character " + quoteChar(c) + " " + std::string(context));
+    Error eof() {
+        truncated_ = true;
+        return Error("unexpected end of JSON input");
     }
+    static Error invalid(char c, std::string_view context) { return invalidCharacter(c, context); }
 
     std::optional<Error> object(int depth) {
         ++pos_;
@@ -218,6 +240,7 @@ private:
     std::string_view s_;
     std::size_t pos_ = 0;
     std::size_t* outerElements_;
+    bool truncated_ = false;
 };
 
 unsigned hexValue(char c) {
@@ -444,6 +467,14 @@ std::string Cursor::readString() {
     return out;
 }
 
+void Cursor::readString(std::string& out) {
+    if (const auto plain = plainString()) {
+        out.assign(*plain);
+    } else {
+        out = readString();
+    }
+}
+
 void Cursor::beginObject() {
     skipSpace();
     ++pos_;
@@ -466,6 +497,12 @@ bool Cursor::nextKey(std::string& key) {
 }
 
 bool Cursor::nextKey(std::string_view& key, std::string& scratch) {
+    if (!nextMember()) return false;
+    readKey(key, scratch);
+    return true;
+}
+
+bool Cursor::nextMember() {
     skipSpace();
     if (text_[pos_] == '}') {
         ++pos_;
@@ -475,6 +512,21 @@ bool Cursor::nextKey(std::string_view& key, std::string& scratch) {
         ++pos_;
         skipSpace();
     }
+    return true;
+}
+
+bool Cursor::takeKey(std::string_view name) {
+    // The key is name when the text holds name between two quotes: name
+    // itself has no quote, backslash or control character.
+    const std::size_t end = pos_ + 1 + name.size();
+    if (end >= text_.size() || text_[end] != '"' || text_.compare(pos_ + 1, name.size(), name) != 0) return false;
+    pos_ = end + 1;
+    skipSpace();
+    ++pos_;  // ':'
+    return true;
+}
+
+void Cursor::readKey(std::string_view& key, std::string& scratch) {
     if (const auto plain = plainString()) {
         key = *plain;
     } else {
@@ -483,7 +535,6 @@ bool Cursor::nextKey(std::string_view& key, std::string& scratch) {
     }
     skipSpace();
     ++pos_;  // ':'
-    return true;
 }
 
 void Cursor::beginArray() {
@@ -527,6 +578,23 @@ Value Cursor::readValue() {
         }
     }
     return Value();
+}
+
+ElementCheck checkElement(std::string_view text) {
+    Validator v(text, nullptr);
+    // Depth 1: inside the outermost array, as validate() reads its elements.
+    if (auto e = v.value(1)) {
+        if (v.truncated()) return {ElementCheck::Incomplete};
+        return {ElementCheck::Invalid, 0, 0, std::move(e)};
+    }
+    const std::size_t end = v.pos();
+    v.space();
+    if (v.pos() == text.size()) return {ElementCheck::Incomplete};
+    switch (text[v.pos()]) {
+        case ',': return {ElementCheck::More, end, v.pos() + 1};
+        case ']': return {ElementCheck::Last, end, v.pos() + 1};
+        default: return {ElementCheck::Invalid, 0, 0, invalidCharacter(text[v.pos()], "after array element")};
+    }
 }
 
 Result<Value> parse(std::string_view text) {

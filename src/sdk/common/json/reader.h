@@ -30,6 +30,8 @@ public:
     void readNull();
     std::string_view readNumberText();
     std::string readString();
+    // The same into out, reusing its storage.
+    void readString(std::string& out);
 
     // Object members: call beginObject, then nextKey until it returns false;
     // after each key read or skip exactly one value.
@@ -38,6 +40,12 @@ public:
     // The same, with key pointing into the text where it can (valid until
     // scratch or the text changes).
     bool nextKey(std::string_view& key, std::string& scratch);
+    // nextKey in two steps: whether a member follows, then its key, which
+    // takeKey reads only when it is exactly name (the usual case when the
+    // caller can guess the next key).
+    bool nextMember();
+    bool takeKey(std::string_view name);
+    void readKey(std::string_view& key, std::string& scratch);
     // Array elements: beginArray, then nextElement until it returns false.
     void beginArray();
     bool nextElement();
@@ -59,5 +67,18 @@ private:
 
 // Parses text holding exactly one JSON value.
 Result<Value> parse(std::string_view text);
+
+// Checks the element of an outermost array at the start of text, and the
+// separator after it, as validate() checks them; for readers that get a list
+// in pieces. More: a comma follows, Last: the closing bracket; the element
+// ends at end and the next one may start at next. Invalid: error is what
+// validate() reports for the whole list. Incomplete: text ends first.
+struct ElementCheck {
+    enum Kind { More, Last, Invalid, Incomplete } kind;
+    std::size_t end = 0;
+    std::size_t next = 0;
+    std::optional<Error> error;
+};
+ElementCheck checkElement(std::string_view text);
 
 }  // namespace json

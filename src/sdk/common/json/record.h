@@ -253,6 +253,21 @@ void readFieldAt(Cursor& c, R& record, DecodeContext& ctx, std::size_t index, st
     (void)((index == I && (readField(c, record, ctx, std::get<I>(table)), true)) || ...);
 }
 
+// Reads the next member when its key is, written plainly, the name of the
+// first field from next on: services send the keys of a record in the same
+// order every time. next moves past the field read.
+template <class R>
+bool readGuessed(Cursor& c, R& record, DecodeContext& ctx, std::size_t& next) {
+    constexpr auto& names = wireNames<R>;
+    if constexpr (names.empty()) return false;
+    std::size_t i = next % names.size();
+    for (std::size_t k = 0; k < names.size() && !names[i]; ++k) i = (i + 1) % names.size();
+    if (!names[i] || !c.takeKey(*names[i])) return false;
+    readFieldAt(c, record, ctx, i, std::make_index_sequence<wireNames<R>.size()>());
+    next = i + 1;
+    return true;
+}
+
 // Reads the value of key when it is exactly the name of a field; next is
 // where the search starts and moves past the field found.
 template <class R>
@@ -292,7 +307,7 @@ struct Codec<std::string> {
     static void read(Cursor& c, std::string& v, DecodeContext& ctx) {
         if (detail::readNull(c, v)) return;
         if (c.peek() != Value::Kind::String) return detail::mismatch(c, ctx, "string");
-        v = c.readString();
+        c.readString(v);
     }
 };
 
@@ -436,7 +451,11 @@ struct Codec<R> {
         std::string scratch;
         std::size_t next = 0;
         c.beginObject();
-        while (c.nextKey(key, scratch)) {
+        while (c.nextMember()) {
+            if constexpr (detail::isFlat<R>) {
+                if (detail::readGuessed(c, v, ctx, next)) continue;
+            }
+            c.readKey(key, scratch);
             if constexpr (detail::isFlat<R>) {
                 if (detail::readExact(c, v, key, ctx, next)) continue;
             } else {

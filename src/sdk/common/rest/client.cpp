@@ -1,6 +1,7 @@
 #include "sdk/common/rest/client.h"
 
 #include <algorithm>
+#include <streambuf>
 
 namespace rest {
 
@@ -11,6 +12,31 @@ bool onlyWhiteSpace(std::string_view body) {
 }
 
 bool isSuccess(int status) { return status >= 200 && status <= 299; }
+
+// An error answer is held whole to be decoded or shown; beyond this size it
+// is no error record, and reading on would only cost memory.
+constexpr std::size_t maxErrorBody = std::size_t{1} << 20;
+
+// Hands what is written to it to a piece reader.
+class PieceBuffer : public std::streambuf {
+public:
+    explicit PieceBuffer(json::PieceReader* reader) : reader_(reader) {}
+
+protected:
+    std::streamsize xsputn(const char* data, std::streamsize size) override {
+        reader_->feed(std::string_view(data, static_cast<std::size_t>(size)));
+        return size;
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char byte = traits_type::to_char_type(c);
+        reader_->feed(std::string_view(&byte, 1));
+        return c;
+    }
+
+private:
+    json::PieceReader* reader_;
+};
 
 }  // namespace
 
@@ -28,10 +54,14 @@ DoResult Client::Do(const Request& request, const Target& success, const Target&
     if (!built->Header.Has("Accept")) built->Header.Set("Accept", "application/json");
     if (!built->Header.Has("Content-Type")) built->Header.Set("Content-Type", "application/json");
 
-    const BodyChooser choose = [&success](const HttpResponse& head) {
-        if (!isSuccess(head.StatusCode)) return BodyTarget::Collect();
+    const std::unique_ptr<json::PieceReader> reader = success.reader();
+    PieceBuffer pieces(reader.get());
+    std::ostream toReader(&pieces);
+    const BodyChooser choose = [&](const HttpResponse& head) {
+        if (!isSuccess(head.StatusCode)) return BodyTarget::Collect(maxErrorBody);
         if (success.absent()) return BodyTarget::Discard();
         if (success.sink()) return BodyTarget::Stream(*success.sink());
+        if (reader) return BodyTarget::Stream(toReader);
         return BodyTarget::Collect();
     };
     const std::shared_ptr<HttpClient> client = HTTPClient ? HTTPClient : DefaultClient();
@@ -61,6 +91,15 @@ DoResult Client::Do(const Request& request, const Target& success, const Target&
         return result;
     }
     if (success.sink()) return result;
+    if (reader) {
+        if (reader->blank()) {
+            result.error = ErrEmptyResponseBody;
+        } else if (Status decoded = reader->finish(); !decoded) {
+            result.error = decoded.error();
+            response.Body = reader->kept();  // for the trace
+        }
+        return result;
+    }
     if (onlyWhiteSpace(response.Body)) {
         result.error = ErrEmptyResponseBody;
         return result;

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "sdk/common/error.h"
+#include "sdk/common/json/list_reader.h"
 #include "sdk/common/json/record.h"
 #include "sdk/common/rest/header.h"
 #include "sdk/common/rest/http_client.h"
@@ -31,11 +32,26 @@ struct ErrorResponse {
 inline const Error ErrEmptyResponseBody{"empty response body"};
 inline bool IsErrEmptyResponseBody(const Error& e) { return e.message == ErrEmptyResponseBody.message; }
 
+// A JSON list answer handed over element by element while it arrives, for
+// lists too long to hold whole. On an error the elements already handed
+// over are to be dropped: the whole list would not have decoded.
+template <class T>
+struct ListElements {
+    std::function<void(const T&)> each;
+};
+
+namespace detail {
+template <class T>
+inline constexpr bool isListElements = false;
+template <class T>
+inline constexpr bool isListElements<ListElements<T>> = true;
+}  // namespace detail
+
 // Where Do puts a response body: nowhere (nullptr, std::nullopt or nothing),
-// a byte sink (any std::ostream, raw bytes), or a caller's value decoded from
+// a byte sink (any std::ostream, raw bytes), a caller's value decoded from
 // JSON (a record with jsonFields, a std::vector of them, std::string,
-// json::Value, ...). References and pointers both work; a null pointer means
-// nowhere.
+// json::Value, ...), or a list's elements one by one (ListElements).
+// References and pointers both work; a null pointer means nowhere.
 class Target {
 public:
     Target() = default;
@@ -45,7 +61,12 @@ public:
     Target(std::ostream* sink) : sink_(sink) {}
 
     template <class T>
-        requires(!std::is_base_of_v<std::ostream, T> && !std::is_const_v<T> && !std::is_same_v<T, Target>)
+    Target(const ListElements<T>& list)
+        : reader_([each = list.each] { return std::make_unique<json::ListReader<T>>(each); }) {}
+
+    template <class T>
+        requires(!std::is_base_of_v<std::ostream, T> && !std::is_const_v<T> && !std::is_same_v<T, Target> &&
+                 !detail::isListElements<T>)
     Target(T& value)
         : decode_([&value](std::string_view text, json::Trailing trailing) {
               return json::decode(text, value, trailing);
@@ -57,13 +78,16 @@ public:
         if (value) *this = Target(*value);
     }
 
-    bool absent() const { return !sink_ && !decode_; }
+    bool absent() const { return !sink_ && !decode_ && !reader_; }
     std::ostream* sink() const { return sink_; }
     Status decode(std::string_view text, json::Trailing trailing) const { return decode_(text, trailing); }
+    // A reader for a body decoded while it arrives; null for other targets.
+    std::unique_ptr<json::PieceReader> reader() const { return reader_ ? reader_() : nullptr; }
 
 private:
     std::ostream* sink_ = nullptr;
     std::function<Status(std::string_view, json::Trailing)> decode_;
+    std::function<std::unique_ptr<json::PieceReader>()> reader_;
 };
 
 // The outcome of Do.

@@ -148,6 +148,87 @@ TEST(ClientDo, SuccessBodies) {
     }
 }
 
+// A list handed over element by element while it arrives ends as decoding
+// the whole body would.
+TEST(ClientDo, ListElementBodies) {
+    struct Case {
+        const char* name;
+        Reply reply;
+        const char* wantError;  // nullptr: success
+        std::vector<std::string> wantNames;
+    };
+    std::string many = "[";
+    std::vector<std::string> manyNames;
+    for (int i = 0; i < 30000; ++i) {
+        manyNames.push_back("cluster-" + std::to_string(i));
+        many += (i ? "," : "") + std::string(R"({"id":"x","name":")") + manyNames.back() + R"(","workerCount":1})";
+    }
+    const Case cases[] = {
+        {"a long list", json(200, many + "]"), nullptr, manyNames},
+        {"trailing bytes ignored", json(200, R"([{"name":"a"}] garbage)"), nullptr, {"a"}},
+        {"null is an empty list", json(200, "null"), nullptr, {}},
+        {"only white space", json(200, "  "), "empty response body", {}},
+        {"a long list broken at its end", json(200, many + R"(,{"name":]})"),
+         "invalid character ']' looking for beginning of value", {}},
+        {"a long list without its end", json(200, many), "unexpected end of JSON input", {}},
+        {"not a list", Reply{200, "<html>hi</html>", "text/html", {}, {}},
+         "invalid character '<' looking for beginning of value", {}},
+        {"not a list but JSON", json(200, R"({"name":"a"})"), "json: cannot unmarshal object into value of type array",
+         {}},
+        {"wrong type inside", json(200, R"([{"name":"a"},{"name":5}])"),
+         "json: cannot unmarshal number 5 into field \"name\" of type string", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestServer server;
+        server.Route("GET", "/list", c.reply);
+        std::vector<std::string> names;
+        const rest::ListElements<Cluster> each{[&names](const Cluster& cluster) { names.push_back(cluster.Name); }};
+        const auto result = rest::Client{}.Do(rest::NewRequest("GET", server.URL() + "/list"), each);
+        ASSERT_TRUE(result.response);
+        if (!c.wantError) {
+            EXPECT_TRUE(result.ok()) << result.error->message;
+            EXPECT_EQ(names, c.wantNames);
+            EXPECT_EQ(result.response->Body, "") << "the list is not held";
+            continue;
+        }
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error->message, c.wantError);
+        EXPECT_FALSE(result.errorResponse);
+    }
+}
+
+TEST(ClientDo, ListCutOffInTheMiddleFailsAsTheTransport) {
+    std::string body = "[";
+    for (int i = 0; i < 5000; ++i) body += R"({"name":"cluster-)" + std::to_string(i) + R"("},)";
+    RawServer server("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size() * 2) + "\r\n\r\n" + body);
+    std::size_t handedOver = 0;
+    const auto result = rest::Client{}.Do(rest::NewRequest("GET", server.URL() + "/list"),
+                                          rest::ListElements<Cluster>{[&](const Cluster&) { ++handedOver; }});
+    ASSERT_TRUE(result.response);
+    ASSERT_FALSE(result.ok());
+    ASSERT_TRUE(result.response->BodyError);
+    EXPECT_EQ(result.error->message, result.response->BodyError->message);
+    EXPECT_LE(handedOver, 5000u);
+}
+
+TEST(ClientDo, LargeErrorBodiesAreReadOnlyInPart) {
+    const std::string html = "<html>" + std::string(3 << 20, 'x') + "</html>";
+    TestServer server;
+    server.Route("GET", "/list", Reply{502, html, "text/html", {}, {}});
+    ServiceError errorValue;
+    bool handedOver = false;
+    const auto result = rest::Client{}.Do(rest::NewRequest("GET", server.URL() + "/list"),
+                                          rest::ListElements<Cluster>{[&](const Cluster&) { handedOver = true; }},
+                                          errorValue);
+    ASSERT_TRUE(result.response);
+    EXPECT_EQ(result.response->StatusCode, 502);
+    ASSERT_TRUE(result.errorResponse);
+    EXPECT_EQ(result.errorResponse->Message, html.substr(0, 1 << 20));
+    EXPECT_FALSE(handedOver);
+    EXPECT_EQ(errorValue.IncidentID, "");
+}
+
 TEST(ClientDo, ErrorBodies) {
     struct Case {
         const char* name;

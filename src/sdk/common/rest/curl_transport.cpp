@@ -99,7 +99,8 @@ void finishHead(Exchange& x) {
     const std::string length = x.response.Header.Get("Content-Length");
     std::size_t size = 0;
     const auto r = std::from_chars(length.data(), length.data() + length.size(), size);
-    if (r.ec == std::errc() && size > 0) x.response.Body.reserve(std::min(size, maxReserve));
+    const std::size_t cap = x.target.limit > 0 ? std::min(x.target.limit, maxReserve) : maxReserve;
+    if (r.ec == std::errc() && size > 0) x.response.Body.reserve(std::min(size, cap));
 }
 
 void parseStatusLine(Exchange& x, std::string_view line) {
@@ -136,6 +137,11 @@ size_t onBody(char* data, size_t size, size_t count, void* userdata) {
     if (!x.headComplete) finishHead(x);
     switch (x.target.kind) {
         case BodyTarget::Kind::Collect:
+            if (x.target.limit > 0 && x.response.Body.size() + n > x.target.limit) {
+                x.response.Body.append(data, x.target.limit - x.response.Body.size());
+                x.stoppedOnPurpose = true;
+                return 0;
+            }
             x.response.Body.append(data, n);
             return n;
         case BodyTarget::Kind::Stream:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -37,8 +38,11 @@ struct BodyTarget {
     enum class Kind { Collect, Stream, Discard };
     Kind kind = Kind::Collect;
     std::ostream* sink = nullptr;
+    std::size_t limit = 0;  // of a collected body; zero means none
 
-    static BodyTarget Collect() { return {}; }
+    // The body is held in the response; with a limit, only its first limit
+    // bytes, and the rest is not read.
+    static BodyTarget Collect(std::size_t limit = 0) { return {Kind::Collect, nullptr, limit}; }
     // The body is written to sink as it arrives, never held whole in memory.
     static BodyTarget Stream(std::ostream& sink) { return {Kind::Stream, &sink}; }
     // The body is not read; the connection is dropped instead.

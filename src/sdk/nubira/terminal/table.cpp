@@ -1,6 +1,8 @@
 #include "sdk/nubira/terminal/table.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "sdk/common/encoding/control_characters.h"
 #include "sdk/nubira/terminal/color.h"
@@ -42,12 +44,57 @@ std::size_t widthWithoutColor(std::string_view text) {
     std::size_t width = 0;
     std::size_t i = 0;
     while (i < text.size()) {
+        // Runs of ASCII, the usual text, are counted eight bytes at a time.
+        if (i + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            if ((word & 0x8080808080808080) == 0) {
+                width += 8;
+                i += 8;
+                continue;
+            }
+        }
         const std::size_t length = utf8Length(text, i);
         width += length == 3 ? 2 : 1;
         i += length == 0 ? 1 : length;
     }
     return width;
 }
+
+// Whether text has a byte that may start a control character: below 0x20,
+// 0x7F, or 0xC2 (which starts U+0080..U+009F). Eight ASCII bytes at a time.
+bool mayHoldControls(std::string_view text) {
+    constexpr std::uint64_t ones = 0x0101010101010101, high = 0x8080808080808080;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        // Bytes below 0x20, and bytes from 0x7F on.
+        if ((((word - ones * 0x20) & ~word) | ((word + ones) | word)) & high) break;
+    }
+    return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c < 0x20 || c == 0x7F || c == 0xC2;
+    });
+}
+
+void putNumber(std::string& out, std::size_t n) {
+    for (; n >= 0x80; n >>= 7) out += static_cast<char>((n & 0x7F) | 0x80);
+    out += static_cast<char>(n);
+}
+
+std::size_t takeNumber(const char*& p) {
+    std::size_t n = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto byte = static_cast<unsigned char>(*p++);
+        n |= static_cast<std::size_t>(byte & 0x7F) << shift;
+        if (byte < 0x80) return n;
+    }
+}
+
+constexpr std::size_t blockSize = 64 * 1024;
+// Output is written in blocks of about this size.
+constexpr std::size_t flushAt = 64 * 1024;
 
 }  // namespace
 
@@ -61,17 +108,10 @@ PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> he
     for (std::string& header : this->headers) encoding::EscapeControlCharactersIn(header);
 }
 
-// Cells hold names and values from the service: each line of a cell has its
-// control characters escaped before it is measured, so that widths count
-// what the terminal shows.
-void PrintableTable::Add(std::vector<std::string> cells) {
-    // A row of single-line cells, the usual kind, is kept as it is.
-    const auto multiLine = [](const std::string& c) { return c.find('\n') != std::string::npos; };
-    if (!cells.empty() && std::none_of(cells.begin(), cells.end(), multiLine)) {
-        for (std::string& cell : cells) encoding::EscapeControlCharactersIn(cell);
-        rows.push_back(std::move(cells));
-        return;
-    }
+void PrintableTable::Add(std::span<const std::string_view> cells) {
+    // A row of single-line cells, the usual kind, is one line.
+    const auto multiLine = [](std::string_view c) { return c.find('\n') != std::string_view::npos; };
+    if (!cells.empty() && std::none_of(cells.begin(), cells.end(), multiLine)) return addLine(cells);
     std::vector<std::vector<std::string_view>> lines(cells.size());
     std::size_t height = 0;
     for (std::size_t k = 0; k < cells.size(); ++k) {
@@ -84,13 +124,34 @@ void PrintableTable::Add(std::vector<std::string> cells) {
         }
         height = std::max(height, lines[k].size());
     }
+    std::vector<std::string_view> line(cells.size());
     for (std::size_t i = 0; i < height; ++i) {
-        std::vector<std::string> row;
-        row.reserve(cells.size());
-        for (const auto& cellLines : lines) {
-            row.push_back(encoding::EscapeControlCharacters(i < cellLines.size() ? cellLines[i] : std::string_view()));
-        }
-        rows.push_back(std::move(row));
+        for (std::size_t k = 0; k < cells.size(); ++k) line[k] = i < lines[k].size() ? lines[k][i] : std::string_view();
+        addLine(line);
+    }
+}
+
+// Cells hold names and values from the service: each line of a cell has its
+// control characters escaped before it is measured and kept, so that widths
+// count what the terminal shows.
+void PrintableTable::addLine(std::span<const std::string_view> cells) {
+    shown.assign(cells.begin(), cells.end());
+    escaped.resize(cells.size());
+    constexpr std::size_t numberBytes = 10;
+    std::size_t size = numberBytes;
+    for (std::size_t c = 0; c < shown.size(); ++c) {
+        if (mayHoldControls(shown[c])) shown[c] = escaped[c] = encoding::EscapeControlCharacters(shown[c]);
+        size += numberBytes + shown[c].size();
+    }
+    if (rows.empty() || rows.back().capacity() - rows.back().size() < size) {
+        rows.emplace_back().reserve(std::max(blockSize, size));
+    }
+    std::string& block = rows.back();
+    putNumber(block, shown.size());
+    for (std::size_t c = 0; c < shown.size(); ++c) {
+        putNumber(block, shown[c].size());
+        block += shown[c];
+        if (c < maxSizes.size()) maxSizes[c] = std::max(maxSizes[c], VisibleWidth(shown[c]));
     }
 }
 
@@ -102,23 +163,10 @@ void PrintableTable::appendCell(std::string& line, std::string_view text, std::s
 }
 
 void PrintableTable::Print() {
-    // Widths of the pending cells, row after row, measured once and used
-    // for the fill too.
-    std::vector<std::size_t> widths;
-    std::size_t cells = 0;
-    for (const auto& row : rows) cells += row.size();
-    widths.reserve(cells);
-    for (const auto& row : rows) {
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            const std::size_t width = VisibleWidth(row[c]);
-            widths.push_back(width);
-            if (c < maxSizes.size()) maxSizes[c] = std::max(maxSizes[c], width);
-        }
-    }
     for (std::size_t c = 0; c < headers.size(); ++c) maxSizes[c] = std::max(maxSizes[c], VisibleWidth(headers[c]));
 
     std::string out;
-    constexpr std::size_t flushAt = 64 * 1024;
+    out.reserve(flushAt + 4096);
     if (!headerPrinted) {
         for (std::size_t c = 0; c < headers.size(); ++c) {
             appendCell(out, HeaderColor(headers[c]), VisibleWidth(headers[c]), c);
@@ -126,17 +174,25 @@ void PrintableTable::Print() {
         out += '\n';
         headerPrinted = true;
     }
-    const std::size_t* width = widths.data();
-    for (const auto& row : rows) {
-        for (std::size_t c = 0; c < row.size(); ++c, ++width) {
-            if (c == 0) appendCell(out, TableContentHeaderColor(row[c]), *width, c);
-            else appendCell(out, row[c], *width, c);
+    for (std::string& block : rows) {
+        const char* p = block.data();
+        const char* const end = p + block.size();
+        while (p < end) {
+            const std::size_t cells = takeNumber(p);
+            for (std::size_t c = 0; c < cells; ++c) {
+                const std::size_t length = takeNumber(p);
+                const std::string_view cell(p, length);
+                p += length;
+                if (c == 0) appendCell(out, TableContentHeaderColor(cell), VisibleWidth(cell), c);
+                else appendCell(out, cell, VisibleWidth(cell), c);
+            }
+            out += '\n';
+            if (out.size() >= flushAt) {
+                writer.write(out.data(), static_cast<std::streamsize>(out.size()));
+                out.clear();
+            }
         }
-        out += '\n';
-        if (out.size() >= flushAt) {
-            writer.write(out.data(), static_cast<std::streamsize>(out.size()));
-            out.clear();
-        }
+        std::string().swap(block);
     }
     writer.write(out.data(), static_cast<std::streamsize>(out.size()));
     writer.flush();

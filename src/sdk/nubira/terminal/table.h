@@ -4,7 +4,9 @@
 // Print; column widths count visible characters only and only ever grow.
 
 #include <cstddef>
+#include <initializer_list>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +18,9 @@ public:
     virtual ~Table() = default;
     // Adds one row; a cell holding newlines spreads over several lines. Cells
     // are plain text: control characters in them, colour sequences included,
-    // are shown escaped.
-    virtual void Add(std::vector<std::string> cells) = 0;
+    // are shown escaped. The texts are copied.
+    virtual void Add(std::span<const std::string_view> cells) = 0;
+    void Add(std::initializer_list<std::string_view> cells) { Add(std::span(cells.begin(), cells.size())); }
     // Writes the header line (first call only) and the rows added since the
     // previous call.
     virtual void Print() = 0;
@@ -27,17 +30,27 @@ class PrintableTable : public Table {
 public:
     PrintableTable(std::ostream& writer, std::vector<std::string> headers);
 
-    void Add(std::vector<std::string> cells) override;
+    using Table::Add;
+    void Add(std::span<const std::string_view> cells) override;
     void Print() override;
 
 private:
+    void addLine(std::span<const std::string_view> cells);
     void appendCell(std::string& line, std::string_view text, std::size_t width, std::size_t column) const;
 
     std::ostream& writer;
     std::vector<std::string> headers;
     bool headerPrinted = false;
+    // Widths of every cell added so far, pending rows included: they only
+    // grow, so measuring as rows come in gives what Print would measure.
     std::vector<std::size_t> maxSizes;
-    std::vector<std::vector<std::string>> rows;
+    // The pending rows, packed, since a listing can have a hundred thousand:
+    // per row its cell count, then per cell its length and its bytes, in
+    // blocks that are filled one after the other and never moved.
+    std::vector<std::string> rows;
+    // Scratch of addLine: the cells as shown, and those that needed escaping.
+    std::vector<std::string_view> shown;
+    std::vector<std::string> escaped;
 };
 
 // Columns a text takes on a terminal: colour sequences take none, a

@@ -11,7 +11,7 @@ namespace {
 std::string printed(const std::vector<std::string>& headers, const std::vector<std::vector<std::string>>& rows) {
     std::ostringstream out;
     terminal::PrintableTable table(out, headers);
-    for (const auto& row : rows) table.Add(row);
+    for (const auto& row : rows) table.Add(std::vector<std::string_view>(row.begin(), row.end()));
     table.Print();
     return out.str();
 }
@@ -126,6 +126,26 @@ TEST(Table, EmptyAddsAndRepeatedPrints) {
               "a    1   \n"
               "abcdef   2   \n"
               "b        3   \n");
+}
+
+TEST(Table, ManyRowsAndLongCellsComeOutAsAdded) {
+    terminal::SetColorsEnabled(false);
+    // Enough rows to fill many of the blocks rows are kept in, cells of every
+    // length up to several hundred bytes, and a cell larger than a block.
+    std::ostringstream out;
+    terminal::PrintableTable table(out, {"N", "Text"});
+    std::string want = "N     Text   \n";
+    for (int i = 0; i < 20000; ++i) {
+        const std::string n = std::to_string(i % 1000);
+        const std::string text(static_cast<std::size_t>(i % 700), static_cast<char>('a' + i % 26));
+        table.Add({n, text});
+        want += n + std::string(3 - n.size(), ' ') + "   " + text + "   \n";
+    }
+    const std::string huge(200000, 'h');
+    table.Add({"big", huge});
+    want += "big   " + huge + "   \n";
+    table.Print();
+    EXPECT_TRUE(out.str() == want) << "the output differs from the rows added";
 }
 
 TEST(Table, ShortRowsAndExtraCells) {

@@ -1,0 +1,111 @@
+#include "sdk/common/json/list_reader.h"
+
+#include <algorithm>
+
+namespace json {
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The validator's own words for text that ends too early.
+Error endOfInput() { return validate(std::string_view(), Trailing::Ignore).error(); }
+
+}  // namespace
+
+void PieceReader::feed(std::string_view piece) {
+    switch (state_) {
+        case State::Done:
+        case State::Broken: return;  // trailing text is ignored; the error is known
+        case State::Other: buffer_.append(piece); return;
+        case State::Elements: scan(piece); return;
+        case State::Start: break;
+    }
+    std::size_t start = 0;
+    while (start < piece.size() && isSpace(piece[start])) ++start;
+    if (start == piece.size()) return;
+    if (piece[start] != '[') {
+        state_ = State::Other;
+        buffer_.assign(piece.substr(start));
+        return;
+    }
+    state_ = State::Elements;
+    scan(piece.substr(start + 1));
+}
+
+void PieceReader::scan(std::string_view piece) {
+    // An element held from earlier pieces is finished first, taking from the
+    // piece only about as much again as is held, so that most of the text is
+    // read where it lies instead of being copied.
+    const std::size_t held = buffer_.size();
+    std::size_t taken = 0;
+    while (!buffer_.empty()) {
+        if (taken == piece.size()) return;
+        const std::size_t take = std::min(piece.size() - taken, std::max<std::size_t>(buffer_.size(), 4096));
+        buffer_.append(piece.substr(taken, take));
+        taken += take;
+        if (buffer_.size() < checkAt_) continue;
+        const std::size_t used = scanText(buffer_, true);
+        if (state_ == State::Broken) return;  // kept() shows the broken element
+        if (state_ == State::Done) return buffer_.clear();
+        if (used == 0) continue;
+        buffer_.clear();
+        piece.remove_prefix(used - held);
+    }
+    const std::size_t used = scanText(piece, false);
+    if (state_ != State::Done) buffer_.assign(piece.substr(used));
+}
+
+std::size_t PieceReader::scanText(std::string_view text, bool heldOnly) {
+    std::size_t pos = 0;
+    for (;;) {
+        while (pos < text.size() && isSpace(text[pos])) ++pos;
+        if (pos == text.size()) return pos;
+        if (first_ && text[pos] == ']') {
+            state_ = State::Done;
+            return pos + 1;
+        }
+        first_ = false;
+        ElementCheck check = checkElement(text.substr(pos));
+        switch (check.kind) {
+            case ElementCheck::Incomplete:
+                // Checked again once about twice as much has arrived, so
+                // that a huge element is not checked over and over.
+                checkAt_ = 2 * (text.size() - pos);
+                return pos;
+            case ElementCheck::Invalid:
+                broken_ = std::move(check.error);
+                state_ = State::Broken;
+                return pos;
+            case ElementCheck::More:
+            case ElementCheck::Last:
+                checkAt_ = 0;
+                element(text.substr(pos, check.end));
+                pos += check.next;
+                if (check.kind == ElementCheck::Last) {
+                    state_ = State::Done;
+                    return pos;
+                }
+                if (heldOnly) return pos;
+        }
+    }
+}
+
+Status PieceReader::finish() {
+    if (state_ == State::Elements && !buffer_.empty()) {
+        // The held element may not have been checked since its last pieces.
+        checkAt_ = 0;
+        const std::string held = std::exchange(buffer_, std::string());
+        scan(held);
+    }
+    switch (state_) {
+        case State::Done: return listEnd();
+        case State::Other: return whole(buffer_);
+        case State::Broken: return std::unexpected(*broken_);
+        case State::Start:
+        case State::Elements: break;
+    }
+    return std::unexpected(endOfInput());
+}
+
+}  // namespace json

@@ -1,0 +1,89 @@
+#pragma once
+
+// Decoding of a JSON list while it arrives in pieces: each element is checked
+// and decoded as soon as it is complete, so a list of thousands of records is
+// never held whole, neither as text nor as records. The outcome is that of
+// json::decode on the whole text with trailing text ignored: the same
+// elements, the same first type error and the same syntax error text.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sdk/common/error.h"
+#include "sdk/common/json/record.h"
+
+namespace json {
+
+// Takes the text of one JSON value in pieces. A list is split into its
+// elements, each checked as validate() checks it; any other value is kept
+// and decoded whole at the end.
+class PieceReader {
+public:
+    virtual ~PieceReader() = default;
+
+    void feed(std::string_view piece);
+    // Whether nothing but white space has arrived so far.
+    bool blank() const { return state_ == State::Start; }
+    // After the last piece: the outcome decode() gives for the whole text.
+    Status finish();
+    // The text held back: a value that is not a list, or the start of the
+    // element where a list broke. For diagnostics.
+    std::string_view kept() const { return buffer_; }
+
+protected:
+    // A complete, valid element of the list; the text lasts for the call only.
+    virtual void element(std::string_view text) = 0;
+    // The whole text of a value that is not a list.
+    virtual Status whole(std::string_view text) = 0;
+    // The list ended well; reports a type error found in an element.
+    virtual Status listEnd() = 0;
+
+private:
+    enum class State { Start, Elements, Other, Broken, Done };
+    void scan(std::string_view piece);
+    // Reads elements and separators from text (only the first element when
+    // heldOnly); returns how much of text was used.
+    std::size_t scanText(std::string_view text, bool heldOnly);
+
+    State state_ = State::Start;
+    std::string buffer_;           // the unfinished element, or see kept()
+    bool first_ = true;            // "]" may end the list here
+    std::size_t checkAt_ = 0;      // size at which the held element is worth checking again
+    std::optional<Error> broken_;  // the syntax error of a broken list
+};
+
+// Decodes each element of a list into one record, reused from element to
+// element (its texts keep their storage), and hands it to each.
+template <class T>
+class ListReader final : public PieceReader {
+public:
+    explicit ListReader(std::function<void(const T&)> each) : each_(std::move(each)) {}
+
+private:
+    void element(std::string_view text) override {
+        static const T blank{};
+        item_ = blank;
+        Cursor cursor(text);
+        Codec<T>::read(cursor, item_, ctx_);
+        each_(item_);
+    }
+    Status whole(std::string_view text) override {
+        // null is an empty list; any other value is a type error.
+        std::vector<T> none;
+        return decode(text, none, Trailing::Ignore);
+    }
+    Status listEnd() override {
+        if (ctx_.error) return std::unexpected(*ctx_.error);
+        return {};
+    }
+
+    std::function<void(const T&)> each_;
+    T item_{};
+    DecodeContext ctx_;
+};
+
+}  // namespace json

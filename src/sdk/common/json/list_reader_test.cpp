@@ -1,0 +1,167 @@
+#include "sdk/common/json/list_reader.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Item {
+    std::string Name;
+    std::int64_t Count = 0;
+    std::vector<std::string> Tags;
+    bool operator==(const Item&) const = default;
+};
+constexpr auto jsonFields(const Item*) {
+    return json::fields(json::field("name", &Item::Name), json::field("count", &Item::Count),
+                        json::field("tags", &Item::Tags));
+}
+
+// What a reader made of the pieces: the elements handed over, whether only
+// white space came, and the outcome.
+template <class T>
+struct Streamed {
+    std::vector<T> elements;
+    bool blank = false;
+    Status outcome;
+};
+
+template <class T>
+Streamed<T> readPieces(const std::vector<std::string_view>& pieces) {
+    Streamed<T> got;
+    json::ListReader<T> reader([&got](const T& item) { got.elements.push_back(item); });
+    for (std::string_view piece : pieces) reader.feed(piece);
+    got.blank = reader.blank();
+    got.outcome = reader.finish();
+    return got;
+}
+
+// The pieces as the text would arrive in pieces of the given size.
+std::vector<std::string_view> inPiecesOf(std::string_view text, std::size_t size) {
+    std::vector<std::string_view> pieces;
+    for (std::size_t at = 0; at < text.size(); at += size) pieces.push_back(text.substr(at, size));
+    return pieces;
+}
+
+// Reading the pieces gives what json::decode gives for the whole text: the
+// same elements (also beside a type error), the same error text.
+template <class T>
+void expectSameAsWhole(const std::string& text, const std::vector<std::string_view>& pieces) {
+    std::vector<T> whole;
+    const Status wanted = json::decode(text, whole, json::Trailing::Ignore);
+    const Streamed<T> got = readPieces<T>(pieces);
+    if (got.blank) {
+        EXPECT_FALSE(wanted) << "only white space is no JSON";
+        EXPECT_TRUE(got.elements.empty());
+        return;
+    }
+    ASSERT_EQ(got.outcome.has_value(), wanted.has_value())
+        << (wanted ? got.outcome.error().message : wanted.error().message);
+    if (!wanted) {
+        EXPECT_EQ(got.outcome.error().message, wanted.error().message);
+        if (json::validate(text, json::Trailing::Ignore)) {
+            EXPECT_EQ(got.elements, whole) << "a type error leaves the other elements decoded";
+        }
+        return;
+    }
+    EXPECT_EQ(got.elements, whole);
+}
+
+// Split in two at every byte, and in pieces of one byte.
+template <class T>
+void expectSameAtEveryBoundary(const std::string& text) {
+    for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + text);
+        expectSameAsWhole<T>(text, {std::string_view(text).substr(0, cut), std::string_view(text).substr(cut)});
+    }
+    SCOPED_TRACE("one byte at a time: " + text);
+    expectSameAsWhole<T>(text, inPiecesOf(text, 1));
+}
+
+TEST(ListReader, SameOutcomeAsWholeTextAtEveryChunkBoundary) {
+    const char* texts[] = {
+        "[]",
+        " [ \n] ",
+        R"([{"name":"a","count":1,"tags":["x","]"]},{"NAME":"b\"]},"},{}])",
+        R"([ {"name" : "a" } , {"name":"\u00e9\n"} ] trailing text is ignored)",
+        R"([{"name":"a","count":2}, {"count":5}])",
+        R"([{"count":"three","name":"typed"},{"name":"after the type error"}])",
+        R"([{"name":"x"},])",
+        R"([{"name":"x"} {"name":"y"}])",
+        R"([{"name":"x"},,{}])",
+        R"([,{}])",
+        R"([{"name":"x")",
+        R"([{"name":"x"})",
+        R"([{"name":"x"},)",
+        "[",
+        "[tru]",
+        "[{}x]",
+        R"([{"name":"a\qb"}])",
+        "[{\"name\":\"tab\there\"}]",
+        "null",
+        " null ",
+        R"({"name":"not a list"})",
+        "\"text\"",
+        "<html>not JSON</html>",
+        "   ",
+        "",
+        "[1]",
+        "[null, {}]",
+    };
+    for (const char* text : texts) expectSameAtEveryBoundary<Item>(text);
+
+    const char* numbers[] = {"[1,-2,3e2,0]", "[12 34]", "[01]", "[1.]", "[-]", "[1e5", "[7",
+                             "[9223372036854775808]", "[1,2.5]"};
+    for (const char* text : numbers) expectSameAtEveryBoundary<std::int64_t>(text);
+}
+
+TEST(ListReader, SyntaxErrorAfterManyGoodElements) {
+    std::string good = "[";
+    for (int i = 0; i < 5000; ++i) good += R"({"name":"cluster-)" + std::to_string(i) + R"(","count":)" + std::to_string(i) + "},";
+    const std::string tails[] = {R"({"name":"x" "count":1}])", R"({"name":"x"}])" "\x01", R"({"name":"x"} {}])",
+                                 R"({"name":"unterminated)", "{\"name\":\"ctl\x02\"}]"};
+    for (const std::string& tail : tails) {
+        const std::string text = good + tail;
+        for (std::size_t size : {std::size_t{4096}, std::size_t{100 * 1024}, text.size()}) {
+            SCOPED_TRACE(tail + " in pieces of " + std::to_string(size));
+            expectSameAsWhole<Item>(text, inPiecesOf(text, size));
+        }
+    }
+}
+
+TEST(ListReader, HugeSingleString) {
+    const std::string huge(8 << 20, 'x');
+    const std::string text = R"([{"name":"big","tags":[")" + huge + R"("]},{"name":"after"}])";
+    for (std::size_t size : {std::size_t{1000}, std::size_t{100 * 1024}}) {
+        const Streamed<Item> got = readPieces<Item>(inPiecesOf(text, size));
+        ASSERT_TRUE(got.outcome) << got.outcome.error().message;
+        ASSERT_EQ(got.elements.size(), 2u);
+        EXPECT_EQ(got.elements[0].Tags, std::vector<std::string>{huge});
+        EXPECT_EQ(got.elements[1].Name, "after");
+    }
+    // Cut off inside the string, or broken at its very end.
+    const std::string cut = text.substr(0, text.size() / 2);
+    EXPECT_EQ(readPieces<Item>(inPiecesOf(cut, 100 * 1024)).outcome.error().message, "unexpected end of JSON input");
+    const std::string broken = R"([{"name":")" + huge + "\x01\"}]";
+    expectSameAsWhole<Item>(broken, inPiecesOf(broken, 100 * 1024));
+}
+
+TEST(ListReader, DeepNestingAsInWholeText) {
+    for (int levels : {998, 999, 1000, 5000}) {
+        SCOPED_TRACE(levels);
+        const std::string text = "[" + std::string(static_cast<std::size_t>(levels), '[') +
+                                 std::string(static_cast<std::size_t>(levels), ']') + "]";
+        expectSameAsWhole<json::Value>(text, inPiecesOf(text, 100));
+        const std::string unclosed = "[" + std::string(static_cast<std::size_t>(levels), '[');
+        expectSameAsWhole<json::Value>(unclosed, inPiecesOf(unclosed, 100));
+    }
+}
+
+TEST(ListReader, EachElementStartsFromAnEmptyRecord) {
+    // Keys absent from an element leave its fields empty, even though one
+    // record is reused from element to element.
+    const std::string text = R"([{"name":"a long name that needs storage","count":3,"tags":["t"]},{}])";
+    const Streamed<Item> got = readPieces<Item>({text});
+    ASSERT_TRUE(got.outcome);
+    EXPECT_EQ(got.elements, (std::vector<Item>{{"a long name that needs storage", 3, {"t"}}, {}}));
+}
+
+}  // namespace
