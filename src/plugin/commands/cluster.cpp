@@ -8,6 +8,7 @@
 #include "plugin/i18n/i18n.h"
 #include "plugin/resources/configuration.h"
 #include "plugin/resources/halvo.h"
+#include "plugin/resources/kubeconfig_file.h"
 #include "sdk/common/encoding/control_characters.h"
 #include "sdk/common/platform/paths.h"
 #include "sdk/common/platform/shell.h"
@@ -75,6 +76,20 @@ void removeCluster(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal
     ui.Ok();
 }
 
+// Puts the downloaded configuration into the kubeconfig file kubectl uses
+// and makes it current, so that kubectl works without further steps.
+void mergeClusterConfig(const std::string& downloaded, const std::string& cluster, terminal::UI& ui) {
+    Result<std::string> target = resources::KubeConfigTarget();
+    if (!target) FailWithError(target.error().message, ui);
+    Result<resources::KubeConfigMerge> merged = resources::MergeIntoKubeConfig(downloaded, *target);
+    if (!merged) FailWithError(merged.error().message, ui);
+    ui.Ok();
+    ui.Say(i18n::T("The configuration for {{.Cluster}} was merged into {{.File}}.",
+                   {{"Cluster", terminal::EntityNameColor(cluster)}, {"File", terminal::EntityNameColor(merged->file)}}));
+    ui.Say(i18n::T("The current context is now {{.Context}}.",
+                   {{"Context", terminal::EntityNameColor(merged->context)}}));
+}
+
 void downloadClusterConfig(resources::HalvoEndpoint& endpoint, plugin::PluginContext& context, cli::Context& c,
                            terminal::UI& ui) {
     const std::string& name = requiredCluster(c, ui);
@@ -82,6 +97,7 @@ void downloadClusterConfig(resources::HalvoEndpoint& endpoint, plugin::PluginCon
     const std::string targetDir = context.PluginDirectory() + "/clusters";
     Result<std::string> path = endpoint.StoreKubeConfig(name, targetDir);
     if (!path) FailWithError(path.error().message, ui);
+    if (GetFlag("merge", c)) return mergeClusterConfig(*path, name, ui);
     ui.Ok();
     ui.Say(i18n::T("Cluster {{.Cluster}} configured successfully. Export environment variables to start using "
                    "Kubernetes.",

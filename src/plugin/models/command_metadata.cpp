@@ -29,7 +29,8 @@ constexpr FlagKind Value = FlagKind::Value;
 const CommandSource sources[] = {
     {"api", "nb pel api [HOST]", "View or set the service API endpoint",
      {{"skip-ssl-validation", Switch, "Allow insecure SSL certificate"}, {"api-version", Value, "Set API version"}}},
-    {"cluster-config", "nb pel cluster-config <name or id>", "Download configuration files for a cluster", {}},
+    {"cluster-config", "nb pel cluster-config <name or id>", "Download configuration files for a cluster",
+     {{"merge", Switch, "Merge the configuration into your kubeconfig file and make it the current context"}}},
     {"cluster-create", "nb pel cluster-create --datacenter <dc> --name <name>", "Create a cluster",
      {{"name", Value, "Cluster name"},
       {"datacenter", Value, "Data center name"},

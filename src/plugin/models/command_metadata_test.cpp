@@ -57,7 +57,22 @@ TEST(Catalogue, CommandRecords) {
 
     std::size_t flagCount = 0;
     for (const auto& c : commands) flagCount += c.Flags.size();
-    EXPECT_EQ(flagCount, 24u);
+    EXPECT_EQ(flagCount, 25u);
+    // The merge switch belongs to cluster-config alone, as its last flag.
+    for (const auto& c : commands) {
+        for (const auto& flag : c.Flags) {
+            if (flag.Name == "merge") {
+                EXPECT_EQ(c.Name, "cluster-config");
+            }
+        }
+    }
+    const plugin::Command& clusterConfig = commands[1];
+    ASSERT_EQ(clusterConfig.Name, "cluster-config");
+    ASSERT_FALSE(clusterConfig.Flags.empty());
+    EXPECT_EQ(clusterConfig.Flags.back().Name, "merge");
+    EXPECT_FALSE(clusterConfig.Flags.back().HasValue);
+    EXPECT_EQ(clusterConfig.Flags.back().Description,
+              "Merge the configuration into your kubeconfig file and make it the current context");
     const auto* workerRm = models::FindCommand("worker-rm");
     ASSERT_NE(workerRm, nullptr);
     EXPECT_EQ(workerRm->Usage,

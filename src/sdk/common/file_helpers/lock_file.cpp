@@ -1,0 +1,48 @@
+#include "sdk/common/file_helpers/lock_file.h"
+
+#include <filesystem>
+#include <thread>
+
+#include "sdk/common/platform/files.h"
+
+namespace file_helpers {
+
+namespace {
+
+bool exists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
+}
+
+}  // namespace
+
+Result<LockFile> LockFile::Acquire(const std::string& path, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        platform::FileResult<void> created = platform::createNewFile(path, platform::ownerOnlyFileMode);
+        // Guarded only once it is ours: an interrupt while waiting must not
+        // delete another program's lock.
+        if (created) return LockFile(path, platform::OnInterrupt::Remove(path));
+        if (!exists(path)) return fail("Unable to create the lock file " + path + ": " + created.error().message);
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return fail("The lock file " + path +
+                        " exists: another program is changing the file. Try again when it has finished, or delete "
+                        "the lock file if no program is running.");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+LockFile::LockFile(LockFile&& other) noexcept
+    : path_(std::move(other.path_)), removeOnInterrupt_(std::move(other.removeOnInterrupt_)) {
+    other.path_.clear();
+    other.removeOnInterrupt_.reset();
+}
+
+LockFile::~LockFile() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+}
+
+}  // namespace file_helpers
