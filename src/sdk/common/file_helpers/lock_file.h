@@ -11,7 +11,9 @@ namespace file_helpers {
 
 // A lock held by the existence of a file: whoever creates it owns it until
 // deleting it. kubectl guards its configuration files this way
-// ("<file>.lock"), so a tool that writes them must do the same.
+// ("<file>.lock"), so a tool that writes them must do the same; for files of
+// our own, platform::FileLock (a lock the system drops with the process) is
+// the better choice.
 class LockFile {
 public:
     // Creates the lock file, trying again until `wait` has passed while
