@@ -40,10 +40,12 @@ const std::vector<std::string> idsInUse = {
     "Force worker reboot, no user prompt", "Perform a hard reboot", "Force worker reload, no user prompt",
     "Force worker removal, no user prompt", "Cluster name or id", "Webhook type, only 'slack' is supported for now",
     "Webhook URL", "Notification level, 'Normal' or 'Warning', 'Warning' as the default",
+    "Merge the configuration into your kubeconfig file and make it the current context",
     // handler messages
     "Setting api endpoint to {{.Endpoint}}...", "API Endpoint:", "API Version:", "Skip SSL Validation:",
     "Could not access endpoint:",
     "Cluster {{.Cluster}} configured successfully. Export environment variables to start using Kubernetes.",
+    "The configuration for {{.Cluster}} was merged into {{.File}}.", "The current context is now {{.Context}}.",
 };
 
 // Ids the plug-in looks up that no file has, so they show as written everywhere.
@@ -66,7 +68,7 @@ std::multiset<std::string> placeholders(const std::string& text) {
 }
 
 TEST(TranslationFiles, EveryFileIsCompleteAndConsistent) {
-    ASSERT_EQ(idsInUse.size(), 48u);
+    ASSERT_EQ(idsInUse.size(), 51u);
     for (std::string_view locale : SUPPORTED_LOCALES) {
         SCOPED_TRACE(locale);
         Result<std::string> text = Asset(TranslationFilePath(locale));
@@ -74,7 +76,7 @@ TEST(TranslationFiles, EveryFileIsCompleteAndConsistent) {
         Result<json::Value> document = json::parse(*text);
         ASSERT_TRUE(document) << document.error().text();
         ASSERT_TRUE(document->isArray());
-        EXPECT_EQ(document->asArray().size(), 72u);
+        EXPECT_EQ(document->asArray().size(), 75u);
 
         std::map<std::string, std::string> entries;
         for (const json::Value& entry : document->asArray()) {
@@ -178,7 +180,7 @@ TEST_F(InitTest, BindsTheChosenLocale) {
         Translator returned = Init(c.host, detector);
         EXPECT_EQ(returned.Locale(), c.wantLocale);
         EXPECT_EQ(CurrentLocale(), c.wantLocale);
-        EXPECT_EQ(returned.Size(), 72u);
+        EXPECT_EQ(returned.Size(), 75u);
         EXPECT_EQ(T("NAME:"), c.wantName);
         EXPECT_EQ(T("OPTIONS:"), c.wantOptions);
         EXPECT_EQ(T("Create a cluster"), c.wantCreate);
@@ -224,7 +226,7 @@ TEST(TranslationFiles, CoverEveryIdTheCatalogueLooksUp) {
     models::BuildCatalogue(recordLookup);
     models::BuildCatalogue();
     std::set<std::string> catalogueIds(lookedUp.begin(), lookedUp.end());
-    EXPECT_EQ(catalogueIds.size(), 50u);  // 4 labels, the namespace, 45 descriptions and help texts
+    EXPECT_EQ(catalogueIds.size(), 51u);  // 4 labels, the namespace, 46 descriptions and help texts
     std::set<std::string> known(idsInUse.begin(), idsInUse.end());
     known.insert(idsWithoutEntry.begin(), idsWithoutEntry.end());
     for (const std::string& id : catalogueIds) EXPECT_TRUE(known.contains(id)) << id;
