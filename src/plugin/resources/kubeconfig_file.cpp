@@ -1,10 +1,10 @@
 #include "plugin/resources/kubeconfig_file.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "plugin/resources/kubeconfig_merge.h"
 #include "sdk/common/file_helpers/lock_file.h"
+#include "sdk/common/platform/environment.h"
 #include "sdk/common/platform/files.h"
 #include "sdk/common/platform/home_dir.h"
 #include "sdk/common/platform/path_list.h"
@@ -18,15 +18,15 @@ namespace {
 
 std::string absolute(const std::string& path) {
     std::error_code error;
-    const fs::path full = fs::absolute(path, error);
-    return error ? path : platform::joinPath({full.string()});
+    const fs::path full = fs::absolute(platform::toPath(path), error);
+    return error ? path : platform::joinPath({platform::fromPath(full)});
 }
 
 // An existing file keeps its permissions, as kubectl leaves them; a new one
 // holds credentials and is the owner's alone.
 unsigned modeFor(const std::string& file) {
     std::error_code error;
-    const fs::file_status status = fs::status(file, error);
+    const fs::file_status status = fs::status(platform::toPath(file), error);
     if (error || !fs::exists(status)) return platform::ownerOnlyFileMode;
     return static_cast<unsigned>(status.permissions()) & 07777u;
 }
@@ -34,8 +34,8 @@ unsigned modeFor(const std::string& file) {
 }  // namespace
 
 Result<std::string> KubeConfigTarget() {
-    if (const char* list = std::getenv("KUBECONFIG"); list != nullptr) {
-        const std::vector<std::string> files = platform::splitPathList(list);
+    if (const std::optional<std::string> list = platform::getEnvironment("KUBECONFIG")) {
+        const std::vector<std::string> files = platform::splitPathList(*list);
         if (!files.empty()) return absolute(files.front());
     }
     const std::string home = platform::homeDirectory();
@@ -45,7 +45,7 @@ Result<std::string> KubeConfigTarget() {
 
 Result<KubeConfigMerge> MergeIntoKubeConfig(const std::string& downloaded, const std::string& target,
                                             std::chrono::milliseconds lockWait) {
-    const std::string folder = fs::path(target).parent_path().string();
+    const std::string folder = platform::fromPath(platform::toPath(target).parent_path());
     if (!folder.empty()) {
         if (auto made = platform::makeDirectories(folder, platform::ownerOnlyDirectoryMode); !made) {
             return fail("Unable to create the folder of the kubeconfig file " + target + ": " + made.error().message);

@@ -84,7 +84,7 @@ void makeAbsolute(YAML::Node entry, const char* section, std::initializer_list<c
         const YAML::Node& constFields = fields;
         const YAML::Node value = constFields[key];
         if (!isScalar(value) || value.Scalar().empty()) continue;
-        if (std::filesystem::path(value.Scalar()).is_absolute()) continue;
+        if (platform::toPath(value.Scalar()).is_absolute()) continue;
         fields[key] = quotedScalar(platform::joinPath({folder, value.Scalar()}));
     }
 }
@@ -166,7 +166,7 @@ Result<MergedKubeConfig> merge(const KubeConfigText& target, const KubeConfigTex
     const YAML::Node& from = *source;
     const YAML::Node& into = *root;
 
-    const std::string folder = std::filesystem::path(downloaded.path).parent_path().string();
+    const std::string folder = platform::fromPath(platform::toPath(downloaded.path).parent_path());
     std::vector<std::string> contexts;
     if (into.size() == 0) {
         (*root)["apiVersion"] = "v1";

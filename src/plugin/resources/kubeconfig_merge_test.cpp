@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 #include <yaml-cpp/yaml.h>
 
+#include <filesystem>
+
+#include "sdk/common/platform/paths.h"
+
 namespace {
 
 using resources::MergeKubeConfig;
@@ -56,7 +60,7 @@ TEST(MergeKubeConfig, IntoNothingGivesTheDownloadWithAbsolutePaths) {
         EXPECT_EQ(config["kind"].as<std::string>(), "Config");
         EXPECT_EQ(config["current-context"].as<std::string>(), "c1");
         EXPECT_EQ(config["clusters"][0]["cluster"]["certificate-authority"].as<std::string>(),
-                  "/home/u/.nubira/plugins/pelorin-service/clusters/c1/ca-dal10-c1.pem");
+                  platform::joinPath({"/home/u/.nubira/plugins/pelorin-service/clusters/c1", "ca-dal10-c1.pem"}));
         EXPECT_EQ(config["clusters"][0]["cluster"]["server"].as<std::string>(), "https://127.0.0.1:30001");
         EXPECT_EQ(names(config["users"]), std::vector<std::string>{"admin"});
         // A quoted value that looks like a number stays text for kubectl.
@@ -120,12 +124,14 @@ x-unknown:
 }
 
 TEST(MergeKubeConfig, MakesEveryFileOfTheDownloadAbsolute) {
+    // Absolute on this system ("/..." is not on Windows).
+    const std::string absolute = platform::fromPath(std::filesystem::temp_directory_path() / "token");
     const std::string withFiles = R"(clusters:
 - name: c1
   cluster: {certificate-authority: ca.pem, server: "https://127.0.0.1:1"}
 users:
 - name: u
-  user: {client-certificate: sub/../client.crt, client-key: ./client.key, tokenFile: /already/absolute}
+  user: {client-certificate: sub/../client.crt, client-key: ./client.key, tokenFile: ')" + absolute + R"('}
 contexts:
 - name: first
   context: {cluster: c1, user: u}
@@ -136,10 +142,12 @@ current-context: second
     auto result = MergeKubeConfig({"", "/k/config"}, {withFiles, "/d/c1/c1.yml"});
     ASSERT_TRUE(result) << result.error().message;
     const YAML::Node config = YAML::Load(result->text);
-    EXPECT_EQ(config["clusters"][0]["cluster"]["certificate-authority"].as<std::string>(), "/d/c1/ca.pem");
-    EXPECT_EQ(config["users"][0]["user"]["client-certificate"].as<std::string>(), "/d/c1/client.crt");
-    EXPECT_EQ(config["users"][0]["user"]["client-key"].as<std::string>(), "/d/c1/client.key");
-    EXPECT_EQ(config["users"][0]["user"]["tokenFile"].as<std::string>(), "/already/absolute");
+    EXPECT_EQ(config["clusters"][0]["cluster"]["certificate-authority"].as<std::string>(),
+              platform::joinPath({"/d/c1", "ca.pem"}));
+    EXPECT_EQ(config["users"][0]["user"]["client-certificate"].as<std::string>(),
+              platform::joinPath({"/d/c1", "client.crt"}));
+    EXPECT_EQ(config["users"][0]["user"]["client-key"].as<std::string>(), platform::joinPath({"/d/c1", "client.key"}));
+    EXPECT_EQ(config["users"][0]["user"]["tokenFile"].as<std::string>(), absolute);
     EXPECT_EQ(result->currentContext, "second");
 }
 

@@ -1,20 +1,10 @@
 #include "sdk/common/file_helpers/lock_file.h"
 
-#include <filesystem>
 #include <thread>
 
 #include "sdk/common/platform/files.h"
 
 namespace file_helpers {
-
-namespace {
-
-bool exists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::not_found;
-}
-
-}  // namespace
 
 Result<LockFile> LockFile::Acquire(const std::string& path, std::chrono::milliseconds wait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
@@ -23,7 +13,7 @@ Result<LockFile> LockFile::Acquire(const std::string& path, std::chrono::millise
         // Guarded only once it is ours: an interrupt while waiting must not
         // delete another program's lock.
         if (created) return LockFile(path, platform::OnInterrupt::Remove(path));
-        if (!exists(path)) return fail("Unable to create the lock file " + path + ": " + created.error().message);
+        if (!platform::fileExists(path)) return fail("Unable to create the lock file " + path + ": " + created.error().message);
         if (std::chrono::steady_clock::now() >= deadline) {
             return fail("The lock file " + path +
                         " exists: another program is changing the file. Try again when it has finished, or delete "
@@ -40,9 +30,7 @@ LockFile::LockFile(LockFile&& other) noexcept
 }
 
 LockFile::~LockFile() {
-    if (path_.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
+    if (!path_.empty()) platform::removeFile(path_);
 }
 
 }  // namespace file_helpers
