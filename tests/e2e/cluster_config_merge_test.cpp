@@ -243,6 +243,15 @@ TEST_F(ClusterConfigMerge, LeavesAnUnusableOrLockedTargetAlone) {
     }
 }
 
+TEST_F(ClusterConfigMerge, NamesATargetThatCannotBeRead) {
+    fs::create_directories(defaultConfig() / "inside");
+    const RunResult run = merge("c1");
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_THAT(run.Out, HasSubstr("FAILED\nUnable to read the kubeconfig file " + defaultConfig().string() + ": "));
+    EXPECT_TRUE(fs::is_directory(defaultConfig() / "inside"));
+    EXPECT_FALSE(fs::exists(defaultConfig().string() + ".lock"));
+}
+
 TEST_F(ClusterConfigMerge, WaitsForALockThatIsReleasedSoon) {
     e2e::writeFile(defaultConfig(), othersConfig);
     const std::string lock = defaultConfig().string() + ".lock";
