@@ -1,4 +1,5 @@
 #include <exception>
+#include <memory>
 
 #include "plugin/commands/dispatcher.h"
 #include "plugin/plugin.h"
@@ -30,24 +31,33 @@ int PelPlugin::Run(plugin::PluginContext& context, const std::vector<std::string
 }
 
 int PelPlugin::runCommand(plugin::PluginContext& context, const std::vector<std::string>& args) {
+    // Under --json standard output carries the document alone; every message,
+    // the update notice and failures included, goes to standard error.
+    std::unique_ptr<terminal::UI> toStandardError;
+    if (commands::JSONRequested(args)) {
+        toStandardError = std::make_unique<terminal::TerminalUI>(platform::stdinFd, platform::standardError());
+    }
+    terminal::UI& messages = toStandardError ? *toStandardError : *ui;
     try {
         const auto traceVariable = platform::getNonEmptyEnvironment("NUBIRA_TRACE");
         const std::string setting = traceVariable ? *traceVariable : context.Trace();
         trace::SetLogger(trace::NewLogger(setting));
 
-        CheckPluginVersion(context, *ui);
+        CheckPluginVersion(context, messages);
 
-        const commands::cli::App app = commands::GetCLIApp(context, *ui);
+        const commands::cli::App app = commands::GetCLIApp(context, messages, ui->Writer());
         std::vector<std::string> commandLine{"kube"};
         commandLine.insert(commandLine.end(), args.begin(), args.end());
-        const int status = app.Run(commandLine, ui->Writer(), platform::standardError());
+        const int status = app.Run(commandLine, messages.Writer(), platform::standardError());
         ui->Writer().flush();
         trace::CloseLogger();
         return status;
     } catch (const plugin::Abort& abort) {
-        return plugin::exitStatusFor(abort, ui->Writer());
+        ui->Writer().flush();
+        return plugin::exitStatusFor(abort, messages.Writer());
     } catch (const std::exception& fault) {
-        return plugin::exitStatusFor(plugin::Abort{fault.what()}, ui->Writer());
+        ui->Writer().flush();
+        return plugin::exitStatusFor(plugin::Abort{fault.what()}, messages.Writer());
     }
 }
 

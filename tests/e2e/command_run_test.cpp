@@ -71,9 +71,10 @@ TEST_F(CommandRun, HelpEndsWithStatusZeroAndFlagErrorsWithOne) {
         EXPECT_EQ(r.Out.substr(0, c.wantStart.size()), c.wantStart);
         EXPECT_EQ(r.Err, "");
     }
-    // clusters has no options section: the help ends after the usage line.
-    EXPECT_EQ(run({"clusters", "-h"}).Out,
-              "NAME:\n    clusters - View details for all clusters\n\n    USAGE:\n       nb pel clusters\n    \n");
+    // cluster-config has no options section: the help ends after the usage line.
+    EXPECT_EQ(run({"cluster-config", "-h"}).Out,
+              "NAME:\n    cluster-config - Download configuration files for a cluster\n\n    USAGE:\n"
+              "       nb pel cluster-config <name or id>\n    \n");
     EXPECT_EQ(repository.RequestCount(), 0u);
 }
 

@@ -103,6 +103,9 @@ TEST(ResourceCommands, MissingDataCenterIsAUsageFailureAfterTheProgressLine) {
                                          "\n"
                                          "    USAGE:\n"
                                          "       nb pel machine-types <datacenter>\n"
+                                         "    \n"
+                                         "    PARAMETERS:\n"
+                                         "       --json  Print the result as JSON\n"
                                          "    \n"));
     run = home.Run({"vlans"});
     EXPECT_EQ(run.Status, 1);

@@ -90,17 +90,25 @@ void unsetCredentials(terminal::UI& ui, plugin::PluginContext& context) {
     ui.Ok();
 }
 
+struct Call {
+    cli::Context& c;
+    terminal::UI& ui;
+    plugin::PluginContext& context;
+};
+
+const CommandOf<Call> commandsOfAuth[] = {
+    {"api", [](Call& x) { api(x.c, x.ui, x.context); }},
+    {"credentials-set", [](Call& x) { setCredentials(x.c, x.ui, x.context); }},
+    {"credentials-unset", [](Call& x) { unsetCredentials(x.ui, x.context); }},
+};
+
 }  // namespace
 
+std::vector<std::string_view> Auth::Commands() { return namesOf(commandsOfAuth); }
+
 void Auth::Run(cli::Context& c) {
-    const std::string& command = c.CommandName();
-    if (command == "api") {
-        api(c, ui, context);
-    } else if (command == "credentials-set") {
-        setCredentials(c, ui, context);
-    } else if (command == "credentials-unset") {
-        unsetCredentials(ui, context);
-    }
+    Call call{c, ui, context};
+    runCommand(commandsOfAuth, c.CommandName(), call);
 }
 
 }  // namespace commands

@@ -35,7 +35,8 @@ const std::string& requiredCluster(cli::Context& c, terminal::UI& ui) {
     return c.Args().front();
 }
 
-void listClusters(resources::HalvoEndpoint& endpoint, terminal::UI& ui) {
+void listClusters(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal::UI& ui, std::ostream& out) {
+    if (JSONRequested(c)) return PrintDocument(endpoint.Answer([&] { return endpoint.GetAllClusters(); }), out, ui);
     ui.Say("Listing clusters...");
     // A list can hold a hundred thousand clusters: the table keeps only its
     // cells, taken from each cluster as it arrives, and is printed only
@@ -50,8 +51,9 @@ void listClusters(resources::HalvoEndpoint& endpoint, terminal::UI& ui) {
     table->Print();
 }
 
-void showCluster(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal::UI& ui) {
+void showCluster(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal::UI& ui, std::ostream& out) {
     const std::string& name = requiredCluster(c, ui);
+    if (JSONRequested(c)) return PrintDocument(endpoint.Answer([&] { return endpoint.GetCluster(name); }), out, ui);
     ui.Say("Retrieving cluster " + terminal::EntityNameColor(name) + "...");
     Result<api::Cluster> cluster = endpoint.GetCluster(name);
     if (!cluster) FailWithError(cluster.error().message, ui);
@@ -137,21 +139,35 @@ void addSubnet(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal::UI
     ui.Ok();
 }
 
+struct Call {
+    cli::Context& c;
+    terminal::UI& ui;
+    plugin::PluginContext& context;
+    std::ostream& out;
+    resources::HalvoEndpoint& endpoint;
+    const std::string& machineType;
+};
+
+const CommandOf<Call> commandsOfCluster[] = {
+    {"cluster-create", [](Call& x) { createCluster(x.endpoint, x.machineType, x.c, x.ui); }},
+    {"clusters", [](Call& x) { listClusters(x.endpoint, x.c, x.ui, x.out); }},
+    {"cluster-get", [](Call& x) { showCluster(x.endpoint, x.c, x.ui, x.out); }},
+    {"cluster-rm", [](Call& x) { removeCluster(x.endpoint, x.c, x.ui); }},
+    {"cluster-config", [](Call& x) { downloadClusterConfig(x.endpoint, x.context, x.c, x.ui); }},
+    {"cluster-subnet-add", [](Call& x) { addSubnet(x.endpoint, x.c, x.ui); }},
+};
+
 }  // namespace
+
+std::vector<std::string_view> Cluster::Commands() { return namesOf(commandsOfCluster); }
 
 void Cluster::Run(cli::Context& c) {
     AssertConfigured(context, ui);
     const std::string machineType =
         GetRequiredString("machine-type", std::string(resources::DefaultMachineType), c, ui);
     resources::HalvoEndpoint endpoint = resources::GetHalvoEndpoint(context, "", "");
-
-    const std::string& command = c.CommandName();
-    if (command == "cluster-create") createCluster(endpoint, machineType, c, ui);
-    else if (command == "clusters") listClusters(endpoint, ui);
-    else if (command == "cluster-get") showCluster(endpoint, c, ui);
-    else if (command == "cluster-rm") removeCluster(endpoint, c, ui);
-    else if (command == "cluster-config") downloadClusterConfig(endpoint, context, c, ui);
-    else if (command == "cluster-subnet-add") addSubnet(endpoint, c, ui);
+    Call call{c, ui, context, out, endpoint, machineType};
+    runCommand(commandsOfCluster, c.CommandName(), call);
 }
 
 }  // namespace commands

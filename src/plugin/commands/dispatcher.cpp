@@ -1,8 +1,5 @@
 #include "plugin/commands/dispatcher.h"
 
-#include <array>
-#include <utility>
-
 #include "plugin/models/help_template.h"
 #include "sdk/common/platform/program.h"
 
@@ -11,44 +8,22 @@ namespace commands {
 namespace {
 
 template <class H>
-std::unique_ptr<Handler> make(terminal::UI& ui, plugin::PluginContext& context) {
-    return std::make_unique<H>(ui, context);
+std::unique_ptr<Handler> make(terminal::UI& ui, plugin::PluginContext& context, std::ostream& out) {
+    return std::make_unique<H>(ui, context, out);
 }
 
-constexpr std::array<std::pair<std::string_view, HandlerFactory>, 22> bindings = {{
-    {"cluster-create", make<Cluster>},
-    {"clusters", make<Cluster>},
-    {"cluster-get", make<Cluster>},
-    {"cluster-rm", make<Cluster>},
-    {"cluster-config", make<Cluster>},
-    {"cluster-subnet-add", make<Cluster>},
-    {"worker-add", make<Worker>},
-    {"workers", make<Worker>},
-    {"worker-get", make<Worker>},
-    {"worker-rm", make<Worker>},
-    {"worker-reboot", make<Worker>},
-    {"worker-reload", make<Worker>},
-    {"datacenters", make<Resource>},
-    {"machine-types", make<Resource>},
-    {"vlans", make<Resource>},
-    {"subnets", make<Resource>},
-    {"cluster-service-bind", make<Resource>},
-    {"api", make<Auth>},
-    {"credentials-set", make<Auth>},
-    {"credentials-unset", make<Auth>},
-    {"init", make<Init>},
-    {"webhook-create", make<Event>},
-}};
+struct HandlerType {
+    HandlerFactory make;
+    std::vector<std::string_view> (*commands)();
+};
 
-}  // namespace
+// Each handler lists its own commands; the catalogue names them all.
+constexpr HandlerType handlerTypes[] = {
+    {make<Cluster>, Cluster::Commands}, {make<Worker>, Worker::Commands}, {make<Resource>, Resource::Commands},
+    {make<Auth>, Auth::Commands},       {make<Init>, Init::Commands},     {make<Event>, Event::Commands},
+};
 
-HandlerFactory HandlerFor(std::string_view command) {
-    for (const auto& [name, factory] : bindings)
-        if (name == command) return factory;
-    return nullptr;
-}
-
-cli::App GetCLIApp(plugin::PluginContext& context, terminal::UI& ui) {
+cli::App catalogueApp() {
     cli::App app;
     app.helpName = platform::ExecutableName();
     for (const models::CLICommand& entry : models::CLICommands()) {
@@ -56,8 +31,6 @@ cli::App GetCLIApp(plugin::PluginContext& context, terminal::UI& ui) {
         command.name = std::string(entry.Name);
         command.usage = std::string(entry.Usage);
         for (const models::FlagDefinition& flag : entry.Flags) command.flags.push_back({std::string(flag.Name), flag.TakesValue()});
-        const HandlerFactory factory = HandlerFor(entry.Name);
-        command.action = [factory, &ui, &context](cli::Context& c) { factory(ui, context)->Run(c); };
         app.commands.push_back(std::move(command));
     }
     app.commandHelp = [](const std::string& name) {
@@ -65,6 +38,39 @@ cli::App GetCLIApp(plugin::PluginContext& context, terminal::UI& ui) {
         return entry ? models::CommandHelp(*entry) : std::string();
     };
     return app;
+}
+
+}  // namespace
+
+HandlerFactory HandlerFor(std::string_view command) {
+    for (const HandlerType& type : handlerTypes) {
+        for (std::string_view name : type.commands())
+            if (name == command) return type.make;
+    }
+    return nullptr;
+}
+
+std::vector<std::string_view> HandledCommands() {
+    std::vector<std::string_view> all;
+    for (const HandlerType& type : handlerTypes) {
+        for (std::string_view name : type.commands()) all.push_back(name);
+    }
+    return all;
+}
+
+cli::App GetCLIApp(plugin::PluginContext& context, terminal::UI& ui, std::ostream& out) {
+    cli::App app = catalogueApp();
+    for (cli::CommandDef& command : app.commands) {
+        const HandlerFactory factory = HandlerFor(command.name);
+        command.action = [factory, &ui, &context, &out](cli::Context& c) { factory(ui, context, out)->Run(c); };
+    }
+    return app;
+}
+
+bool JSONRequested(const std::vector<std::string>& args) {
+    std::vector<std::string> commandLine{"kube"};
+    commandLine.insert(commandLine.end(), args.begin(), args.end());
+    return catalogueApp().SwitchGiven(commandLine, "json");
 }
 
 }  // namespace commands

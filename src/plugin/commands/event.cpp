@@ -8,11 +8,9 @@
 
 namespace commands {
 
-void Event::Run(cli::Context& c) {
-    AssertConfigured(context, ui);
-    resources::HalvoEndpoint endpoint = resources::GetHalvoEndpoint(context, "", "");
-    if (c.CommandName() != "webhook-create") return;
+namespace {
 
+void createWebhook(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& endpoint) {
     ui.Say("Registering webhook...");
     const std::string cluster = GetRequiredString("cluster", std::nullopt, c, ui);
     api::ClusterWebhook webhook;
@@ -23,6 +21,27 @@ void Event::Run(cli::Context& c) {
         FailWithError(registered.error().message, ui);
     }
     ui.Ok();
+}
+
+struct Call {
+    cli::Context& c;
+    terminal::UI& ui;
+    resources::HalvoEndpoint& endpoint;
+};
+
+const CommandOf<Call> commandsOfEvent[] = {
+    {"webhook-create", [](Call& x) { createWebhook(x.c, x.ui, x.endpoint); }},
+};
+
+}  // namespace
+
+std::vector<std::string_view> Event::Commands() { return namesOf(commandsOfEvent); }
+
+void Event::Run(cli::Context& c) {
+    AssertConfigured(context, ui);
+    resources::HalvoEndpoint endpoint = resources::GetHalvoEndpoint(context, "", "");
+    Call call{c, ui, endpoint};
+    runCommand(commandsOfEvent, c.CommandName(), call);
 }
 
 }  // namespace commands

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <ostream>
+#include <string_view>
+#include <vector>
+
 #include "plugin/commands/cli/context.h"
 #include "sdk/nubira/terminal/ui.h"
 #include "sdk/plugin/plugin_context.h"
@@ -10,21 +15,52 @@ namespace commands {
 // every command line and calls Run once.
 class Handler {
 public:
-    Handler(terminal::UI& ui, plugin::PluginContext& context) : ui(ui), context(context) {}
+    // out is standard output, where a command writes its JSON document; the
+    // ui writes there too, except under --json, where its messages go to
+    // standard error.
+    Handler(terminal::UI& ui, plugin::PluginContext& context, std::ostream& out)
+        : ui(ui), context(context), out(out) {}
     virtual ~Handler() = default;
     virtual void Run(cli::Context& c) = 0;
 
 protected:
     terminal::UI& ui;
     plugin::PluginContext& context;
+    std::ostream& out;
 };
 
-// The six handlers; each tells its commands apart by the command's name.
-#define PELORIN_HANDLER(Name)                      \
-    class Name : public Handler {                  \
-    public:                                        \
-        using Handler::Handler;                    \
-        void Run(cli::Context& c) override;        \
+// One command of a handler: its catalogue name and the function that
+// carries it out, given what the handler has prepared (a Call).
+template <class Call>
+struct CommandOf {
+    std::string_view name;
+    void (*run)(Call&);
+};
+
+// Runs the command of that name from a handler's list; a name that is not
+// there does nothing (the dispatcher never lets that happen).
+template <class Call, std::size_t N>
+void runCommand(const CommandOf<Call> (&commands)[N], std::string_view name, Call& call) {
+    for (const CommandOf<Call>& command : commands) {
+        if (command.name == name) return command.run(call);
+    }
+}
+
+template <class Call, std::size_t N>
+std::vector<std::string_view> namesOf(const CommandOf<Call> (&commands)[N]) {
+    std::vector<std::string_view> names;
+    for (const CommandOf<Call>& command : commands) names.push_back(command.name);
+    return names;
+}
+
+// The six handlers. Each lists the commands it carries out (Commands) and
+// runs the one named on the command line.
+#define PELORIN_HANDLER(Name)                          \
+    class Name : public Handler {                      \
+    public:                                            \
+        using Handler::Handler;                        \
+        void Run(cli::Context& c) override;            \
+        static std::vector<std::string_view> Commands(); \
     }
 
 PELORIN_HANDLER(Cluster);

@@ -12,7 +12,8 @@ namespace commands {
 
 namespace {
 
-void listDataCenters(cli::Context&, terminal::UI& ui, resources::HalvoEndpoint& halvo) {
+void listDataCenters(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo, std::ostream& out) {
+    if (JSONRequested(c)) return PrintDocument(halvo.Answer([&] { return halvo.GetDataCenters(); }), out, ui);
     ui.Say("Getting data center list...");
     auto dataCenters = halvo.GetDataCenters();
     if (!dataCenters) FailWithError(dataCenters.error().text(), ui);
@@ -22,9 +23,13 @@ void listDataCenters(cli::Context&, terminal::UI& ui, resources::HalvoEndpoint& 
     table->Print();
 }
 
-void listMachineTypes(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo) {
-    ui.Say("Getting machine types list...");
+void listMachineTypes(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo, std::ostream& out) {
+    const bool json = JSONRequested(c);
+    if (!json) ui.Say("Getting machine types list...");
     if (c.Args().empty()) FailWithUsage(c, ui);
+    if (json) {
+        return PrintDocument(halvo.Answer([&] { return halvo.GetDataCenterMachineTypes(c.Args().front()); }), out, ui);
+    }
     auto types = halvo.GetDataCenterMachineTypes(c.Args().front());
     if (!types) FailWithError(types.error().text(), ui);
     ui.Ok();
@@ -36,9 +41,11 @@ void listMachineTypes(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoin
     table->Print();
 }
 
-void listVLANs(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo) {
-    ui.Say("Getting VLAN list...");
+void listVLANs(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo, std::ostream& out) {
+    const bool json = JSONRequested(c);
+    if (!json) ui.Say("Getting VLAN list...");
     if (c.Args().empty()) FailWithUsage(c, ui);
+    if (json) return PrintDocument(halvo.Answer([&] { return halvo.GetDataCenterVLANs(c.Args().front()); }), out, ui);
     auto vlans = halvo.GetDataCenterVLANs(c.Args().front());
     if (!vlans) FailWithError(vlans.error().text(), ui);
     ui.Ok();
@@ -49,7 +56,8 @@ void listVLANs(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halv
     table->Print();
 }
 
-void listSubnets(cli::Context&, terminal::UI& ui, resources::HalvoEndpoint& halvo) {
+void listSubnets(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo, std::ostream& out) {
+    if (JSONRequested(c)) return PrintDocument(halvo.Answer([&] { return halvo.GetSubnets(); }), out, ui);
     ui.Say("Getting subnet list...");
     auto subnets = halvo.GetSubnets();
     if (!subnets) FailWithError(subnets.error().text(), ui);
@@ -73,23 +81,30 @@ void bindService(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& ha
     ui.Say(encoding::EscapeControlCharacters(*text, encoding::LineFeeds::Keep));
 }
 
+struct Call {
+    cli::Context& c;
+    terminal::UI& ui;
+    std::ostream& out;
+    resources::HalvoEndpoint& halvo;
+};
+
+const CommandOf<Call> commandsOfResource[] = {
+    {"datacenters", [](Call& x) { listDataCenters(x.c, x.ui, x.halvo, x.out); }},
+    {"machine-types", [](Call& x) { listMachineTypes(x.c, x.ui, x.halvo, x.out); }},
+    {"vlans", [](Call& x) { listVLANs(x.c, x.ui, x.halvo, x.out); }},
+    {"subnets", [](Call& x) { listSubnets(x.c, x.ui, x.halvo, x.out); }},
+    {"cluster-service-bind", [](Call& x) { bindService(x.c, x.ui, x.halvo); }},
+};
+
 }  // namespace
+
+std::vector<std::string_view> Resource::Commands() { return namesOf(commandsOfResource); }
 
 void Resource::Run(cli::Context& c) {
     AssertConfigured(context, ui);
     resources::HalvoEndpoint halvo = resources::GetHalvoEndpoint(context, "", "");
-    const std::string& command = c.CommandName();
-    if (command == "datacenters") {
-        listDataCenters(c, ui, halvo);
-    } else if (command == "machine-types") {
-        listMachineTypes(c, ui, halvo);
-    } else if (command == "vlans") {
-        listVLANs(c, ui, halvo);
-    } else if (command == "subnets") {
-        listSubnets(c, ui, halvo);
-    } else if (command == "cluster-service-bind") {
-        bindService(c, ui, halvo);
-    }
+    Call call{c, ui, out, halvo};
+    runCommand(commandsOfResource, c.CommandName(), call);
 }
 
 }  // namespace commands

@@ -63,6 +63,13 @@ std::int64_t GetRequiredInt(const std::string& name, std::optional<std::int64_t>
     FailWithError("Parameter --" + name + " is required", ui);
 }
 
+bool JSONRequested(cli::Context& c) { return c.Bool("json"); }
+
+void PrintDocument(const Result<std::string>& answer, std::ostream& out, terminal::UI& ui) {
+    if (!answer) FailWithError(answer.error().text(), ui);
+    out << *answer << '\n';
+}
+
 bool AssertConfigured(plugin::PluginContext& context, terminal::UI& ui) {
     const std::string account = context.AccountID();
     if (!account.empty()) return true;

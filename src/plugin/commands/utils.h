@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <tuple>
 
 #include "halvo-api/error_response.h"
 #include "plugin/commands/cli/context.h"
+#include "sdk/common/error.h"
 #include "sdk/common/json/record.h"
 #include "sdk/nubira/terminal/ui.h"
 #include "sdk/plugin/plugin_context.h"
@@ -49,6 +51,12 @@ std::string GetRequiredString(const std::string& name, std::optional<std::string
 // The same for an integer; 0 and text that is not a number count as not given.
 std::int64_t GetRequiredInt(const std::string& name, std::optional<std::int64_t> defaultValue, cli::Context& c,
                             terminal::UI& ui);
+
+// Whether the command line asks for the result as JSON (--json).
+bool JSONRequested(cli::Context& c);
+// Writes a command's JSON document, the service's answer, and a newline to
+// out; a failed answer fails the command as it would without --json.
+void PrintDocument(const Result<std::string>& answer, std::ostream& out, terminal::UI& ui);
 
 // True when an account is configured; otherwise the command fails and asks
 // the user to log in.

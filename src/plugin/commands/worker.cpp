@@ -2,6 +2,7 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,11 @@ std::string shownStatus(const api::Worker& worker) {
     return worker.Status;
 }
 
-void listWorkers(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo) {
-    ui.Say("Listing cluster workers...");
+void listWorkers(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo, std::ostream& out) {
+    const bool json = JSONRequested(c);
+    if (!json) ui.Say("Listing cluster workers...");
     if (c.Args().empty()) FailWithUsage(c, ui);
+    if (json) return PrintDocument(halvo.Answer([&] { return halvo.GetClusterWorkers(c.Args().back()); }), out, ui);
     // As the cluster list: only the table's cells are kept, and the table is
     // printed once the whole list has been read.
     auto table = ui.Table({"ID", "Public IP", "Private IP", "Machine Type", "State", "Status"});
@@ -67,9 +70,10 @@ void addWorkers(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& hal
     ui.Ok();
 }
 
-void showWorker(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo) {
+void showWorker(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo, std::ostream& out) {
     if (c.Args().empty()) FailWithError("Worker ID is required", ui);
     const std::string& id = c.Args().front();
+    if (JSONRequested(c)) return PrintDocument(halvo.Answer([&] { return halvo.GetWorker(id); }), out, ui);
     ui.Say("Retrieving worker " + terminal::EntityNameColor(id) + "...");
     auto worker = halvo.GetWorker(id);
     if (!worker) FailWithError(worker.error().text(), ui);
@@ -86,7 +90,8 @@ void showWorker(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& hal
 
 // worker-rm, worker-reboot and worker-reload: one confirmation for the list,
 // then one call per worker; the first failure ends the command.
-void updateWorkers(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo) {
+void updateWorkers(cli::Context& c, terminal::UI& ui,
+                   const std::function<Status(const std::string& cluster, const std::string& worker)>& update) {
     const auto& args = c.Args();
     if (args.size() < 2) FailWithUsage(c, ui);
     const std::string& cluster = args.front();
@@ -96,38 +101,54 @@ void updateWorkers(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& 
     for (std::size_t i = 0; i < ids.size(); ++i) question += (i ? " " : "") + encoding::EscapeControlCharacters(ids[i]);
     ConfirmOperation(question + "]", c, ui);
 
-    const std::string& command = c.CommandName();
     for (const std::string& id : ids) {
         ui.Say("Updating " + encoding::EscapeControlCharacters(id) + "...");
-        Status done;
-        if (command == "worker-rm") {
-            done = halvo.RemoveClusterWorker(cluster, id);
-        } else if (command == "worker-reload") {
-            done = halvo.UpdateClusterWorker(cluster, id, api::Command{.Action = "reload"});
-        } else {
-            const char* action = GetFlag("hard", c) ? "power_cycle" : "os_reboot";
-            done = halvo.UpdateClusterWorker(cluster, id, api::Command{.Action = action});
-        }
-        if (!done) FailWithError(done.error().text(), ui);
+        if (Status done = update(cluster, id); !done) FailWithError(done.error().text(), ui);
         ui.Ok();
     }
 }
 
+struct Call {
+    cli::Context& c;
+    terminal::UI& ui;
+    std::ostream& out;
+    resources::HalvoEndpoint& halvo;
+};
+
+const CommandOf<Call> commandsOfWorker[] = {
+    {"workers", [](Call& x) { listWorkers(x.c, x.ui, x.halvo, x.out); }},
+    {"worker-add", [](Call& x) { addWorkers(x.c, x.ui, x.halvo); }},
+    {"worker-get", [](Call& x) { showWorker(x.c, x.ui, x.halvo, x.out); }},
+    {"worker-rm",
+     [](Call& x) {
+         updateWorkers(x.c, x.ui, [&x](const std::string& cluster, const std::string& id) {
+             return x.halvo.RemoveClusterWorker(cluster, id);
+         });
+     }},
+    {"worker-reboot",
+     [](Call& x) {
+         const char* action = GetFlag("hard", x.c) ? "power_cycle" : "os_reboot";
+         updateWorkers(x.c, x.ui, [&x, action](const std::string& cluster, const std::string& id) {
+             return x.halvo.UpdateClusterWorker(cluster, id, api::Command{.Action = action});
+         });
+     }},
+    {"worker-reload",
+     [](Call& x) {
+         updateWorkers(x.c, x.ui, [&x](const std::string& cluster, const std::string& id) {
+             return x.halvo.UpdateClusterWorker(cluster, id, api::Command{.Action = "reload"});
+         });
+     }},
+};
+
 }  // namespace
+
+std::vector<std::string_view> Worker::Commands() { return namesOf(commandsOfWorker); }
 
 void Worker::Run(cli::Context& c) {
     AssertConfigured(context, ui);
     resources::HalvoEndpoint halvo = resources::GetHalvoEndpoint(context, "", "");
-    const std::string& command = c.CommandName();
-    if (command == "workers") {
-        listWorkers(c, ui, halvo);
-    } else if (command == "worker-add") {
-        addWorkers(c, ui, halvo);
-    } else if (command == "worker-get") {
-        showWorker(c, ui, halvo);
-    } else if (command == "worker-rm" || command == "worker-reboot" || command == "worker-reload") {
-        updateWorkers(c, ui, halvo);
-    }
+    Call call{c, ui, out, halvo};
+    runCommand(commandsOfWorker, c.CommandName(), call);
 }
 
 }  // namespace commands

@@ -37,7 +37,8 @@ const std::vector<std::string> idsInUse = {
     "Specify the Nubira user", "Specify the Nubira password", "Data center name", "Public VLAN name",
     "Private VLAN name", "Number of cluster worker nodes", "Machine type of the workers",
     "Isolation type: private or public", "Force cluster removal, no user prompt",
-    "Force worker reboot, no user prompt", "Perform a hard reboot", "Force worker reload, no user prompt",
+    "Force worker reboot, no user prompt", "Perform a hard reboot", "Print the result as JSON",
+    "Force worker reload, no user prompt",
     "Force worker removal, no user prompt", "Cluster name or id", "Webhook type, only 'slack' is supported for now",
     "Webhook URL", "Notification level, 'Normal' or 'Warning', 'Warning' as the default",
     "Merge the configuration into your kubeconfig file and make it the current context",
@@ -68,7 +69,7 @@ std::multiset<std::string> placeholders(const std::string& text) {
 }
 
 TEST(TranslationFiles, EveryFileIsCompleteAndConsistent) {
-    ASSERT_EQ(idsInUse.size(), 51u);
+    ASSERT_EQ(idsInUse.size(), 52u);
     for (std::string_view locale : SUPPORTED_LOCALES) {
         SCOPED_TRACE(locale);
         Result<std::string> text = Asset(TranslationFilePath(locale));
@@ -76,7 +77,7 @@ TEST(TranslationFiles, EveryFileIsCompleteAndConsistent) {
         Result<json::Value> document = json::parse(*text);
         ASSERT_TRUE(document) << document.error().text();
         ASSERT_TRUE(document->isArray());
-        EXPECT_EQ(document->asArray().size(), 75u);
+        EXPECT_EQ(document->asArray().size(), 76u);
 
         std::map<std::string, std::string> entries;
         for (const json::Value& entry : document->asArray()) {
@@ -94,6 +95,10 @@ TEST(TranslationFiles, EveryFileIsCompleteAndConsistent) {
         }
         for (const std::string& id : idsInUse) EXPECT_TRUE(entries.contains(id)) << id;
         for (const std::string& id : idsWithoutEntry) EXPECT_FALSE(entries.contains(id)) << id;
+        // The newest text is translated, not copied from English.
+        if (locale != "en_US") {
+            EXPECT_NE(entries["Print the result as JSON"], "Print the result as JSON");
+        }
     }
 }
 
@@ -180,7 +185,7 @@ TEST_F(InitTest, BindsTheChosenLocale) {
         Translator returned = Init(c.host, detector);
         EXPECT_EQ(returned.Locale(), c.wantLocale);
         EXPECT_EQ(CurrentLocale(), c.wantLocale);
-        EXPECT_EQ(returned.Size(), 75u);
+        EXPECT_EQ(returned.Size(), 76u);
         EXPECT_EQ(T("NAME:"), c.wantName);
         EXPECT_EQ(T("OPTIONS:"), c.wantOptions);
         EXPECT_EQ(T("Create a cluster"), c.wantCreate);

@@ -24,6 +24,9 @@ struct CommandSource {
 constexpr FlagKind Switch = FlagKind::Switch;
 constexpr FlagKind Value = FlagKind::Value;
 
+// The last flag of every command that shows service data.
+constexpr FlagSource jsonSwitch{"json", Switch, "Print the result as JSON"};
+
 // In name order. Descriptions and help texts are message ids: the English
 // text, except the help of api-version.
 const CommandSource sources[] = {
@@ -39,27 +42,27 @@ const CommandSource sources[] = {
       {"workers", Value, "Number of cluster worker nodes"},
       {"machine-type", Value, "Machine type of the workers"},
       {"isolation", Value, "Isolation type: private or public"}}},
-    {"cluster-get", "nb pel cluster-get <name or id>", "View details for a cluster", {}},
+    {"cluster-get", "nb pel cluster-get <name or id>", "View details for a cluster", {jsonSwitch}},
     {"cluster-rm", "nb pel cluster-rm <name or id>", "Delete a cluster",
      {{"f", Switch, "Force cluster removal, no user prompt"}}},
     {"cluster-service-bind", "nb pel cluster-service-bind <cluster ID> <namespace> <service instance name or ID>",
      "Bind a Nubira service to a Kubernetes namespace", {}},
     {"cluster-subnet-add", "nubira pel cluster-subnet-add <cluster name or id> <subnet id>",
      "Make an existing subnets in a provided Tavrix account available to a cluster", {}},
-    {"clusters", "nb pel clusters", "View details for all clusters", {}},
+    {"clusters", "nb pel clusters", "View details for all clusters", {jsonSwitch}},
     {"credentials-set", "nubira pel credentials-set", "Store account credentials for commands that interact with Tavrix",
      {{"tavrix-username", Value, "Required, tavrix acount username"},
       {"tavrix-api-key", Value, "Required, Tavrix account API key"}}},
     {"credentials-unset", "nubira pel credentials-unset", "Remove previously stored account credentials", {}},
-    {"datacenters", "nb pel datacenters", "List data centers", {}},
+    {"datacenters", "nb pel datacenters", "List data centers", {jsonSwitch}},
     {"init", "nb pel init", "Initialize authentication tokens",
      {{"host", Value, "View or set the service API endpoint"},
       {"cluster", Value, "Specify the cluster ID to initialize"},
       {"u", Value, "Specify the Nubira user"},
       {"p", Value, "Specify the Nubira password"}}},
-    {"machine-types", "nb pel machine-types <datacenter>", "List data center machine types", {}},
-    {"subnets", "nubira pel subnets", "List of existing subnets in a provided Tavrix account", {}},
-    {"vlans", "nubira pel vlans <datacenter>", "List of valid VLANs for given datacenter", {}},
+    {"machine-types", "nb pel machine-types <datacenter>", "List data center machine types", {jsonSwitch}},
+    {"subnets", "nubira pel subnets", "List of existing subnets in a provided Tavrix account", {jsonSwitch}},
+    {"vlans", "nubira pel vlans <datacenter>", "List of valid VLANs for given datacenter", {jsonSwitch}},
     {"webhook-create", "nb pel webhook-create --cluster <cluster> --type <type> --url <url> --level <level>",
      "Register a webhook",
      {{"cluster", Value, "Cluster name or id"},
@@ -67,7 +70,7 @@ const CommandSource sources[] = {
       {"url", Value, "Webhook URL"},
       {"level", Value, "Notification level, 'Normal' or 'Warning', 'Warning' as the default"}}},
     {"worker-add", "nb pel worker-add <cluster name or id> <number to add>", "Add a worker node to a cluster", {}},
-    {"worker-get", "nb pel worker-get <id of worker>", "Get a worker node", {}},
+    {"worker-get", "nb pel worker-get <id of worker>", "Get a worker node", {jsonSwitch}},
     {"worker-reboot", "nb pel worker-reboot <cluster name or id> [worker1 worker2 ..]", "Reboot worker node for a cluster",
      {{"f", Switch, "Force worker reboot, no user prompt"}, {"hard", Switch, "Perform a hard reboot"}}},
     {"worker-reload", "nb pel worker-reload <cluster name or id> [worker1 worker2 ..]", "Reload worker node for a cluster",
@@ -76,7 +79,7 @@ const CommandSource sources[] = {
      "nb pel worker-rm <cluster name or id> [worker1 worker2 ..].  If you don't type in a list of worker ids all the "
      "workers will be deleted.",
      "Remove worker for a given cluster", {{"f", Switch, "Force worker removal, no user prompt"}}},
-    {"workers", "nb pel workers <cluster name or id>", "List worker nodes for a cluster", {}},
+    {"workers", "nb pel workers <cluster name or id>", "List worker nodes for a cluster", {jsonSwitch}},
 };
 
 constexpr std::string_view category = "pel";

@@ -57,7 +57,7 @@ TEST(Catalogue, CommandRecords) {
 
     std::size_t flagCount = 0;
     for (const auto& c : commands) flagCount += c.Flags.size();
-    EXPECT_EQ(flagCount, 25u);
+    EXPECT_EQ(flagCount, 33u);
     // The merge switch belongs to cluster-config alone, as its last flag.
     for (const auto& c : commands) {
         for (const auto& flag : c.Flags) {
@@ -78,6 +78,24 @@ TEST(Catalogue, CommandRecords) {
     EXPECT_EQ(workerRm->Usage,
               "nb pel worker-rm <cluster name or id> [worker1 worker2 ..].  If you don't type in a list of worker ids "
               "all the workers will be deleted.");
+}
+
+TEST(Catalogue, JsonSwitchIsTheLastFlagOfTheCommandsThatShowServiceData) {
+    models::BuildCatalogue(english);
+    const std::vector<std::string> want = {"cluster-get", "clusters",     "datacenters", "machine-types",
+                                           "subnets",     "vlans",        "worker-get",  "workers"};
+    std::vector<std::string> withJson;
+    for (const plugin::Command& command : models::GetPluginCommandDefinition()) {
+        for (std::size_t i = 0; i < command.Flags.size(); ++i) {
+            if (command.Flags[i].Name != "json") continue;
+            SCOPED_TRACE(command.Name);
+            withJson.push_back(command.Name);
+            EXPECT_EQ(i, command.Flags.size() - 1);
+            EXPECT_FALSE(command.Flags[i].HasValue);
+            EXPECT_EQ(command.Flags[i].Description, "Print the result as JSON");
+        }
+    }
+    EXPECT_EQ(withJson, want);
 }
 
 TEST(Catalogue, FullNamesIncludeAnAliasWhenThereIsOne) {
@@ -112,12 +130,22 @@ TEST(Catalogue, TranslatesEveryTextOnceAndNothingElse) {
 
 TEST(CommandHelp, EnglishLayouts) {
     models::BuildCatalogue(english);
+    EXPECT_EQ(helpOf("cluster-config"),
+              "NAME:\n"
+              "    cluster-config - Download configuration files for a cluster\n"
+              "\n"
+              "    USAGE:\n"
+              "       nb pel cluster-config <name or id>\n"
+              "    \n");
     EXPECT_EQ(helpOf("clusters"),
               "NAME:\n"
               "    clusters - View details for all clusters\n"
               "\n"
               "    USAGE:\n"
               "       nb pel clusters\n"
+              "    \n"
+              "    PARAMETERS:\n"
+              "       --json  Print the result as JSON\n"
               "    \n");
     EXPECT_EQ(helpOf("cluster-rm"),
               "NAME:\n"

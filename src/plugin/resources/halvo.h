@@ -102,8 +102,28 @@ public:
     static std::int64_t systemNow();
     static void systemSleep(std::chrono::seconds duration);
 
+    // The answer to the read operation that read() calls (one of the Get
+    // operations above), as the service sent it: written again with two-space
+    // indentation, members in their order, unknown ones included; a list
+    // answer of null reads as []. It fails exactly when the operation does,
+    // with the same error; the operation's own result is left empty.
+    template <class Read>
+    Result<std::string> Answer(Read read) {
+        std::string text;
+        answer_ = &text;
+        auto outcome = read();
+        answer_ = nullptr;
+        if (!outcome) return std::unexpected(outcome.error());
+        return text;
+    }
+
 private:
     Status renewExpiredTokens();
+    // GET of path decoded into a T, or into the answer text while Answer runs.
+    template <class T>
+    Result<T> get(std::string_view path);
+
+    std::string* answer_ = nullptr;
 };
 
 // The session of the current command, from the context's tokens, account,

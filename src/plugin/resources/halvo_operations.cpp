@@ -2,6 +2,7 @@
 #include "plugin/resources/halvo.h"
 #include "plugin/resources/path_segment.h"
 #include "plugin/resources/trace_rendering.h"
+#include "sdk/common/json/reindent.h"
 
 namespace resources {
 
@@ -20,23 +21,6 @@ Result<std::string> segment(std::string_view what, std::string_view value) {
     return EscapePathSegment(value);
 }
 
-template <class T>
-Result<T> get(HalvoEndpoint& endpoint, std::string_view path) {
-    T value{};
-    if (Status sent = endpoint.makeRequest("GET", path, std::nullopt, value); !sent) {
-        return std::unexpected(sent.error());
-    }
-    return value;
-}
-
-template <class T>
-Result<T> getOne(HalvoEndpoint& endpoint, std::string_view prefix, std::string_view what, std::string_view value,
-                 std::string_view suffix = "") {
-    const Result<std::string> id = segment(what, value);
-    if (!id) return std::unexpected(id.error());
-    return get<T>(endpoint, std::string(prefix) + *id + std::string(suffix));
-}
-
 constexpr std::string_view clusterWhat = "cluster name or ID";
 
 // A list read element by element, collected.
@@ -49,9 +33,36 @@ Result<std::vector<T>> collect(Read read) {
     return items;
 }
 
+template <class T>
+inline constexpr bool isList = false;
+template <class T>
+inline constexpr bool isList<std::vector<T>> = true;
+
 }  // namespace
 
+template <class T>
+Result<T> HalvoEndpoint::get(std::string_view path) {
+    T value{};
+    rest::Target target = value;
+    if (answer_) {
+        // The answer must decode as the operation's result, so that a script
+        // sees a failure exactly where the table would; the records are then
+        // dropped and the text is copied as it stands.
+        target = rest::DecodeWith{[answer = answer_](std::string_view text, json::Trailing trailing) -> Status {
+            T checked{};
+            if (Status decoded = json::decode(text, checked, trailing); !decoded) return decoded;
+            *answer = json::reindent(text, 2, isList<T> ? "[]" : "");
+            return {};
+        }};
+    }
+    if (Status sent = makeRequest("GET", path, std::nullopt, target); !sent) return std::unexpected(sent.error());
+    return value;
+}
+
 Result<std::vector<api::Cluster>> HalvoEndpoint::GetAllClusters() {
+    // The answer text needs the whole body; otherwise the list is read as it
+    // arrives.
+    if (answer_) return get<std::vector<api::Cluster>>("/clusters");
     return collect<api::Cluster>([this](const auto& each) { return GetAllClusters(each); });
 }
 
@@ -60,7 +71,9 @@ Status HalvoEndpoint::GetAllClusters(const std::function<void(const api::Cluster
 }
 
 Result<api::Cluster> HalvoEndpoint::GetCluster(std::string_view cluster) {
-    return getOne<api::Cluster>(*this, "/clusters/", clusterWhat, cluster);
+    const Result<std::string> id = segment(clusterWhat, cluster);
+    if (!id) return std::unexpected(id.error());
+    return get<api::Cluster>("/clusters/" + *id);
 }
 
 Status HalvoEndpoint::CreateCluster(const api::ClusterConfig& config) {
@@ -83,6 +96,11 @@ Status HalvoEndpoint::AddClusterSubnet(std::string_view clusterID, std::string_v
 }
 
 Result<std::vector<api::Worker>> HalvoEndpoint::GetClusterWorkers(std::string_view cluster) {
+    if (answer_) {
+        const Result<std::string> id = segment(clusterWhat, cluster);
+        if (!id) return std::unexpected(id.error());
+        return get<std::vector<api::Worker>>("/clusters/" + *id + "/workers");
+    }
     return collect<api::Worker>([&](const auto& each) { return GetClusterWorkers(cluster, each); });
 }
 
@@ -116,7 +134,9 @@ Status HalvoEndpoint::UpdateClusterWorker(std::string_view cluster, std::string_
 }
 
 Result<api::Worker> HalvoEndpoint::GetWorker(std::string_view workerID) {
-    return getOne<api::Worker>(*this, "/workers/", "worker ID", workerID);
+    const Result<std::string> id = segment("worker ID", workerID);
+    if (!id) return std::unexpected(id.error());
+    return get<api::Worker>("/workers/" + *id);
 }
 
 Result<api::ServiceBindResponse> HalvoEndpoint::BindServiceToNamespace(std::string_view cluster,
@@ -140,18 +160,22 @@ Status HalvoEndpoint::RegisterWebhook(std::string_view cluster, const api::Clust
 }
 
 Result<std::vector<std::string>> HalvoEndpoint::GetDataCenters() {
-    return get<std::vector<std::string>>(*this, "/datacenters");
+    return get<std::vector<std::string>>("/datacenters");
 }
 
 Result<api::MachineTypes> HalvoEndpoint::GetDataCenterMachineTypes(std::string_view dataCenter) {
-    return getOne<api::MachineTypes>(*this, "/datacenters/", "data center", dataCenter, "/machine-types");
+    const Result<std::string> id = segment("data center", dataCenter);
+    if (!id) return std::unexpected(id.error());
+    return get<api::MachineTypes>("/datacenters/" + *id + "/machine-types");
 }
 
 Result<std::vector<api::VLAN>> HalvoEndpoint::GetDataCenterVLANs(std::string_view dataCenter) {
-    return getOne<std::vector<api::VLAN>>(*this, "/datacenters/", "data center", dataCenter, "/vlans");
+    const Result<std::string> id = segment("data center", dataCenter);
+    if (!id) return std::unexpected(id.error());
+    return get<std::vector<api::VLAN>>("/datacenters/" + *id + "/vlans");
 }
 
-Result<std::vector<api::Subnet>> HalvoEndpoint::GetSubnets() { return get<std::vector<api::Subnet>>(*this, "/subnets"); }
+Result<std::vector<api::Subnet>> HalvoEndpoint::GetSubnets() { return get<std::vector<api::Subnet>>("/subnets"); }
 
 Status HalvoEndpoint::SetCredentials() { return makeRequest("POST", "/credentials", std::nullopt); }
 

@@ -27,11 +27,13 @@ TEST(Handshake, DocumentIsOneCompactJsonObject) {
                          R"("Commands":[{"Namespace":"pel","Name":"api","Alias":"",)",
                          0),
               0u);
+    EXPECT_NE(text.find(R"("Usage":"nb pel cluster-config \u003cname or id\u003e","Flags":[]})"), std::string::npos);
     EXPECT_NE(text.find(R"("Usage":"nb pel cluster-rm \u003cname or id\u003e","Flags":[{"Name":"f",)"
                         R"("Description":"Force cluster removal, no user prompt","HasValue":false}]})"),
               std::string::npos);
     EXPECT_NE(text.find(R"("Name":"clusters","Alias":"","Description":"View details for all clusters",)"
-                        R"("Usage":"nb pel clusters","Flags":[]})"),
+                        R"("Usage":"nb pel clusters","Flags":[{"Name":"json","Description":"Print the result as JSON",)"
+                        R"("HasValue":false}]})"),
               std::string::npos);
 
     auto parsed = json::parse(text);

@@ -100,12 +100,35 @@ int App::Run(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return runCommand(*command, std::move(commandArgs), out);
 }
 
-int App::runCommand(const CommandDef& command, std::vector<std::string> args, std::ostream& out) const {
+std::optional<std::string> App::parseCommandFlags(const CommandDef& command, const std::vector<std::string>& args,
+                                                  ParsedFlags& parsed) const {
     std::vector<FlagDef> defs = command.flags;
     defs.push_back({"help", false});
     defs.push_back({"h", false});
+    return parseFlags(defs, args, parsed, FlagPlacement::Anywhere);
+}
+
+const CommandDef* App::commandOf(const std::vector<std::string>& args, std::vector<std::string>& commandArgs) const {
+    std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
+    ParsedFlags global;
+    if (parseFlags(appFlags, rest, global, FlagPlacement::Leading) || !global.values.empty() || global.positional.empty()) return nullptr;
+    const CommandDef* command = find(global.positional.front());
+    if (command) commandArgs.assign(global.positional.begin() + 1, global.positional.end());
+    return command;
+}
+
+bool App::SwitchGiven(const std::vector<std::string>& args, const std::string& name) const {
+    std::vector<std::string> commandArgs;
+    const CommandDef* command = commandOf(args, commandArgs);
     ParsedFlags parsed;
-    if (auto error = parseFlags(defs, args, parsed, FlagPlacement::Anywhere)) {
+    if (!command || parseCommandFlags(*command, commandArgs, parsed)) return false;
+    const auto isSet = [&](const std::string& n) { return parsed.values.count(n) && parsed.values.at(n) == "true"; };
+    return isSet(name) && !isSet("help") && !isSet("h");
+}
+
+int App::runCommand(const CommandDef& command, std::vector<std::string> args, std::ostream& out) const {
+    ParsedFlags parsed;
+    if (auto error = parseCommandFlags(command, args, parsed)) {
         out << "Incorrect Usage: " << *error << "\n\n" << commandHelp(command.name);
         return 1;
     }

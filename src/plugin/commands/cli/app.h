@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "plugin/commands/cli/context.h"
 
 namespace commands::cli {
+
+struct ParsedFlags;
 
 struct FlagDef {
     std::string name;  // without dashes
@@ -40,7 +43,18 @@ public:
 
     std::string GeneralHelp() const;
 
+    // Whether running args would call a command's action with the switch of
+    // that name set: false for help, an unknown command and a flag that
+    // cannot be used.
+    bool SwitchGiven(const std::vector<std::string>& args, const std::string& name) const;
+
 private:
+    // The command that args name, with the arguments behind its name; null
+    // when args ask for something else (help, the version, a usage error).
+    const CommandDef* commandOf(const std::vector<std::string>& args, std::vector<std::string>& commandArgs) const;
+    // Reads a command's flags; the error text of a flag that cannot be used.
+    std::optional<std::string> parseCommandFlags(const CommandDef& command, const std::vector<std::string>& args,
+                                                 ParsedFlags& parsed) const;
     const CommandDef* find(const std::string& name) const;
     int runCommand(const CommandDef& command, std::vector<std::string> args, std::ostream& out) const;
     int showHelpFor(const std::string& name, std::ostream& out, std::ostream& err) const;

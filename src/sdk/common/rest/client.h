@@ -47,11 +47,18 @@ template <class T>
 inline constexpr bool isListElements<ListElements<T>> = true;
 }  // namespace detail
 
+// A caller's own reading of a success body: given the body and whether text
+// after the first JSON value is ignored, it returns the decoding error.
+struct DecodeWith {
+    std::function<Status(std::string_view text, json::Trailing trailing)> decode;
+};
+
 // Where Do puts a response body: nowhere (nullptr, std::nullopt or nothing),
 // a byte sink (any std::ostream, raw bytes), a caller's value decoded from
 // JSON (a record with jsonFields, a std::vector of them, std::string,
-// json::Value, ...), or a list's elements one by one (ListElements).
-// References and pointers both work; a null pointer means nowhere.
+// json::Value, ...), a list's elements one by one (ListElements), or a
+// caller's own reading (DecodeWith). References and pointers both work; a
+// null pointer means nowhere.
 class Target {
 public:
     Target() = default;
@@ -59,6 +66,7 @@ public:
     Target(std::nullopt_t) {}
     Target(std::ostream& sink) : sink_(&sink) {}
     Target(std::ostream* sink) : sink_(sink) {}
+    Target(DecodeWith with) : decode_(std::move(with.decode)) {}
 
     template <class T>
     Target(const ListElements<T>& list)
@@ -66,7 +74,7 @@ public:
 
     template <class T>
         requires(!std::is_base_of_v<std::ostream, T> && !std::is_const_v<T> && !std::is_same_v<T, Target> &&
-                 !detail::isListElements<T>)
+                 !detail::isListElements<T> && !std::is_same_v<T, DecodeWith>)
     Target(T& value)
         : decode_([&value](std::string_view text, json::Trailing trailing) {
               return json::decode(text, value, trailing);

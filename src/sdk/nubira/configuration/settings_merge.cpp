@@ -5,6 +5,7 @@
 
 #include "sdk/common/json/reader.h"
 #include "sdk/common/json/record.h"
+#include "sdk/common/json/reindent.h"
 #include "sdk/common/json/writer.h"
 
 namespace configuration {
@@ -27,34 +28,6 @@ std::vector<Member> membersOf(std::string_view object) {
         members.push_back({key, object.substr(start, c.position() - start)});
     }
     return members;
-}
-
-// Writes the value under the cursor again, members in their order and
-// numbers digit for digit.
-void copyValue(json::Cursor& c, json::Writer& w) {
-    switch (c.peek()) {
-        case json::Value::Kind::Null: c.readNull(); w.null(); return;
-        case json::Value::Kind::Bool: w.boolean(c.readBool()); return;
-        case json::Value::Kind::Number: w.numberText(c.readNumberText()); return;
-        case json::Value::Kind::String: w.string(c.readString()); return;
-        case json::Value::Kind::Array:
-            w.beginArray();
-            c.beginArray();
-            while (c.nextElement()) copyValue(c, w);
-            w.endArray();
-            return;
-        case json::Value::Kind::Object: {
-            w.beginObject();
-            c.beginObject();
-            std::string key;
-            while (c.nextKey(key)) {
-                w.key(key);
-                copyValue(c, w);
-            }
-            w.endObject();
-            return;
-        }
-    }
 }
 
 constexpr std::size_t none = static_cast<std::size_t>(-1);
@@ -130,7 +103,7 @@ std::string mergeSettings(std::string_view current, std::string_view ours, const
     for (const Member& m : merged) {
         w.key(m.key);
         json::Cursor c(m.value);
-        copyValue(c, w);
+        json::copyValue(c, w);
     }
     w.endObject();
     return text;

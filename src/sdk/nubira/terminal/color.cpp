@@ -51,16 +51,21 @@ bool TerminalSupportsColors() {
     return supported;
 }
 
-bool ColorsEnabled(const char* nubiraColor, bool terminalSupportsColors) {
+bool ColorsEnabled(const char* nubiraColor, bool terminalSupportsColors, const char* noColor) {
     if (nubiraColor != nullptr && std::strcmp(nubiraColor, "false") == 0) return false;
     if (nubiraColor != nullptr && std::strcmp(nubiraColor, "true") == 0) return true;
+    if (noColor != nullptr && *noColor != '\0') return false;
     return terminalSupportsColors;
 }
 
 void InitColorSupport() {
     if (mode != Mode::undecided) return;
     const std::optional<std::string> setting = platform::getEnvironment("NUBIRA_COLOR");
-    mode = ColorsEnabled(setting ? setting->c_str() : nullptr, TerminalSupportsColors()) ? Mode::on : Mode::off;
+    const std::optional<std::string> noColor = platform::getEnvironment("NO_COLOR");
+    mode = ColorsEnabled(setting ? setting->c_str() : nullptr, TerminalSupportsColors(),
+                         noColor ? noColor->c_str() : nullptr)
+               ? Mode::on
+               : Mode::off;
 }
 
 void SetColorsEnabled(bool enabled) { mode = enabled ? Mode::on : Mode::off; }

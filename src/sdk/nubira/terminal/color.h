@@ -23,9 +23,10 @@ inline constexpr Color grey = 38;
 bool TerminalSupportsColors();
 
 // The colour decision: NUBIRA_COLOR exactly "false" turns colours off,
-// exactly "true" turns them on; any other value, or none (nullptr), leaves
-// the answer to whether standard output is a terminal.
-bool ColorsEnabled(const char* nubiraColor, bool terminalSupportsColors);
+// exactly "true" turns them on; otherwise NO_COLOR set to any non-empty
+// value turns them off (the no-color.org convention); failing both, the
+// answer is whether standard output is a terminal. Unset variables are null.
+bool ColorsEnabled(const char* nubiraColor, bool terminalSupportsColors, const char* noColor = nullptr);
 
 // Makes the decision from the environment and standard output. Runs by
 // itself on the first colour call when start-up has not called it.

@@ -21,6 +21,23 @@ TEST(ColorDecision, OnlyExactTrueAndFalseOverrideTheTerminal) {
     }
 }
 
+TEST(ColorDecision, NoColorTurnsColoursOffUnlessNubiraColorDecides) {
+    struct Case {
+        const char* setting;  // NUBIRA_COLOR; null: unset
+        const char* noColor;  // NO_COLOR; null: unset
+        bool want;
+    };
+    const Case cases[] = {
+        {nullptr, "1", false},   {nullptr, "anything", false}, {nullptr, "", true},      {"yes", "1", false},
+        {"true", "1", true},     {"false", nullptr, false},    {"false", "", false},     {nullptr, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("NUBIRA_COLOR=") + (c.setting ? c.setting : "(unset)") +
+                     " NO_COLOR=" + (c.noColor ? c.noColor : "(unset)"));
+        EXPECT_EQ(terminal::ColorsEnabled(c.setting, true, c.noColor), c.want);
+    }
+}
+
 TEST(Colorize, WrapsInBoldSequenceOnlyWhenColoursAreOn) {
     terminal::SetColorsEnabled(true);
     EXPECT_EQ(terminal::FailureColor("FAILED"), "\x1b[1;31mFAILED\x1b[0m");

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "sdk/common/json/reader.h"
+#include "sdk/common/json/writer.h"
+
+namespace json {
+
+// Copies the value at the cursor to out as it stands: members in their
+// order, numbers as written, strings re-escaped. Builds no tree, so a long
+// list costs no more than its text. The text must have been validated.
+void copyValue(Cursor& cursor, Writer& out);
+
+// The first JSON value of validated text, written again with the given
+// indentation; a null becomes nullAs when that is given (a list answer of
+// null reads as an empty list).
+std::string reindent(std::string_view text, int indent, std::string_view nullAs = "");
+
+}  // namespace json
