@@ -62,7 +62,8 @@ TEST_F(CommandRun, HelpEndsWithStatusZeroAndFlagErrorsWithOne) {
          "Incorrect Usage: flag provided but not defined: -soft\n\nNAME:\n    worker-reboot - "},
         {{"worker-add", "c1", "-2"}, 1, "Incorrect Usage: flag provided but not defined: -2\n\nNAME:\n    worker-add - "},
         {{"cluster-rm", "-f=maybe", "c1"}, 1, "Incorrect Usage: invalid boolean value \"maybe\" for -f: parse error\n\n"},
-        {{"clusters", "--json"}, 1, "Incorrect Usage: flag provided but not defined: -json\n\nNAME:\n    clusters - "},
+        // --json belongs only to the commands that show service data.
+        {{"cluster-rm", "c1", "--json"}, 1, "Incorrect Usage: flag provided but not defined: -json\n\nNAME:\n    cluster-rm - "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wantStart);
