@@ -175,6 +175,16 @@ TEST(JsonOutput, FailuresGoToStandardErrorWithTheSameStatus) {
                                            "    \n"));
 }
 
+TEST(JsonOutput, FlagErrorAfterTheSwitchGoesToStandardError) {
+    HalvoSim sim;
+    PluginHome home(sim);
+    const RunResult run = home.Run({"clusters", "--json", "--bogus"});
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Out, "");
+    EXPECT_TRUE(run.Err.starts_with("Incorrect Usage: flag provided but not defined: -bogus\n\nNAME:\n    clusters - "))
+        << run.Err;
+}
+
 TEST(JsonOutput, UpdateNoticeAndColoursStayOffStandardOutput) {
     HalvoSim sim({"--clusters", "1", "--plugin-versions", "0.1.999"});
     PluginHome home(sim);

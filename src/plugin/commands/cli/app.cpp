@@ -120,8 +120,11 @@ const CommandDef* App::commandOf(const std::vector<std::string>& args, std::vect
 bool App::SwitchGiven(const std::vector<std::string>& args, const std::string& name) const {
     std::vector<std::string> commandArgs;
     const CommandDef* command = commandOf(args, commandArgs);
+    if (!command) return false;
+    // A flag error still counts the switches read before it, so that the
+    // usage error of a script's command line stays off standard output.
     ParsedFlags parsed;
-    if (!command || parseCommandFlags(*command, commandArgs, parsed)) return false;
+    parseCommandFlags(*command, commandArgs, parsed);
     const auto isSet = [&](const std::string& n) { return parsed.values.count(n) && parsed.values.at(n) == "true"; };
     return isSet(name) && !isSet("help") && !isSet("h");
 }

@@ -43,9 +43,9 @@ public:
 
     std::string GeneralHelp() const;
 
-    // Whether running args would call a command's action with the switch of
-    // that name set: false for help, an unknown command and a flag that
-    // cannot be used.
+    // Whether args run a command with the switch of that name set: false for
+    // help and an unknown command; after a flag that cannot be used, whether
+    // the switch was read before it.
     bool SwitchGiven(const std::vector<std::string>& args, const std::string& name) const;
 
 private:
