@@ -72,10 +72,10 @@ TEST_F(CommandRun, HelpEndsWithStatusZeroAndFlagErrorsWithOne) {
         EXPECT_EQ(r.Out.substr(0, c.wantStart.size()), c.wantStart);
         EXPECT_EQ(r.Err, "");
     }
-    // cluster-config has no options section: the help ends after the usage line.
-    EXPECT_EQ(run({"cluster-config", "-h"}).Out,
-              "NAME:\n    cluster-config - Download configuration files for a cluster\n\n    USAGE:\n"
-              "       nb pel cluster-config <name or id>\n    \n");
+    // worker-add has no options section: the help ends after the usage line.
+    EXPECT_EQ(run({"worker-add", "-h"}).Out,
+              "NAME:\n    worker-add - Add a worker node to a cluster\n\n    USAGE:\n"
+              "       nb pel worker-add <cluster name or id> <number to add>\n    \n");
     EXPECT_EQ(repository.RequestCount(), 0u);
 }
 

@@ -231,7 +231,7 @@ TEST(TranslationFiles, CoverEveryIdTheCatalogueLooksUp) {
     models::BuildCatalogue(recordLookup);
     models::BuildCatalogue();
     std::set<std::string> catalogueIds(lookedUp.begin(), lookedUp.end());
-    EXPECT_EQ(catalogueIds.size(), 51u);  // 4 labels, the namespace, 46 descriptions and help texts
+    EXPECT_EQ(catalogueIds.size(), 52u);  // 4 labels, the namespace, 47 descriptions and help texts
     std::set<std::string> known(idsInUse.begin(), idsInUse.end());
     known.insert(idsWithoutEntry.begin(), idsWithoutEntry.end());
     for (const std::string& id : catalogueIds) EXPECT_TRUE(known.contains(id)) << id;

@@ -130,12 +130,12 @@ TEST(Catalogue, TranslatesEveryTextOnceAndNothingElse) {
 
 TEST(CommandHelp, EnglishLayouts) {
     models::BuildCatalogue(english);
-    EXPECT_EQ(helpOf("cluster-config"),
+    EXPECT_EQ(helpOf("worker-add"),
               "NAME:\n"
-              "    cluster-config - Download configuration files for a cluster\n"
+              "    worker-add - Add a worker node to a cluster\n"
               "\n"
               "    USAGE:\n"
-              "       nb pel cluster-config <name or id>\n"
+              "       nb pel worker-add <cluster name or id> <number to add>\n"
               "    \n");
     EXPECT_EQ(helpOf("clusters"),
               "NAME:\n"

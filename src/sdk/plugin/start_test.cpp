@@ -27,7 +27,8 @@ TEST(Handshake, DocumentIsOneCompactJsonObject) {
                          R"("Commands":[{"Namespace":"pel","Name":"api","Alias":"",)",
                          0),
               0u);
-    EXPECT_NE(text.find(R"("Usage":"nb pel cluster-config \u003cname or id\u003e","Flags":[]})"), std::string::npos);
+    EXPECT_NE(text.find(R"("Usage":"nb pel worker-add \u003ccluster name or id\u003e \u003cnumber to add\u003e","Flags":[]})"),
+              std::string::npos);
     EXPECT_NE(text.find(R"("Usage":"nb pel cluster-rm \u003cname or id\u003e","Flags":[{"Name":"f",)"
                         R"("Description":"Force cluster removal, no user prompt","HasValue":false}]})"),
               std::string::npos);
