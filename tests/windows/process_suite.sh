@@ -98,6 +98,23 @@ kubeconfig_file() {
 }
 check "cluster-config ends with SET KUBECONFIG=<file from the archive>" kubeconfig_file
 
+# cluster-config --merge: KUBECONFIG is a list separated by ";" on Windows,
+# and only its first file changes; the CA file reference becomes absolute.
+kube=$work/kube
+mkdir -p "$kube"
+printf 'apiVersion: v1\nkind: Config\nclusters: []\ncontexts: []\nusers: []\n' >"$kube/second"
+cp "$kube/second" "$kube/second.before"
+KUBECONFIG="$(windows_path "$kube/first");$(windows_path "$kube/second")" \
+  run_windows "$home" cluster-config cluster-1 --merge
+merged_first_file() {
+  [[ $(<"$work/win.status") == 0 ]] || { cat "$work/win.out" "$work/win.err"; return 1; }
+  ! grep -q 'KUBECONFIG' "$work/win.out" &&
+    grep -Eq 'current-context: "?cluster-1"?' "$kube/first" &&
+    grep -Eq 'certificate-authority: "?Z:' "$kube/first" &&
+    cmp "$kube/second" "$kube/second.before"
+}
+check "cluster-config --merge into the first of two KUBECONFIG files" merged_first_file
+
 # The system's locale (Wine takes it from LANG), then the host's (its Cloud
 # Foundry settings file, which wins), each giving the handshake of the Linux
 # build in that language.
