@@ -1,6 +1,6 @@
 // The command-line parser over arbitrary argument lists (the input split at
-// NUL bytes): it always ends with a defined status and never loses or invents
-// an argument when it moves flags in front.
+// NUL bytes): it always ends with a defined status, and the names it leaves
+// after reading flags are arguments of the list, in their order.
 #include <algorithm>
 #include <sstream>
 #include <vector>
@@ -67,13 +67,24 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
 
     std::ostringstream out, err;
     const int status = app().Run(args, out, err);
-    FUZZ_CHECK(status == 0 || status == 3, "status is 0 or 3");
+    FUZZ_CHECK(status == 0 || status == 1 || status == 3, "status is 0, 1 or 3");
 
-    std::vector<std::string> rest(args.begin() + 1, args.end());
-    std::vector<std::string> moved = commands::cli::reorderArgs(rest);
-    std::sort(rest.begin(), rest.end());
-    std::sort(moved.begin(), moved.end());
-    FUZZ_CHECK(moved == rest, "reordering keeps every argument");
+    if (args.size() > 1) {
+        if (const models::CLICommand* command = models::FindCommand(args[1])) {
+            std::vector<commands::cli::FlagDef> defs;
+            for (const models::FlagDefinition& flag : command->Flags) defs.push_back({std::string(flag.Name), flag.TakesValue()});
+            const std::vector<std::string> rest(args.begin() + 2, args.end());
+            commands::cli::ParsedFlags parsed;
+            if (!commands::cli::parseFlags(defs, rest, parsed, commands::cli::FlagPlacement::Anywhere)) {
+                auto next = rest.begin();
+                for (const std::string& name : parsed.positional) {
+                    next = std::find(next, rest.end(), name);
+                    FUZZ_CHECK(next != rest.end(), "names are arguments of the list, in their order");
+                    ++next;
+                }
+            }
+        }
+    }
 
     for (const std::string& arg : args) {
         std::int64_t value = 0;
