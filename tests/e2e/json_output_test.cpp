@@ -178,11 +178,15 @@ TEST(JsonOutput, FailuresGoToStandardErrorWithTheSameStatus) {
 TEST(JsonOutput, FlagErrorAfterTheSwitchGoesToStandardError) {
     HalvoSim sim;
     PluginHome home(sim);
-    const RunResult run = home.Run({"clusters", "--json", "--bogus"});
-    EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Out, "");
-    EXPECT_TRUE(run.Err.starts_with("Incorrect Usage: flag provided but not defined: -bogus\n\nNAME:\n    clusters - "))
-        << run.Err;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"clusters", "--json", "--bogus"},
+                                                 std::vector<std::string>{"clusters", "--bogus", "--json"}}) {
+        SCOPED_TRACE(args[1]);
+        const RunResult run = home.Run(args);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Out, "");
+        EXPECT_TRUE(run.Err.starts_with("Incorrect Usage: flag provided but not defined: -bogus\n\nNAME:\n    clusters - "))
+            << run.Err;
+    }
 }
 
 TEST(JsonOutput, UpdateNoticeAndColoursStayOffStandardOutput) {

@@ -123,8 +123,17 @@ bool App::SwitchGiven(const std::vector<std::string>& args, const std::string& n
     if (!command) return false;
     // A flag error still counts the switches read before it, so that the
     // usage error of a script's command line stays off standard output.
+    const bool declared = std::any_of(command->flags.begin(), command->flags.end(),
+                                      [&](const FlagDef& flag) { return flag.name == name && !flag.takesValue; });
+    if (!declared) return false;
     ParsedFlags parsed;
-    parseCommandFlags(*command, commandArgs, parsed);
+    if (parseCommandFlags(*command, commandArgs, parsed)) {
+        // The parser stops at the faulty flag; the switch may stand after it.
+        for (const std::string& arg : commandArgs) {
+            if (arg == "--") break;
+            if (arg == "-" + name || arg == "--" + name) return true;
+        }
+    }
     const auto isSet = [&](const std::string& n) { return parsed.values.count(n) && parsed.values.at(n) == "true"; };
     return isSet(name) && !isSet("help") && !isSet("h");
 }
