@@ -1,7 +1,9 @@
 // The JSON record codec over arbitrary text, for every record that travels
 // on the wire or sits in a settings file: parsing and decoding never crash,
 // and whatever decodes is written as text that reads back to the same
-// record, compact or indented.
+// record, compact or indented. The reader, which checks the text in the same
+// pass as it reads it, accepts exactly what validate() accepts, and a list
+// read in two pieces gives what the whole text gives.
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "halvo-api/token.h"
 #include "halvo-api/webhook.h"
 #include "halvo-api/worker.h"
+#include "sdk/common/json/list_reader.h"
 #include "sdk/common/json/record.h"
 #include "sdk/nubira/configuration/core_config/cf_config_data.h"
 #include "sdk/nubira/configuration/core_config/iam_token.h"
@@ -45,10 +48,44 @@ void roundTripAll(std::string_view text) {
     (roundTrip<std::vector<T>>(text), ...);
 }
 
+void sameVerdictAsValidate(std::string_view text) {
+    for (const json::Trailing trailing : {json::Trailing::Reject, json::Trailing::Ignore}) {
+        json::Cursor cursor(text);
+        cursor.skipValue();
+        if (trailing == json::Trailing::Reject) cursor.expectEnd();
+        const auto valid = json::validate(text, trailing);
+        FUZZ_CHECK(cursor.good() == valid.has_value(), "the reader accepts what validate() accepts");
+        if (!valid) {
+            const bool endOfInput = valid.error().message == "unexpected end of JSON input";
+            FUZZ_CHECK(cursor.truncated() == endOfInput, "the reader finds the text cut short where validate() does");
+        }
+    }
+}
+
+void samePiecesAsWhole(std::string_view text, std::size_t cut) {
+    std::vector<api::Cluster> whole;
+    const Status wanted = json::decode(text, whole, json::Trailing::Ignore);
+    std::vector<api::Cluster> got;
+    json::ListReader<api::Cluster> reader([&got](const api::Cluster& c) { got.push_back(c); });
+    reader.feed(text.substr(0, cut));
+    reader.feed(text.substr(cut));
+    if (reader.blank()) return;
+    const Status outcome = reader.finish();
+    FUZZ_CHECK(outcome.has_value() == wanted.has_value(), "a list in pieces succeeds where the whole text does");
+    if (!wanted) {
+        FUZZ_CHECK(outcome.error().message == wanted.error().message, "a list in pieces fails with the same words");
+    } else {
+        FUZZ_CHECK(json::encode(got) == json::encode(whole), "a list in pieces gives the same elements");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
     const std::string_view text = fuzzText(data, size);
+
+    sameVerdictAsValidate(text);
+    samePiecesAsWhole(text, size == 0 ? 0 : data[0] % size);
 
     if (auto value = json::parse(text)) {
         const std::string once = json::encode(*value);

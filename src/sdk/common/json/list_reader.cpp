@@ -66,28 +66,32 @@ std::size_t PieceReader::scanText(std::string_view text, bool heldOnly) {
             return pos + 1;
         }
         first_ = false;
-        ElementCheck check = checkElement(text.substr(pos));
-        switch (check.kind) {
-            case ElementCheck::Incomplete:
-                // Checked again once about twice as much has arrived, so
-                // that a huge element is not checked over and over.
-                checkAt_ = 2 * (text.size() - pos);
-                return pos;
-            case ElementCheck::Invalid:
-                broken_ = std::move(check.error);
-                state_ = State::Broken;
-                return pos;
-            case ElementCheck::More:
-            case ElementCheck::Last:
-                checkAt_ = 0;
-                element(text.substr(pos, check.end));
-                pos += check.next;
-                if (check.kind == ElementCheck::Last) {
-                    state_ = State::Done;
-                    return pos;
-                }
-                if (heldOnly) return pos;
+        Cursor cursor(text, pos, 1);
+        read(cursor);
+        std::size_t next = cursor.position();
+        if (cursor.good()) {
+            while (next < text.size() && isSpace(text[next])) ++next;
         }
+        if (cursor.truncated() || (cursor.good() && next == text.size())) {
+            discard();
+            // Read again once about twice as much has arrived, so that a
+            // huge element is not read over and over.
+            checkAt_ = 2 * (text.size() - pos);
+            return pos;
+        }
+        if (!cursor.good() || (text[next] != ',' && text[next] != ']')) {
+            broken_ = elementError(text.substr(pos));
+            state_ = State::Broken;
+            return pos;
+        }
+        checkAt_ = 0;
+        accept();
+        pos = next + 1;
+        if (text[next] == ']') {
+            state_ = State::Done;
+            return pos;
+        }
+        if (heldOnly) return pos;
     }
 }
 

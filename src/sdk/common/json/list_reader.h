@@ -18,9 +18,9 @@
 
 namespace json {
 
-// Takes the text of one JSON value in pieces. A list is split into its
-// elements, each checked as validate() checks it; any other value is kept
-// and decoded whole at the end.
+// Takes the text of one JSON value in pieces. Each element of a list is read
+// (and checked, in the same pass) as soon as it is complete; any other value
+// is kept and decoded whole at the end.
 class PieceReader {
 public:
     virtual ~PieceReader() = default;
@@ -35,8 +35,12 @@ public:
     std::string_view kept() const { return buffer_; }
 
 protected:
-    // A complete, valid element of the list; the text lasts for the call only.
-    virtual void element(std::string_view text) = 0;
+    // Reads the element at the cursor. What it reads counts only once
+    // accept() follows; discard() follows when the element broke off (its
+    // text is read again from its start when more has arrived).
+    virtual void read(Cursor& cursor) = 0;
+    virtual void accept() = 0;
+    virtual void discard() = 0;
     // The whole text of a value that is not a list.
     virtual Status whole(std::string_view text) = 0;
     // The list ended well; reports a type error found in an element.
@@ -64,12 +68,15 @@ public:
     explicit ListReader(std::function<void(const T&)> each) : each_(std::move(each)) {}
 
 private:
-    void element(std::string_view text) override {
+    void read(Cursor& cursor) override {
         static const T blank{};
         item_ = blank;
-        Cursor cursor(text);
+        hadError_ = ctx_.error.has_value();
         Codec<T>::read(cursor, item_, ctx_);
-        each_(item_);
+    }
+    void accept() override { each_(item_); }
+    void discard() override {
+        if (!hadError_) ctx_.error.reset();
     }
     Status whole(std::string_view text) override {
         // null is an empty list; any other value is a type error.
@@ -84,6 +91,7 @@ private:
     std::function<void(const T&)> each_;
     T item_{};
     DecodeContext ctx_;
+    bool hadError_ = false;
 };
 
 }  // namespace json

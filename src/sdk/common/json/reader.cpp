@@ -75,7 +75,7 @@ std::size_t skipPlain(std::string_view s, std::size_t pos) {
 
 class Validator {
 public:
-    Validator(std::string_view text, std::size_t* outerElements) : s_(text), outerElements_(outerElements) {}
+    explicit Validator(std::string_view text) : s_(text) {}
 
     std::optional<Error> value(int depth) {
         space();
@@ -151,7 +151,6 @@ private:
         }
         for (;;) {
             if (auto e = value(depth)) return e;
-            if (depth == 1 && outerElements_) ++*outerElements_;
             space();
             if (pos_ >= s_.size()) return eof();
             if (s_[pos_] == ',') {
@@ -239,7 +238,6 @@ private:
 
     std::string_view s_;
     std::size_t pos_ = 0;
-    std::size_t* outerElements_;
     bool truncated_ = false;
 };
 
@@ -313,8 +311,8 @@ const char* kindName(Value::Kind kind) {
     return "value";
 }
 
-Result<std::size_t> validate(std::string_view text, Trailing trailing, std::size_t* elements) {
-    Validator v(text, elements);
+Result<std::size_t> validate(std::string_view text, Trailing trailing) {
+    Validator v(text);
     if (auto e = v.value(0)) return std::unexpected(*e);
     const std::size_t end = v.pos();
     if (trailing == Trailing::Reject) {
@@ -330,8 +328,65 @@ void Cursor::skipSpace() {
     while (pos_ < text_.size() && isSpace(text_[pos_])) ++pos_;
 }
 
+void Cursor::invalid() {
+    if (state_ == State::Good) state_ = State::Invalid;
+    pos_ = text_.size();
+}
+
+void Cursor::cut() {
+    if (state_ == State::Good) state_ = State::Truncated;
+    pos_ = text_.size();
+}
+
+bool Cursor::more() {
+    if (pos_ < text_.size()) return true;
+    cut();
+    return false;
+}
+
+bool Cursor::expect(char c) {
+    skipSpace();
+    if (!more()) return false;
+    if (text_[pos_] != c) {
+        invalid();
+        return false;
+    }
+    ++pos_;
+    return true;
+}
+
+bool Cursor::literal(std::string_view word) {
+    for (std::size_t k = 0; k < word.size(); ++k) {
+        if (pos_ + k >= text_.size()) {
+            cut();
+            return false;
+        }
+        if (text_[pos_ + k] != word[k]) {
+            invalid();
+            return false;
+        }
+    }
+    pos_ += word.size();
+    return true;
+}
+
+bool Cursor::digits() {
+    if (!more()) return false;
+    if (text_[pos_] < '0' || text_[pos_] > '9') {
+        invalid();
+        return false;
+    }
+    while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
+    return true;
+}
+
 Value::Kind Cursor::peek() {
     skipSpace();
+    if (!more()) return Value::Kind::Null;
+    if (depth_ > maxDepth) {
+        invalid();
+        return Value::Kind::Null;
+    }
     switch (text_[pos_]) {
         case '{': return Value::Kind::Object;
         case '[': return Value::Kind::Array;
@@ -339,37 +394,41 @@ Value::Kind Cursor::peek() {
         case 't':
         case 'f': return Value::Kind::Bool;
         case 'n': return Value::Kind::Null;
-        default: return Value::Kind::Number;
+        case '-':
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9': return Value::Kind::Number;
+        default: invalid(); return Value::Kind::Null;
     }
 }
 
 void Cursor::skipValue() {
     switch (peek()) {
-        case Value::Kind::Null: pos_ += 4; return;
-        case Value::Kind::Bool: pos_ += text_[pos_] == 't' ? 4 : 5; return;
-        case Value::Kind::Number: readNumberText(); return;
+        case Value::Kind::Null: return readNull();
+        case Value::Kind::Bool: (void)readBool(); return;
+        case Value::Kind::Number: (void)readNumberText(); return;
         case Value::Kind::String: {
+            if (plainString()) return;
             ++pos_;
-            while (text_[pos_] != '"') pos_ += text_[pos_] == '\\' ? 2 : 1;
-            ++pos_;
-            return;
+            std::string ignored;
+            return readEscapedString(ignored);
         }
         case Value::Kind::Array:
+            beginArray();
+            while (nextElement()) skipValue();
+            return;
         case Value::Kind::Object: {
-            // Strings are the only place where brackets do not nest.
-            int depth = 0;
-            do {
-                const char c = text_[pos_];
-                if (c == '"') {
-                    ++pos_;
-                    while (text_[pos_] != '"') pos_ += text_[pos_] == '\\' ? 2 : 1;
-                } else if (c == '{' || c == '[') {
-                    ++depth;
-                } else if (c == '}' || c == ']') {
-                    --depth;
-                }
-                ++pos_;
-            } while (depth > 0);
+            std::string_view key;
+            std::string scratch;
+            beginObject();
+            while (nextKey(key, scratch)) skipValue();
             return;
         }
     }
@@ -377,55 +436,84 @@ void Cursor::skipValue() {
 
 bool Cursor::readBool() {
     skipSpace();
+    if (!more()) return false;
     const bool b = text_[pos_] == 't';
-    pos_ += b ? 4 : 5;
-    return b;
+    return literal(b ? "true" : "false") && b;
 }
 
 void Cursor::readNull() {
     skipSpace();
-    pos_ += 4;
+    literal("null");
 }
 
 std::string_view Cursor::readNumberText() {
     skipSpace();
     const std::size_t start = pos_;
-    while (pos_ < text_.size()) {
-        const char c = text_[pos_];
-        if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E') {
-            ++pos_;
-        } else {
-            break;
-        }
+    if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
+    if (!more()) return {};
+    if (text_[pos_] == '0') {
+        ++pos_;
+    } else if (!digits()) {
+        return {};
+    }
+    if (pos_ < text_.size() && text_[pos_] == '.') {
+        ++pos_;
+        if (!digits()) return {};
+    }
+    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+        ++pos_;
+        if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-')) ++pos_;
+        if (!digits()) return {};
     }
     return text_.substr(start, pos_ - start);
 }
 
 std::optional<std::string_view> Cursor::plainString() {
     skipSpace();
+    if (!more()) return std::string_view();
+    if (text_[pos_] != '"') {
+        invalid();
+        return std::string_view();
+    }
     const std::size_t end = skipPlain<NonAscii::Stops>(text_, pos_ + 1);
+    if (end == text_.size()) {
+        cut();
+        return std::string_view();
+    }
     if (text_[end] != '"') return std::nullopt;
     const std::string_view plain = text_.substr(pos_ + 1, end - pos_ - 1);
     pos_ = end + 1;
     return plain;
 }
 
-std::string Cursor::readString() {
-    if (const auto plain = plainString()) return std::string(*plain);
-    ++pos_;
-    std::string out;
-    std::size_t runStart = pos_;
-    const auto flushRun = [&] {
-        appendValidUtf8(out, text_.substr(runStart, pos_ - runStart));
+void Cursor::readEscapedString(std::string& out) {
+    // Reads four hexadecimal digits at pos_ + offset into code.
+    const auto readHex = [this](std::size_t offset, unsigned& code) {
+        code = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            if (pos_ + offset + k >= text_.size()) {
+                cut();
+                return false;
+            }
+            const char h = text_[pos_ + offset + k];
+            if (!std::isxdigit(static_cast<unsigned char>(h))) {
+                invalid();
+                return false;
+            }
+            code = (code << 4) | hexValue(h);
+        }
+        return true;
     };
+    out.clear();
+    std::size_t runStart = pos_;
     for (;;) {
+        pos_ = skipPlain<NonAscii::Plain>(text_, pos_);
+        if (!more()) break;
         const char c = text_[pos_];
         if (c == '"') break;
-        if (c != '\\') {
-            ++pos_;
-            continue;
-        }
-        flushRun();
+        if (c != '\\') return invalid();  // a control character
+        appendValidUtf8(out, text_.substr(runStart, pos_ - runStart));
+        if (pos_ + 1 >= text_.size()) return cut();
         const char e = text_[pos_ + 1];
         pos_ += 2;
         switch (e) {
@@ -434,21 +522,22 @@ std::string Cursor::readString() {
             case 'n': out += '\n'; break;
             case 'r': out += '\r'; break;
             case 't': out += '\t'; break;
+            case '"':
+            case '\\':
+            case '/': out += e; break;
             case 'u': {
                 unsigned code = 0;
-                for (int k = 0; k < 4; ++k) code = (code << 4) | hexValue(text_[pos_ + k]);
+                if (!readHex(0, code)) return;
                 pos_ += 4;
                 if (code >= 0xD800 && code < 0xDC00) {
                     // A high surrogate must be followed by an escaped low one.
-                    if (text_.substr(pos_, 2) == "\\u" && pos_ + 6 <= text_.size()) {
-                        unsigned low = 0;
-                        for (int k = 2; k < 6; ++k) low = (low << 4) | hexValue(text_[pos_ + k]);
-                        if (low >= 0xDC00 && low < 0xE000) {
-                            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-                            pos_ += 6;
-                        } else {
-                            code = 0xFFFD;
-                        }
+                    unsigned low = 0;
+                    if (text_.substr(pos_, 2) == "\\u") {
+                        if (!readHex(2, low)) return;
+                    }
+                    if (low >= 0xDC00 && low < 0xE000) {
+                        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+                        pos_ += 6;
                     } else {
                         code = 0xFFFD;
                     }
@@ -458,59 +547,72 @@ std::string Cursor::readString() {
                 appendUtf8(out, code);
                 break;
             }
-            default: out += e; break;
+            default: return invalid();
         }
         runStart = pos_;
     }
-    flushRun();
+    if (!good()) return out.clear();
+    appendValidUtf8(out, text_.substr(runStart, pos_ - runStart));
     ++pos_;
+}
+
+std::string Cursor::readString() {
+    std::string out;
+    readString(out);
     return out;
 }
 
 void Cursor::readString(std::string& out) {
-    if (const auto plain = plainString()) {
-        out.assign(*plain);
-    } else {
-        out = readString();
-    }
+    if (const auto plain = plainString()) return (void)out.assign(*plain);
+    ++pos_;
+    readEscapedString(out);
 }
 
 void Cursor::beginObject() {
-    skipSpace();
+    if (!expect('{')) return;
+    ++depth_;
+    first_ = true;
+}
+
+bool Cursor::closeContainer() {
     ++pos_;
+    --depth_;
+    first_ = false;
+    return false;
 }
 
 bool Cursor::nextKey(std::string& key) {
-    skipSpace();
-    if (text_[pos_] == '}') {
-        ++pos_;
-        return false;
-    }
-    if (text_[pos_] == ',') {
-        ++pos_;
-        skipSpace();
-    }
-    key = readString();
-    skipSpace();
-    ++pos_;  // ':'
-    return true;
+    if (!nextMember()) return false;
+    std::string_view view;
+    readKey(view, key);
+    if (view.data() != key.data()) key.assign(view);
+    return good();
 }
 
 bool Cursor::nextKey(std::string_view& key, std::string& scratch) {
     if (!nextMember()) return false;
     readKey(key, scratch);
-    return true;
+    return good();
 }
 
 bool Cursor::nextMember() {
     skipSpace();
-    if (text_[pos_] == '}') {
-        ++pos_;
-        return false;
-    }
-    if (text_[pos_] == ',') {
+    if (!more()) return false;
+    const char c = text_[pos_];
+    if (c == '}') return closeContainer();
+    if (first_) {
+        first_ = false;
+    } else if (c == ',') {
         ++pos_;
         skipSpace();
+        if (!more()) return false;
+    } else {
+        invalid();
+        return false;
+    }
+    if (text_[pos_] != '"') {
+        invalid();
+        return false;
     }
     return true;
 }
@@ -521,35 +623,44 @@ bool Cursor::takeKey(std::string_view name) {
     const std::size_t end = pos_ + 1 + name.size();
     if (end >= text_.size() || text_[end] != '"' || text_.compare(pos_ + 1, name.size(), name) != 0) return false;
     pos_ = end + 1;
-    skipSpace();
-    ++pos_;  // ':'
-    return true;
+    expect(':');
+    return good();
 }
 
 void Cursor::readKey(std::string_view& key, std::string& scratch) {
     if (const auto plain = plainString()) {
         key = *plain;
     } else {
-        scratch = readString();
+        ++pos_;
+        readEscapedString(scratch);
         key = scratch;
     }
-    skipSpace();
-    ++pos_;  // ':'
+    expect(':');
+    if (!good()) key = {};
 }
 
 void Cursor::beginArray() {
-    skipSpace();
-    ++pos_;
+    if (!expect('[')) return;
+    ++depth_;
+    first_ = true;
 }
 
 bool Cursor::nextElement() {
     skipSpace();
-    if (text_[pos_] == ']') {
-        ++pos_;
-        return false;
+    if (!more()) return false;
+    const char c = text_[pos_];
+    if (first_) {
+        first_ = false;
+        if (c == ']') return closeContainer();
+        return true;
     }
-    if (text_[pos_] == ',') ++pos_;
-    return true;
+    if (c == ']') return closeContainer();
+    if (c == ',') {
+        ++pos_;
+        return true;
+    }
+    invalid();
+    return false;
 }
 
 Value Cursor::readValue() {
@@ -580,28 +691,35 @@ Value Cursor::readValue() {
     return Value();
 }
 
-ElementCheck checkElement(std::string_view text) {
-    Validator v(text, nullptr);
+void Cursor::expectEnd() {
+    skipSpace();
+    if (pos_ < text_.size()) invalid();
+}
+
+Error elementError(std::string_view text) {
+    Validator v(text);
     // Depth 1: inside the outermost array, as validate() reads its elements.
-    if (auto e = v.value(1)) {
-        if (v.truncated()) return {ElementCheck::Incomplete};
-        return {ElementCheck::Invalid, 0, 0, std::move(e)};
-    }
-    const std::size_t end = v.pos();
+    if (auto e = v.value(1)) return std::move(*e);
     v.space();
-    if (v.pos() == text.size()) return {ElementCheck::Incomplete};
-    switch (text[v.pos()]) {
-        case ',': return {ElementCheck::More, end, v.pos() + 1};
-        case ']': return {ElementCheck::Last, end, v.pos() + 1};
-        default: return {ElementCheck::Invalid, 0, 0, invalidCharacter(text[v.pos()], "after array element")};
+    if (v.pos() < text.size() && text[v.pos()] != ',' && text[v.pos()] != ']') {
+        return invalidCharacter(text[v.pos()], "after array element");
     }
+    // The cursor and validate() read the same grammar; this is never reached.
+    return Error("json: invalid input");
+}
+
+Error syntaxError(std::string_view text, Trailing trailing) {
+    if (auto end = validate(text, trailing); !end) return end.error();
+    // The cursor and validate() read the same grammar; this is never reached.
+    return Error("json: invalid input");
 }
 
 Result<Value> parse(std::string_view text) {
-    auto end = validate(text, Trailing::Reject);
-    if (!end) return std::unexpected(end.error());
     Cursor cursor(text);
-    return cursor.readValue();
+    Value value = cursor.readValue();
+    cursor.expectEnd();
+    if (!cursor.good()) return std::unexpected(syntaxError(text, Trailing::Reject));
+    return value;
 }
 
 }  // namespace json

@@ -76,8 +76,6 @@ struct DecodeContext {
     std::optional<Error> error;
     // Names of the fields being read, outermost first.
     std::vector<std::string_view> path;
-    // Elements of the outermost array, for the first list read to reserve.
-    std::size_t elementsHint = 0;
 
     void typeError(std::string_view what, std::string_view type) {
         if (error) return;
@@ -390,7 +388,6 @@ struct Codec<std::vector<T>> {
         if (detail::readNull(c, v)) return;
         if (c.peek() != Value::Kind::Array) return detail::mismatch(c, ctx, "array");
         v.clear();
-        if (ctx.elementsHint) v.reserve(std::exchange(ctx.elementsHint, 0));
         c.beginArray();
         while (c.nextElement()) Codec<T>::read(c, v.emplace_back(), ctx);
     }
@@ -513,10 +510,14 @@ std::string encodeMasked(const T& value, std::string_view mask) {
 template <class T>
 Status decode(std::string_view text, T& target, Trailing trailing = Trailing::Reject) {
     DecodeContext ctx;
-    auto end = validate(text, trailing, &ctx.elementsHint);
-    if (!end) return std::unexpected(end.error());
+    // Read into a copy, so that text found invalid halfway leaves target
+    // as it was.
+    T decoded = target;
     Cursor cursor(text);
-    Codec<T>::read(cursor, target, ctx);
+    Codec<T>::read(cursor, decoded, ctx);
+    if (trailing == Trailing::Reject) cursor.expectEnd();
+    if (!cursor.good()) return std::unexpected(syntaxError(text, trailing));
+    target = std::move(decoded);
     if (ctx.error) return std::unexpected(*ctx.error);
     return {};
 }
