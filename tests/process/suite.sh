@@ -21,6 +21,8 @@ linux)
   kubeconfig_line='export KUBECONFIG='  # cluster-config's last line, before the path
   list_separator=':'                    # between the files of KUBECONFIG
   absolute_start='/'                    # how an absolute path starts
+  other_separator='\'                   # never in a path the plug-in prints
+  system_drive=''                       # where "C:" leads
   system_name=linux                     # in the trace
   ;;
 windows)
@@ -32,6 +34,8 @@ windows)
   kubeconfig_line='SET KUBECONFIG='
   list_separator=';'
   absolute_start='Z:\'
+  other_separator='/'
+  system_drive=${WINEPREFIX:?WINEPREFIX names the Wine prefix}/drive_c
   system_name=windows
   ;;
 *)
@@ -182,7 +186,7 @@ kubeconfig_file() {
   last=$(tail -n 1 "$work/out")
   [[ $last == "$kubeconfig_line$absolute_start"* ]] || { echo "last line: $last"; return 1; }
   path=${last#"$kubeconfig_line"}
-  on windows eval '[[ $path != */* ]] || { echo "not only backslashes: $path"; return 1; }'
+  [[ $path != *"$other_separator"* ]] || { echo "a \"$other_separator\" in $path"; return 1; }
   path=$(host_path "$path")
   [[ -f $path ]] && grep -q 'apiVersion' "$path" || { echo "not the configuration: $path"; return 1; }
   [[ $(dirname "$path") == "$home/.nubira/plugins/pelorin-service/clusters/cluster-1" ]] || { echo "not in the cluster's folder: $path"; return 1; }
@@ -244,8 +248,7 @@ for ((i = 0; i < ${#hostile_entries[@]}; i += 3)); do
   fi
 done
 written_outside() {
-  local places=("$work" /abs.yml /evil.yml)
-  on windows eval 'places+=("$WINEPREFIX/drive_c")'
+  local places=("$work" /abs.yml /evil.yml ${system_drive:+"$system_drive"})
   local found
   found=$(find "${places[@]}" -maxdepth 4 \( -name 'evil.yml' -o -name 'abs.yml' -o -name 'x.yml' \) 2>/dev/null)
   [[ -z $found ]] || { echo "written outside: $found"; return 1; }
