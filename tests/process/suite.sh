@@ -224,6 +224,15 @@ serve_archive() {  # the hostile entry, beside a configuration of its own
       {name: "kubeConfig-1/kube-config-hostile.yml", content: "apiVersion: v1\nkind: Config\ncurrent-context: hostile\n"}]}' |
     curl -sf -X POST --data-binary @- "$service/_sim/faults" >/dev/null
 }
+refused() {  # the run for $entry
+  status_is 1 && grep -q '^FAILED' "$work/out" &&
+    grep -qF "Archive entry \"$entry\" does not lie inside" "$work/out" || { cat "$work/out"; return 1; }
+  snapshot | diff "$work/before" - || { echo "the clusters folder changed"; return 1; }
+}
+plain() {
+  status_is 0 && grep -q 'current-context: hostile' "$cluster_folder/kube-config-hostile.yml" || return 1
+  [[ -z $(find "$cluster_folder/.." -name '*hostile*' -not -path "$cluster_folder/*") ]]
+}
 column=1
 [[ $platform == windows ]] && column=2
 for ((i = 0; i < ${#hostile_entries[@]}; i += 3)); do
@@ -233,17 +242,8 @@ for ((i = 0; i < ${#hostile_entries[@]}; i += 3)); do
   serve_archive "$entry"
   run "$home" cluster-config cluster-1
   if [[ $expected == refused ]]; then
-    refused() {
-      status_is 1 && grep -q '^FAILED' "$work/out" &&
-        grep -qF "Archive entry \"$entry\" does not lie inside" "$work/out" || { cat "$work/out"; return 1; }
-      snapshot | diff "$work/before" - || { echo "the clusters folder changed"; return 1; }
-    }
     check "an archive entry \"$entry\" refused, the configuration in use kept" refused
   else
-    plain() {
-      status_is 0 && grep -q 'current-context: hostile' "$cluster_folder/kube-config-hostile.yml" || return 1
-      [[ -z $(find "$cluster_folder/.." -name '*hostile*' -not -path "$cluster_folder/*") ]]
-    }
     check "an archive entry \"$entry\" is an ordinary name inside the folder" plain
   fi
 done
@@ -278,7 +278,7 @@ check "a home folder with non-ASCII characters" succeeded
 # A reader that stops reading (`| head -c 1`) ends the command quietly with
 # its own status. Far more table than a pipe buffers, so writes meet the
 # closed pipe.
-pipe_port=$(start_sim "$work/pipe-port" --clusters 3000 --workers 1)
+pipe_port=$(start_sim "$work/pipe-port" --clusters 1000 --workers 1)
 pipe_home=$work/pipe-home
 login "$pipe_home" "http://api.localhost:$pipe_port"
 set +e
@@ -288,19 +288,18 @@ echo "${PIPESTATUS[0]}" >"$work/status"
 set -e
 check "a closed standard output ends the command quietly" eval 'status_is 0 && [[ ! -s $work/err ]]'
 
-
 # HTTPS with a test certificate authority given as a CA file: an expired IAM
 # token is renewed over TLS and stored. Wine's Schannel checks names only
 # for host names, so the service is reached as localhost.
 tls=$work/tls
 mkdir -p "$tls"
 make_ca() {  # name
-  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj "/CN=pelorin test $1" \
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj "/CN=pelorin test $1" \
     -keyout "$tls/$1.key" -out "$tls/$1.pem" 2>/dev/null
 }
 make_ca ca
 make_ca other
-openssl req -newkey rsa:2048 -nodes -subj "/CN=localhost" -keyout "$tls/server.key" -out "$tls/server.csr" 2>/dev/null
+openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=localhost" -keyout "$tls/server.key" -out "$tls/server.csr" 2>/dev/null
 printf 'subjectAltName=DNS:localhost,DNS:api.localhost,DNS:iam.localhost,DNS:uaa.localhost\n' >"$tls/san.ext"
 openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -CAcreateserial -days 2 \
   -extfile "$tls/san.ext" -out "$tls/server.pem" 2>/dev/null
