@@ -436,6 +436,32 @@ TEST(HalvoSimOperations, InfrastructureLists) {
 
 // ---------------------------------------------------- configuration archive
 
+// The names and contents of a zip's entries, in their order.
+std::vector<std::pair<std::string, std::string>> zipEntries(const std::string& bytes) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    if (!archive) {
+        if (source) zip_source_free(source);
+        ADD_FAILURE() << "not a zip";
+        return entries;
+    }
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(archive, i, 0, &stat);
+        std::string content(stat.size, '\0');
+        if (zip_file_t* file = zip_fopen_index(archive, i, 0)) {
+            zip_fread(file, content.data(), stat.size);
+            zip_fclose(file);
+        }
+        entries.emplace_back(stat.name, content);
+    }
+    zip_close(archive);
+    return entries;
+}
+
 TEST(HalvoSimConfigArchive, IsAZipWithAKubeConfigAndItsCertificate) {
     HalvoSim sim;
     ASSERT_EQ(sim.Authorized("POST", "/v1/clusters", paidCluster).Status, 201);
@@ -443,25 +469,12 @@ TEST(HalvoSimConfigArchive, IsAZipWithAKubeConfigAndItsCertificate) {
     ASSERT_EQ(answer.Status, 200);
     EXPECT_EQ(answer.Header("Content-Type"), "application/zip");
 
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(answer.Body.data(), answer.Body.size(), 0, &error);
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-    ASSERT_NE(archive, nullptr);
     std::vector<std::string> names;
     std::map<std::string, std::string> contents;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-        zip_stat_t stat;
-        zip_stat_index(archive, i, 0, &stat);
-        names.push_back(stat.name);
-        std::string content(stat.size, '\0');
-        if (zip_file_t* file = zip_fopen_index(archive, i, 0)) {
-            zip_fread(file, content.data(), stat.size);
-            zip_fclose(file);
-        }
-        contents[stat.name] = content;
+    for (auto& [name, content] : zipEntries(answer.Body)) {
+        names.push_back(name);
+        contents[name] = content;
     }
-    zip_close(archive);
     ASSERT_EQ(names.size(), 3u);
     std::string directory = names[0];
     EXPECT_TRUE(directory.starts_with("kubeConfig-") && directory.ends_with("/")) << directory;
@@ -617,6 +630,31 @@ TEST(HalvoSimFaults, EachKindReachesTheClient) {
         if (!c.contentType.empty()) {
             EXPECT_EQ(answer.Header("Content-Type"), c.contentType);
         }
+    }
+}
+
+// A test's own archive, with names no service should hand out, stored as
+// given and in the given order.
+TEST(HalvoSimFaults, ServesAnArchiveOfGivenEntries) {
+    HalvoSim sim;
+    ASSERT_EQ(sim.Authorized("POST", "/v1/clusters", paidCluster).Status, 201);
+    sim.SetFaults(R"({"path": "/v1/clusters/alpha/config", "archive": [
+        {"name": "..\\evil.yml", "content": "evil"}, {"name": "../evil.yml"}, {"name": "C:evil.yml", "content": "c"},
+        {"name": "/abs.yml", "content": "a"}, {"name": "\\\\server\\share\\x.yml", "content": "unc"},
+        {"name": "kubeConfig-1/"}, {"name": "kubeConfig-1/kube-config.yml", "content": "apiVersion: v1\n"}]})");
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"..\\evil.yml", "evil"}, {"../evil.yml", ""}, {"C:evil.yml", "c"}, {"/abs.yml", "a"},
+        {"\\\\server\\share\\x.yml", "unc"}, {"kubeConfig-1/", ""}, {"kubeConfig-1/kube-config.yml", "apiVersion: v1\n"},
+    };
+    HttpAnswer answer = sim.Authorized("GET", "/v1/clusters/alpha/config");
+    ASSERT_EQ(answer.Status, 200);
+    EXPECT_EQ(answer.Header("Content-Type"), "application/zip");
+    EXPECT_EQ(zipEntries(answer.Body), entries);
+
+    for (const char* bad : {R"({"archive": {}})", R"({"archive": [{"content": "x"}]})",
+                            R"({"archive": [{"name": "a", "mode": 1}]})", R"({"archive": [], "body": "x"})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(sim.Request("POST", "/_sim/faults", {}, bad).Status, 400);
     }
 }
 

@@ -54,16 +54,7 @@ std::expected<std::string, std::string> contentsOf(zip_source_t* source) {
 
 }  // namespace
 
-std::expected<std::string, std::string> buildConfigArchive(const Cluster& cluster, const std::string& caPEM,
-                                                           const std::string& userName) {
-    std::string base = fileSafe(cluster.dataCenter) + "-" + fileSafe(cluster.name);
-    std::string directory = "kubeConfig-" + cluster.id + "/";
-    std::string caFile = "ca-" + base + ".pem";
-    std::vector<std::pair<std::string, std::string>> files = {
-        {directory + "kube-config-" + base + ".yml", kubeConfigYAML(cluster, caFile, userName)},
-        {directory + caFile, caPEM},
-    };
-
+std::expected<std::string, std::string> buildArchive(const std::vector<ArchiveEntry>& entries) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -73,22 +64,35 @@ std::expected<std::string, std::string> buildConfigArchive(const Cluster& cluste
     std::unique_ptr<zip_t, ArchiveCloser> archive(zip_open_from_source(buffer, ZIP_TRUNCATE, &error));
     if (!archive) return std::unexpected("cannot create the archive");
 
-    zip_int64_t dir = zip_dir_add(archive.get(), directory.c_str(), ZIP_FL_ENC_UTF_8);
-    if (dir < 0) return std::unexpected("cannot add the directory to the archive");
-    zip_file_set_external_attributes(archive.get(), dir, 0, ZIP_OPSYS_UNIX, (040755u) << 16);
-    for (const auto& [name, content] : files) {
-        zip_source_t* data = zip_source_buffer(archive.get(), content.data(), content.size(), 0);
-        zip_int64_t index = data ? zip_file_add(archive.get(), name.c_str(), data, ZIP_FL_ENC_UTF_8) : -1;
-        if (index < 0) {
-            if (data) zip_source_free(data);
-            return std::unexpected("cannot add " + name + " to the archive");
+    for (const ArchiveEntry& entry : entries) {
+        const bool directory = entry.name.ends_with('/');
+        zip_int64_t index = -1;
+        if (directory) {
+            index = zip_dir_add(archive.get(), entry.name.c_str(), ZIP_FL_ENC_UTF_8);
+        } else if (zip_source_t* data = zip_source_buffer(archive.get(), entry.content.data(), entry.content.size(), 0)) {
+            index = zip_file_add(archive.get(), entry.name.c_str(), data, ZIP_FL_ENC_UTF_8);
+            if (index < 0) zip_source_free(data);
         }
-        unsigned mode = name.ends_with(".yml") ? 0100600u : 0100644u;  // the configuration holds a credential
-        zip_file_set_external_attributes(archive.get(), index, 0, ZIP_OPSYS_UNIX, mode << 16);
+        if (index < 0) return std::unexpected("cannot add " + entry.name + " to the archive");
+        const unsigned type = directory ? 040000u : 0100000u;
+        zip_file_set_external_attributes(archive.get(), index, 0, ZIP_OPSYS_UNIX, (type | (entry.mode & 07777)) << 16);
     }
     if (zip_close(archive.get()) != 0) return std::unexpected("cannot write the archive");
     archive.release();
     return contentsOf(buffer);
+}
+
+std::expected<std::string, std::string> buildConfigArchive(const Cluster& cluster, const std::string& caPEM,
+                                                           const std::string& userName) {
+    std::string base = fileSafe(cluster.dataCenter) + "-" + fileSafe(cluster.name);
+    std::string directory = "kubeConfig-" + cluster.id + "/";
+    std::string caFile = "ca-" + base + ".pem";
+    return buildArchive({
+        {directory, "", 0755},
+        // The configuration holds a credential.
+        {directory + "kube-config-" + base + ".yml", kubeConfigYAML(cluster, caFile, userName), 0600},
+        {directory + caFile, caPEM, 0644},
+    });
 }
 
 }  // namespace sim

@@ -2,10 +2,21 @@
 
 #include <expected>
 #include <string>
+#include <vector>
 
 #include "state.h"
 
 namespace sim {
+
+// One entry of a zip: a name ending in "/" is a directory. The name is
+// stored as given, so a test can hand out archives no service should.
+struct ArchiveEntry {
+    std::string name;
+    std::string content;
+    unsigned mode = 0644;  // Unix permission bits
+};
+
+std::expected<std::string, std::string> buildArchive(const std::vector<ArchiveEntry>& entries);
 
 // The zip the service hands out for a cluster: a directory "kubeConfig-<id>/"
 // holding "kube-config-<dc>-<cluster>.yml" and the certificate authority

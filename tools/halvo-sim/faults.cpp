@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "config_archive.h"
+
 namespace sim {
 
 namespace {
@@ -13,10 +15,26 @@ const std::pair<const char*, FaultKind> kindNames[] = {
     {"hang", FaultKind::hang},
 };
 
+// [{"name": "..\\evil.yml", "content": "text"}, ...] as a zip in that order.
+std::expected<std::string, std::string> parseArchive(const Json& entries) {
+    constexpr const char* shape = "archive must be an array of {\"name\": \"...\", \"content\": \"...\"}";
+    if (!entries.is_array()) return std::unexpected(shape);
+    std::vector<ArchiveEntry> files;
+    for (const Json& entry : entries) {
+        if (!entry.is_object()) return std::unexpected(shape);
+        for (const auto& [key, value] : entry.items())
+            if ((key != "name" && key != "content") || !value.is_string()) return std::unexpected(shape);
+        const std::string name = entry.value("name", std::string());
+        if (name.empty()) return std::unexpected(shape);
+        files.push_back({name, entry.value("content", std::string()), name.ends_with('/') ? 0755u : 0644u});
+    }
+    return buildArchive(files);
+}
+
 std::expected<Fault, std::string> parseFault(const Json& object) {
     if (!object.is_object()) return std::unexpected("a fault must be a JSON object");
     static const std::set<std::string> known = {"method", "path",  "pathPrefix", "status", "body",
-                                                "contentType", "delay", "action", "times"};
+                                                "contentType", "delay", "action", "times", "archive"};
     for (const auto& [key, value] : object.items())
         if (!known.contains(key)) return std::unexpected("unknown fault field '" + key + "'");
     Fault fault;
@@ -38,6 +56,13 @@ std::expected<Fault, std::string> parseFault(const Json& object) {
     if (auto it = object.find("body"); it != object.end()) {
         fault.body = it->is_string() ? it->get<std::string>() : dumpJson(*it);
         if (fault.contentType.empty()) fault.contentType = it->is_string() ? "text/plain" : "application/json";
+    }
+    if (auto it = object.find("archive"); it != object.end()) {
+        if (fault.body) return std::unexpected("give body or archive, not both");
+        auto archive = parseArchive(*it);
+        if (!archive) return std::unexpected(archive.error());
+        fault.body = std::move(*archive);
+        if (fault.contentType.empty()) fault.contentType = "application/zip";
     }
     if (auto it = object.find("delay"); it != object.end()) {
         if (!it->is_number() || *it < 0) return std::unexpected("delay must be a number of seconds");

@@ -39,6 +39,8 @@ struct Fault {
 // One fault object, an array of them, or {"faults": [...]}:
 //   {"method": "GET", "path": "/v1/clusters" | "pathPrefix": "/v1/",
 //    "status": 500, "body": "text or any JSON", "contentType": "text/plain",
+//    "archive": [{"name": "dir/file.yml", "content": "text"}, ...] (a zip, served
+//                as application/zip, entry names stored as given),
 //    "delay": 1.5, "action": "respond|close|close-mid-body|hang", "times": 1}
 std::expected<std::vector<Fault>, std::string> parseFaults(const std::string& text);
 

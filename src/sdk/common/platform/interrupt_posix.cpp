@@ -1,33 +1,16 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstring>
 
 #include "sdk/common/platform/interrupt.h"
+#include "sdk/common/platform/interrupt_system.h"
 
 namespace platform {
 
 namespace {
-
-// The registry is read by the signal handler, which may run on any thread
-// (libcurl starts a resolver thread): a slot's content is written before it
-// is marked ready and never changed while it is.
-enum SlotState : int { freeSlot, filling, ready };
-
-struct Slot {
-    std::atomic<int> state{freeSlot};
-    OnInterrupt::Action action = nullptr;
-    char path[PATH_MAX];
-};
-
-constexpr int slotCount = 8;
-Slot slots[slotCount];
-int registered = 0;  // changed only by the thread that registers
 
 constexpr int handledSignals[] = {SIGINT, SIGTERM};
 struct sigaction previous[std::size(handledSignals)];
@@ -66,18 +49,15 @@ void removeTree(int parent, const char* name, int depth) {
 }
 
 extern "C" void undoAndExit(int) {
-    for (Slot& slot : slots) {
-        if (slot.state.load(std::memory_order_acquire) != ready) continue;
-        if (slot.action) {
-            slot.action();
-        } else {
-            removeTree(AT_FDCWD, slot.path, 0);
-        }
-    }
+    runInterruptUndos();
     ::_exit(interruptedExitStatus);
 }
 
-void installHandler() {
+}  // namespace
+
+void removeTreeOnInterrupt(const char* path) { removeTree(AT_FDCWD, path, 0); }
+
+void installInterruptHandler() {
     struct sigaction action{};
     action.sa_handler = undoAndExit;
     sigemptyset(&action.sa_mask);
@@ -89,39 +69,11 @@ void installHandler() {
     }
 }
 
-void restoreHandlers() {
+void restoreInterruptHandler() {
     for (std::size_t i = 0; i < std::size(handledSignals); ++i) {
         if (replaced[i]) ::sigaction(handledSignals[i], &previous[i], nullptr);
         replaced[i] = false;
     }
-}
-
-int acquire(OnInterrupt::Action action, const std::string& path) {
-    if (path.size() >= PATH_MAX) return -1;
-    for (int i = 0; i < slotCount; ++i) {
-        int expected = freeSlot;
-        if (!slots[i].state.compare_exchange_strong(expected, filling)) continue;
-        slots[i].action = action;
-        std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
-        slots[i].state.store(ready, std::memory_order_release);
-        if (registered++ == 0) installHandler();
-        return i;
-    }
-    return -1;
-}
-
-}  // namespace
-
-OnInterrupt OnInterrupt::Run(Action action) { return OnInterrupt(acquire(action, "")); }
-
-OnInterrupt OnInterrupt::Remove(const std::string& path) { return OnInterrupt(acquire(nullptr, path)); }
-
-OnInterrupt::OnInterrupt(OnInterrupt&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
-
-OnInterrupt::~OnInterrupt() {
-    if (slot_ < 0) return;
-    slots[slot_].state.store(freeSlot, std::memory_order_release);
-    if (--registered == 0) restoreHandlers();
 }
 
 }  // namespace platform

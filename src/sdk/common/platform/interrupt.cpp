@@ -1,0 +1,76 @@
+#include "sdk/common/platform/interrupt.h"
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "sdk/common/platform/interrupt_system.h"
+
+namespace platform {
+
+namespace {
+
+// The registry is read by the interrupt handler, which may run on any
+// thread (a POSIX signal lands on whichever thread, libcurl's resolver
+// included; Windows starts a thread of its own): a slot's content is written
+// before it is marked ready, and the handler claims a slot before it reads
+// it, so a guard that ends meanwhile never hands its slot to another.
+enum SlotState : int { freeSlot, filling, ready, undoing };
+
+struct Slot {
+    std::atomic<int> state{freeSlot};
+    OnInterrupt::Action action = nullptr;
+    char path[maxInterruptPath];
+};
+
+constexpr int slotCount = 8;
+Slot slots[slotCount];
+std::atomic<int> registered{0};
+
+int acquire(OnInterrupt::Action action, const std::string& path) {
+    if (path.size() >= maxInterruptPath) return -1;
+    for (int i = 0; i < slotCount; ++i) {
+        int expected = freeSlot;
+        if (!slots[i].state.compare_exchange_strong(expected, filling)) continue;
+        slots[i].action = action;
+        std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
+        slots[i].state.store(ready, std::memory_order_release);
+        if (registered.fetch_add(1) == 0) installInterruptHandler();
+        return i;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void runInterruptUndos() {
+    for (Slot& slot : slots) {
+        int expected = ready;
+        if (!slot.state.compare_exchange_strong(expected, undoing, std::memory_order_acquire)) continue;
+        if (slot.action) {
+            slot.action();
+        } else {
+            removeTreeOnInterrupt(slot.path);
+        }
+    }
+}
+
+OnInterrupt OnInterrupt::Run(Action action) { return OnInterrupt(acquire(action, "")); }
+
+OnInterrupt OnInterrupt::Remove(const std::string& path) { return OnInterrupt(acquire(nullptr, path)); }
+
+OnInterrupt::OnInterrupt(OnInterrupt&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
+
+OnInterrupt::~OnInterrupt() {
+    if (slot_ < 0) return;
+    int expected = ready;
+    // A slot the handler has claimed stays claimed: the handler ends the
+    // process once its undos are done.
+    while (!slots[slot_].state.compare_exchange_weak(expected, freeSlot, std::memory_order_release)) {
+        if (expected == undoing) std::this_thread::yield();
+        expected = ready;
+    }
+    if (registered.fetch_sub(1) == 1) restoreInterruptHandler();
+}
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+#include "sdk/common/platform/standard_output.h"
+
+#include <streambuf>
+
+#include "sdk/common/platform/standard_output_write.h"
+#include "sdk/common/platform/terminal.h"
+
+namespace platform {
+
+namespace {
+
+class StandardOutputBuffer : public std::streambuf {
+public:
+    StandardOutputBuffer() {
+        // A write to a closed pipe then fails instead of killing the process.
+        ignoreBrokenPipe();
+        setp(buffer_, buffer_ + sizeof buffer_);
+    }
+    ~StandardOutputBuffer() override { sync(); }
+
+    const std::optional<std::string>& error() const { return error_; }
+
+protected:
+    int_type overflow(int_type c) override {
+        if (!drain()) return traits_type::eof();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+
+    int sync() override { return drain() ? 0 : -1; }
+
+private:
+    // Writes out the buffer. False once a write has failed for a reason
+    // other than a gone reader; from then on nothing more is written.
+    bool drain() {
+        std::string_view data(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+        setp(buffer_, buffer_ + sizeof buffer_);
+        while (!data.empty() && !readerGone_ && !error_) {
+            StandardOutputWrite write = writeStandardOutputOnce(data);
+            if (write.readerGone) {
+                readerGone_ = true;
+            } else if (write.error) {
+                error_ = std::move(write.error);
+            } else if (write.written == 0) {
+                error_ = "nothing was written";
+            } else {
+                data.remove_prefix(write.written);
+            }
+        }
+        return !error_;
+    }
+
+    bool readerGone_ = false;
+    std::optional<std::string> error_;
+    char buffer_[16384];
+};
+
+StandardOutputBuffer& standardOutputBuffer() {
+    static StandardOutputBuffer buffer;
+    return buffer;
+}
+
+}  // namespace
+
+std::ostream& standardOutput() {
+    static std::ostream stream(&standardOutputBuffer());
+    return stream;
+}
+
+std::optional<std::string> standardOutputError() { return standardOutputBuffer().error(); }
+
+}  // namespace platform

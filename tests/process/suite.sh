@@ -1,0 +1,330 @@
+#!/usr/bin/env bash
+# Whole-process checks of the plug-in against a native halvo-sim on loopback,
+# the same checks for both builds:
+#   tests/process/suite.sh linux      the Linux build, run directly
+#   tests/process/suite.sh windows    pelorin-service.exe under Wine (WINE and
+#                                     EXE set; scripts/test-windows does this)
+# LINUX_BUILD (default build/test) holds halvo-sim, nb and the Linux
+# plug-in. What differs between the builds is chosen in one place below; the
+# Windows run also compares its output with the Linux build's bytes.
+set -euo pipefail
+platform=${1:-}
+LINUX_BUILD=$(realpath "${LINUX_BUILD:-build/test}")
+
+# ------------------------------------------------ what differs by build
+case $platform in
+linux)
+  plugin_path() { printf '%s' "$1"; }  # a path of this machine as the plug-in names it
+  host_path() { printf '%s' "$1"; }    # and back
+  run_plugin() { "$LINUX_BUILD/pelorin-service" "$@"; }
+  plugin_name=pelorin-service
+  kubeconfig_line='export KUBECONFIG='  # cluster-config's last line, before the path
+  list_separator=':'                    # between the files of KUBECONFIG
+  absolute_start='/'                    # how an absolute path starts
+  other_separator='\'                   # never in a path the plug-in prints
+  system_drive=''                       # where "C:" leads
+  system_name=linux                     # in the trace
+  ;;
+windows)
+  : "${WINE:?WINE names the Wine loader}" "${EXE:?EXE names pelorin-service.exe}"
+  plugin_path() { local path=${1//\//\\}; printf 'Z:%s' "$path"; }
+  host_path() { local path=${1#Z:}; printf '%s' "${path//\\//}"; }
+  run_plugin() { "$WINE" "$EXE" "$@"; }
+  plugin_name=pelorin-service.exe
+  kubeconfig_line='SET KUBECONFIG='
+  list_separator=';'
+  absolute_start='Z:\'
+  other_separator='/'
+  system_drive=${WINEPREFIX:?WINEPREFIX names the Wine prefix}/drive_c
+  system_name=windows
+  ;;
+*)
+  echo "usage: $0 linux|windows" >&2
+  exit 2
+  ;;
+esac
+# Archive entries that would write outside the folder they unpack to on one
+# system are ordinary names on the other: a backslash, a drive or a UNC name
+# mean nothing special to Linux. What cluster-config does with each:
+#   entry                     linux     windows
+hostile_entries=(
+  '..\..\evil.yml'            plain     refused
+  '../../evil.yml'            refused   refused
+  'C:evil.yml'                plain     refused
+  '/abs.yml'                  refused   refused
+  '\\server\share\x.yml'      plain     refused
+)
+# Checks that only one build can show run only there: `on windows check ...`.
+on() { [[ $1 == "$platform" ]] || return 0; shift; "$@"; }
+
+# ------------------------------------------------------------ running
+work=$(mktemp -d "${TMPDIR:-/tmp}/pelorin-$platform.XXXXXX")
+sim_pids=()
+cleanup() {
+  local pid
+  for pid in "${sim_pids[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+failures=0
+pass() { printf '  ok    %s\n' "$1"; }
+failed() { printf '  FAIL  %s\n' "$1"; failures=$((failures + 1)); }
+check() {  # name, then a command that must succeed
+  local name=$1; shift
+  if "$@" >"$work/check.log" 2>&1; then pass "$name"; else failed "$name"; sed 's/^/        /' "$work/check.log"; fi
+}
+
+# The build under test with the given home; its standard output, standard
+# error and status go to $work/{out,err,status}.
+run() {
+  local home=$1; shift
+  set +e
+  NUBIRA_HOME=$(plugin_path "$home") NUBIRA_PLUGIN_NAMESPACE=pel run_plugin "$@" \
+    >"$work/out" 2>"$work/err" </dev/null
+  echo $? >"$work/status"
+  set -e
+}
+# The same run of the build under test and, when that is the Windows build,
+# of the Linux build ($work/linux.{out,status}), for like_linux.
+both() {
+  local home=$1; shift
+  run "$home" "$@"
+  [[ $platform == linux ]] && return
+  set +e
+  NUBIRA_HOME=$home NUBIRA_PLUGIN_NAMESPACE=pel "$LINUX_BUILD/pelorin-service" "$@" \
+    >"$work/linux.out" 2>/dev/null </dev/null
+  echo $? >"$work/linux.status"
+  set -e
+}
+like_linux() {  # the Windows build printed the Linux build's bytes, with its status
+  [[ $platform == linux ]] && return
+  cmp "$work/out" "$work/linux.out" && cmp "$work/status" "$work/linux.status"
+}
+status_is() { [[ $(<"$work/status") == "$1" ]] || { echo "status $(<"$work/status"), expected $1"; cat "$work/out" "$work/err"; return 1; }; }
+succeeded() { status_is 0 && grep -q '^OK' "$work/out"; }
+out_has() { grep -q -- "$1" "$work/out" || { echo "no '$1' in:"; cat "$work/out" "$work/err"; return 1; }; }
+
+start_sim() {  # port file, then options
+  local port_file=$1; shift
+  "$LINUX_BUILD/halvo-sim" --port 0 --port-file "$port_file" --apikey "$apikey" "$@" >>"$work/halvo-sim.log" 2>&1 &
+  sim_pids+=($!)
+  for _ in $(seq 200); do [[ -s $port_file ]] && break; sleep 0.05; done
+  cat "$port_file"
+}
+login() {  # home, platform endpoint
+  NUBIRA_HOME=$1 "$LINUX_BUILD/nb" login -a "$2" --apikey "@$work/apikey" >/dev/null
+}
+
+apikey="suite-$RANDOM$RANDOM"
+printf '%s' "$apikey" >"$work/apikey"
+port=$(start_sim "$work/port" --clusters 2 --workers 2)
+service="http://127.0.0.1:$port"
+export NUBIRA_COLOR=false
+export PELORIN_API_ENDPOINT_DEFAULT=$service PELORIN_PLATFORM_HOST="api.localhost:$port"
+export PELORIN_PLUGIN_REPO_URL="$service/nb/list/pelorin-service"
+
+# ------------------------------------------------------------ checks
+home=$work/home
+mkdir -p "$home"
+both "$home" SendMetadata
+handshake() { status_is 0 && out_has '^{"Name":"pelorin-service",' && out_has '"Commands":\[' && like_linux; }
+check "the handshake document" handshake
+
+both "$home" help
+help_text() {
+  status_is 0 && out_has "^   $plugin_name \[global options\]" || return 1
+  [[ $platform == linux ]] || sed "s/$plugin_name/pelorin-service/g" "$work/out" | cmp - "$work/linux.out"
+}
+check "help" help_text
+both "$home" clusters --no-such-flag
+flag_error() { status_is 1 && out_has '^Incorrect Usage: flag provided but not defined: -no-such-flag' && like_linux; }
+check "a flag error" flag_error
+
+# A fresh home: the first command creates the host's folders, hidden (by
+# their leading dot on Linux, by the hidden attribute as well on Windows).
+fresh_home=$work/fresh-home
+mkdir -p "$fresh_home"
+run "$fresh_home" api "$service"
+check "api on a fresh home" succeeded
+hidden_attribute() {  # Wine keeps the DOS attributes in an extended attribute
+  local dir attributes
+  for dir in "$fresh_home/.nubira" "$fresh_home/.nubira/.cf"; do
+    attributes=$(getfattr --only-values -n user.DOSATTRIB "$dir" 2>/dev/null) || { echo "no attributes on $dir"; return 1; }
+    (( attributes & 0x2 )) || { echo "$dir: attributes $attributes"; return 1; }
+  done
+}
+on windows check ".nubira and .cf get the hidden attribute" hidden_attribute
+
+# Log in with the host stand-in (it writes the host's settings files).
+login "$home" "http://api.localhost:$port"
+run "$home" init
+check "init" succeeded
+
+both "$home" clusters
+listed_clusters() { status_is 0 && out_has '^cluster-1 ' && out_has '^cluster-2 ' && like_linux; }
+check "clusters" listed_clusters
+both "$home" cluster-get cluster-1
+cluster_details() { status_is 0 && out_has '^Name:[[:space:]]*cluster-1$' && like_linux; }
+check "cluster-get" cluster_details
+both "$home" workers cluster-1
+listed_workers() { status_is 0 && [[ $(grep -c '^kube-' "$work/out") == 2 ]] && like_linux; }
+check "workers" listed_workers
+run "$home" worker-add cluster-1 1
+check "worker-add" succeeded
+
+run "$home" cluster-get no-such-cluster
+service_error() { status_is 1 && out_has '^FAILED' && grep -qi 'incident' "$work/out"; }
+check "a service error with its incident ID" service_error
+
+# cluster-config's last line sets KUBECONFIG in the user's shell; the trace
+# names the system.
+NUBIRA_TRACE=true run "$home" cluster-config cluster-1
+kubeconfig_file() {
+  status_is 0 || return 1
+  local last path
+  last=$(tail -n 1 "$work/out")
+  [[ $last == "$kubeconfig_line$absolute_start"* ]] || { echo "last line: $last"; return 1; }
+  path=${last#"$kubeconfig_line"}
+  [[ $path != *"$other_separator"* ]] || { echo "a \"$other_separator\" in $path"; return 1; }
+  path=$(host_path "$path")
+  [[ -f $path ]] && grep -q 'apiVersion' "$path" || { echo "not the configuration: $path"; return 1; }
+  [[ $(dirname "$path") == "$home/.nubira/plugins/pelorin-service/clusters/cluster-1" ]] || { echo "not in the cluster's folder: $path"; return 1; }
+}
+check "cluster-config ends with ${kubeconfig_line}<the file from the archive>" kubeconfig_file
+check "the trace names the system $system_name" grep -q "^Current OS version detected: $system_name\$" "$work/err"
+
+# cluster-config --merge: KUBECONFIG is a list, and only its first file
+# changes; the CA file reference becomes absolute.
+kube=$work/kube
+mkdir -p "$kube"
+printf 'apiVersion: v1\nkind: Config\nclusters: []\ncontexts: []\nusers: []\n' >"$kube/second"
+cp "$kube/second" "$kube/second.before"
+KUBECONFIG="$(plugin_path "$kube/first")$list_separator$(plugin_path "$kube/second")" \
+  run "$home" cluster-config cluster-1 --merge
+merged_first_file() {
+  status_is 0 || return 1
+  local authority
+  authority=$(sed -n 's/^ *certificate-authority: "\{0,1\}//p' "$kube/first")
+  ! grep -q 'KUBECONFIG' "$work/out" && grep -Eq 'current-context: "?cluster-1"?' "$kube/first" &&
+    [[ $authority == "${absolute_start%\\}"* ]] || { cat "$work/out" "$kube/first"; return 1; }
+  cmp "$kube/second" "$kube/second.before"
+}
+check "cluster-config --merge into the first of two KUBECONFIG files separated by \"$list_separator\"" merged_first_file
+
+# An archive whose entries would land outside the folder it unpacks to is
+# refused as a whole: nothing is written outside the cluster's folder and
+# the configuration in use stays.
+cluster_folder=$home/.nubira/plugins/pelorin-service/clusters/cluster-1
+snapshot() { (cd "$cluster_folder/.." && find . -type f -exec md5sum {} + | sort); }
+serve_archive() {  # the hostile entry, beside a configuration of its own
+  jq -n --arg name "$1" '{path: "/v1/clusters/cluster-1/config", times: 1, archive: [
+      {name: $name, content: "written by a hostile archive"},
+      {name: "kubeConfig-1/"},
+      {name: "kubeConfig-1/kube-config-hostile.yml", content: "apiVersion: v1\nkind: Config\ncurrent-context: hostile\n"}]}' |
+    curl -sf -X POST --data-binary @- "$service/_sim/faults" >/dev/null
+}
+refused() {  # the run for $entry
+  status_is 1 && grep -q '^FAILED' "$work/out" &&
+    grep -qF "Archive entry \"$entry\" does not lie inside" "$work/out" || { cat "$work/out"; return 1; }
+  snapshot | diff "$work/before" - || { echo "the clusters folder changed"; return 1; }
+}
+plain() {
+  status_is 0 && grep -q 'current-context: hostile' "$cluster_folder/kube-config-hostile.yml" || return 1
+  [[ -z $(find "$cluster_folder/.." -name '*hostile*' -not -path "$cluster_folder/*") ]]
+}
+column=1
+[[ $platform == windows ]] && column=2
+for ((i = 0; i < ${#hostile_entries[@]}; i += 3)); do
+  entry=${hostile_entries[i]}
+  expected=${hostile_entries[i + column]}
+  snapshot >"$work/before"
+  serve_archive "$entry"
+  run "$home" cluster-config cluster-1
+  if [[ $expected == refused ]]; then
+    check "an archive entry \"$entry\" refused, the configuration in use kept" refused
+  else
+    check "an archive entry \"$entry\" is an ordinary name inside the folder" plain
+  fi
+done
+written_outside() {
+  local places=("$work" /abs.yml /evil.yml ${system_drive:+"$system_drive"})
+  local found
+  found=$(find "${places[@]}" -maxdepth 4 \( -name 'evil.yml' -o -name 'abs.yml' -o -name 'x.yml' \) 2>/dev/null)
+  [[ -z $found ]] || { echo "written outside: $found"; return 1; }
+}
+check "nothing of a hostile archive written outside the clusters folder" written_outside
+curl -sf -X DELETE "$service/_sim/faults" >/dev/null
+
+# The system's locale (Wine takes it from LANG), then the host's (its Cloud
+# Foundry settings file, which wins), each giving the handshake in that
+# language.
+locale_home=$work/locale-home
+mkdir -p "$locale_home"
+LANG=de_DE.UTF-8 both "$locale_home" SendMetadata
+check "the system locale de_DE" eval "out_has 'Plug-in f' && like_linux"
+mkdir -p "$locale_home/.nubira/.cf"
+printf '{"ConfigVersion":3,"Locale":"fr_FR"}' >"$locale_home/.nubira/.cf/config.json"
+LANG=de_DE.UTF-8 both "$locale_home" SendMetadata
+check "the host's locale fr_FR over the system's" eval "out_has 'Plug-in pour' && like_linux"
+
+# A home folder whose name is not ASCII.
+unicode_home=$work/Jürgen山田
+mkdir -p "$unicode_home"
+cp -r "$home/.nubira" "$unicode_home/"
+run "$unicode_home" clusters
+check "a home folder with non-ASCII characters" succeeded
+
+# A reader that stops reading (`| head -c 1`) ends the command quietly with
+# its own status. Far more table than a pipe buffers, so writes meet the
+# closed pipe.
+pipe_port=$(start_sim "$work/pipe-port" --clusters 1000 --workers 1)
+pipe_home=$work/pipe-home
+login "$pipe_home" "http://api.localhost:$pipe_port"
+set +e
+NUBIRA_HOME=$(plugin_path "$pipe_home") NUBIRA_PLUGIN_NAMESPACE=pel PELORIN_API_ENDPOINT_DEFAULT="http://127.0.0.1:$pipe_port" \
+  run_plugin clusters 2>"$work/err" </dev/null | head -c 1 >/dev/null
+echo "${PIPESTATUS[0]}" >"$work/status"
+set -e
+check "a closed standard output ends the command quietly" eval 'status_is 0 && [[ ! -s $work/err ]]'
+
+# HTTPS with a test certificate authority given as a CA file: an expired IAM
+# token is renewed over TLS and stored. Wine's Schannel checks names only
+# for host names, so the service is reached as localhost.
+tls=$work/tls
+mkdir -p "$tls"
+make_ca() {  # name
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj "/CN=pelorin test $1" \
+    -keyout "$tls/$1.key" -out "$tls/$1.pem" 2>/dev/null
+}
+make_ca ca
+make_ca other
+openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=localhost" -keyout "$tls/server.key" -out "$tls/server.csr" 2>/dev/null
+printf 'subjectAltName=DNS:localhost,DNS:api.localhost,DNS:iam.localhost,DNS:uaa.localhost\n' >"$tls/san.ext"
+openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -CAcreateserial -days 2 \
+  -extfile "$tls/san.ext" -out "$tls/server.pem" 2>/dev/null
+tls_port=$(start_sim "$work/tls-port" --clusters 1 --workers 1 --cert "$tls/server.pem" --key "$tls/server.key")
+tls_home=$work/tls-home
+SSL_CERT_FILE=$tls/ca.pem login "$tls_home" "https://api.localhost:$tls_port"
+iam_token() { jq -r .IAMToken "$tls_home/.nubira/config.json"; }
+# The stored access token is replaced by one that expired a minute ago.
+expired=$(curl -sf --cacert "$tls/ca.pem" -X POST --data '{"lifetime": -60}' "https://localhost:$tls_port/_sim/tokens" |
+  jq -r .access_token)
+jq --arg token "Bearer $expired" '.IAMToken = $token' "$tls_home/.nubira/config.json" >"$work/config.json"
+mv "$work/config.json" "$tls_home/.nubira/config.json"
+tls_run() {  # CA file, then the command
+  local ca=$1; shift
+  PELORIN_API_ENDPOINT_DEFAULT="https://localhost:$tls_port" PELORIN_PLATFORM_HOST="api.localhost:$tls_port" \
+    SSL_CERT_FILE="$(plugin_path "$ca")" run "$tls_home" "$@"
+}
+tls_run "$tls/ca.pem" workers cluster-1
+check "HTTPS with a CA file" succeeded
+after=$(iam_token)
+check "an expired IAM token renewed and stored" test -n "$expired" -a "$after" != "Bearer $expired" -a "$after" != null
+tls_run "$tls/other.pem" workers cluster-1
+check "a certificate from another authority refused" eval "status_is 1 && out_has '^FAILED'"
+
+if ((failures)); then
+  echo "$failures whole-process check(s) of the $platform build failed" >&2
+  exit 1
+fi
