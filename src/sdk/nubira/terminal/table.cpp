@@ -92,6 +92,30 @@ std::size_t takeNumber(const char*& p) {
     }
 }
 
+// Identifiers are mostly lowercase hexadecimal: such a run is kept two
+// digits to a byte.
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+char hexDigit(unsigned nibble) { return "0123456789abcdef"[nibble & 0xF]; }
+
+unsigned nibbleOf(char c) { return c <= '9' ? static_cast<unsigned>(c - '0') : static_cast<unsigned>(c - 'a' + 10); }
+
+void putHex(std::string& out, std::string_view digits) {
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+        const unsigned high = nibbleOf(digits[i]);
+        const unsigned low = i + 1 < digits.size() ? nibbleOf(digits[i + 1]) : 0;
+        out += static_cast<char>(high << 4 | low);
+    }
+}
+
+void takeHex(const char*& p, std::size_t count, std::string& out) {
+    for (std::size_t i = 0; i < count; i += 2) {
+        const auto byte = static_cast<unsigned char>(*p++);
+        out += hexDigit(byte >> 4);
+        if (i + 1 < count) out += hexDigit(byte);
+    }
+}
+
 constexpr std::size_t blockSize = 64 * 1024;
 // Output is written in blocks of about this size.
 constexpr std::size_t flushAt = 64 * 1024;
@@ -137,21 +161,35 @@ void PrintableTable::Add(std::span<const std::string_view> cells) {
 void PrintableTable::addLine(std::span<const std::string_view> cells) {
     shown.assign(cells.begin(), cells.end());
     escaped.resize(cells.size());
-    constexpr std::size_t numberBytes = 10;
-    std::size_t size = numberBytes;
     for (std::size_t c = 0; c < shown.size(); ++c) {
         if (mayHoldControls(shown[c])) shown[c] = escaped[c] = encoding::EscapeControlCharacters(shown[c]);
-        size += numberBytes + shown[c].size();
+        // Escaped text holds no colour sequence.
+        if (c < maxSizes.size()) maxSizes[c] = std::max(maxSizes[c], widthWithoutColor(shown[c]));
     }
+    packLine();
+}
+
+void PrintableTable::packLine() {
+    constexpr std::size_t numberBytes = 10;
+    std::size_t size = numberBytes;
+    for (std::string_view cell : shown) size += 2 * numberBytes + cell.size();
     if (rows.empty() || rows.back().capacity() - rows.back().size() < size) {
         rows.emplace_back().reserve(std::max(blockSize, size));
     }
     std::string& block = rows.back();
+    if (above.size() < shown.size()) above.resize(shown.size());
     putNumber(block, shown.size());
     for (std::size_t c = 0; c < shown.size(); ++c) {
-        putNumber(block, shown[c].size());
-        block += shown[c];
-        if (c < maxSizes.size()) maxSizes[c] = std::max(maxSizes[c], VisibleWidth(shown[c]));
+        const std::string_view cell = shown[c];
+        const std::string_view before = above[c];
+        const std::size_t shared = std::mismatch(cell.begin(), cell.end(), before.begin(), before.end()).first - cell.begin();
+        const std::string_view rest = cell.substr(shared);
+        const bool hex = !rest.empty() && std::all_of(rest.begin(), rest.end(), isHexDigit);
+        putNumber(block, shared);
+        putNumber(block, rest.size() << 1 | (hex ? 1 : 0));
+        if (hex) putHex(block, rest);
+        else block += rest;
+        above[c].assign(cell);
     }
 }
 
@@ -174,17 +212,27 @@ void PrintableTable::Print() {
         out += '\n';
         headerPrinted = true;
     }
+    // The cells of the line being unpacked; each starts as the one above.
+    std::vector<std::string> line;
     for (std::string& block : rows) {
         const char* p = block.data();
         const char* const end = p + block.size();
         while (p < end) {
             const std::size_t cells = takeNumber(p);
+            if (line.size() < cells) line.resize(cells);
             for (std::size_t c = 0; c < cells; ++c) {
-                const std::size_t length = takeNumber(p);
-                const std::string_view cell(p, length);
-                p += length;
-                if (c == 0) appendCell(out, TableContentHeaderColor(cell), VisibleWidth(cell), c);
-                else appendCell(out, cell, VisibleWidth(cell), c);
+                std::string& cell = line[c];
+                cell.resize(takeNumber(p));
+                const std::size_t rest = takeNumber(p);
+                if (rest & 1) {
+                    takeHex(p, rest >> 1, cell);
+                } else {
+                    cell.append(p, rest >> 1);
+                    p += rest >> 1;
+                }
+                const std::size_t width = widthWithoutColor(cell);
+                if (c == 0) appendCell(out, TableContentHeaderColor(cell), width, c);
+                else appendCell(out, cell, width, c);
             }
             out += '\n';
             if (out.size() >= flushAt) {
@@ -197,6 +245,7 @@ void PrintableTable::Print() {
     writer.write(out.data(), static_cast<std::streamsize>(out.size()));
     writer.flush();
     rows.clear();
+    above.clear();
 }
 
 }  // namespace terminal

@@ -37,6 +37,9 @@ public:
 private:
     void addLine(std::span<const std::string_view> cells);
     void appendCell(std::string& line, std::string_view text, std::size_t width, std::size_t column) const;
+    // Appends the line's cells to the last block of rows, each told apart
+    // from the cell above it.
+    void packLine();
 
     std::ostream& writer;
     std::vector<std::string> headers;
@@ -44,10 +47,14 @@ private:
     // Widths of every cell added so far, pending rows included: they only
     // grow, so measuring as rows come in gives what Print would measure.
     std::vector<std::size_t> maxSizes;
-    // The pending rows, packed, since a listing can have a hundred thousand:
-    // per row its cell count, then per cell its length and its bytes, in
-    // blocks that are filled one after the other and never moved.
+    // The pending lines, packed, since a listing can have a hundred thousand
+    // rows: per line its cell count, then per cell how many leading bytes it
+    // shares with the cell above it and the bytes that follow (hexadecimal
+    // digits two to a byte), in blocks filled one after the other.
     std::vector<std::string> rows;
+    // The cells of the line packed last, which the next line is told apart
+    // from.
+    std::vector<std::string> above;
     // Scratch of addLine: the cells as shown, and those that needed escaping.
     std::vector<std::string_view> shown;
     std::vector<std::string> escaped;
