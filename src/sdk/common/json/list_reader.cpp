@@ -37,20 +37,30 @@ void PieceReader::scan(std::string_view piece) {
     // An element held from earlier pieces is finished first, taking from the
     // piece only about as much again as is held, so that most of the text is
     // read where it lies instead of being copied.
-    const std::size_t held = buffer_.size();
-    std::size_t taken = 0;
     while (!buffer_.empty()) {
-        if (taken == piece.size()) return;
-        const std::size_t take = std::min(piece.size() - taken, std::max<std::size_t>(buffer_.size(), 4096));
-        buffer_.append(piece.substr(taken, take));
-        taken += take;
-        if (buffer_.size() < checkAt_) continue;
+        if (piece.empty()) return;
+        const std::size_t held = buffer_.size();
+        const std::size_t take = std::min(piece.size(), std::max<std::size_t>(held, 4096));
+        buffer_.append(piece.substr(0, take));
+        if (buffer_.size() < checkAt_) {
+            piece.remove_prefix(take);
+            continue;
+        }
         const std::size_t used = scanText(buffer_, true);
         if (state_ == State::Broken) return;  // kept() shows the broken element
         if (state_ == State::Done) return buffer_.clear();
-        if (used == 0) continue;
-        buffer_.clear();
-        piece.remove_prefix(used - held);
+        if (used == 0) {
+            piece.remove_prefix(take);
+        } else if (used >= held) {
+            buffer_.clear();
+            piece.remove_prefix(used - held);
+        } else {
+            // The element ended within what was held (its check had been put
+            // off): the rest of the held text comes next, and what was taken
+            // is still in the piece.
+            buffer_.erase(0, used);
+            buffer_.resize(held - used);
+        }
     }
     const std::size_t used = scanText(piece, false);
     if (state_ != State::Done) buffer_.assign(piece.substr(used));

@@ -28,7 +28,9 @@ template <class T>
 Streamed<T> readPieces(const std::vector<std::string_view>& pieces) {
     Streamed<T> got;
     json::ListReader<T> reader([&got](const T& item) { got.elements.push_back(item); });
-    for (std::string_view piece : pieces) reader.feed(piece);
+    // Each piece in storage of its own, as a network read delivers it: the
+    // bytes before and after a piece are none of the reader's business.
+    for (std::string_view piece : pieces) reader.feed(std::string(piece));
     got.blank = reader.blank();
     got.outcome = reader.finish();
     return got;
