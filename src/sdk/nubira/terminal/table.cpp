@@ -1,6 +1,8 @@
 #include "sdk/nubira/terminal/table.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -94,26 +96,60 @@ std::size_t takeNumber(const char*& p) {
 
 // Identifiers are mostly lowercase hexadecimal: such a run is kept two
 // digits to a byte.
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+constexpr auto nibbles = [] {
+    std::array<signed char, 256> table{};
+    table.fill(-1);
+    for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
+    return table;
+}();
 
-char hexDigit(unsigned nibble) { return "0123456789abcdef"[nibble & 0xF]; }
+int nibbleOf(char c) { return nibbles[static_cast<unsigned char>(c)]; }
 
-unsigned nibbleOf(char c) { return c <= '9' ? static_cast<unsigned>(c - '0') : static_cast<unsigned>(c - 'a' + 10); }
-
-void putHex(std::string& out, std::string_view digits) {
+// Appends digits two to a byte; appends nothing and returns false when one
+// of them is not a lowercase hexadecimal digit.
+bool putHex(std::string& out, std::string_view digits) {
+    const std::size_t start = out.size();
+    out.resize(start + (digits.size() + 1) / 2);
+    char* q = out.data() + start;
     for (std::size_t i = 0; i < digits.size(); i += 2) {
-        const unsigned high = nibbleOf(digits[i]);
-        const unsigned low = i + 1 < digits.size() ? nibbleOf(digits[i + 1]) : 0;
-        out += static_cast<char>(high << 4 | low);
+        const int high = nibbleOf(digits[i]);
+        const int low = i + 1 < digits.size() ? nibbleOf(digits[i + 1]) : 0;
+        if ((high | low) < 0) {
+            out.resize(start);
+            return false;
+        }
+        *q++ = static_cast<char>(high << 4 | low);
     }
+    return true;
 }
 
 void takeHex(const char*& p, std::size_t count, std::string& out) {
+    static constexpr char digits[] = "0123456789abcdef";
+    const std::size_t start = out.size();
+    out.resize(start + count);
+    char* q = out.data() + start;
     for (std::size_t i = 0; i < count; i += 2) {
         const auto byte = static_cast<unsigned char>(*p++);
-        out += hexDigit(byte >> 4);
-        if (i + 1 < count) out += hexDigit(byte);
+        *q++ = digits[byte >> 4];
+        if (i + 1 < count) *q++ = digits[byte & 0xF];
     }
+}
+
+// How many leading bytes a and b share, eight at a time.
+std::size_t sharedPrefix(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a.data() + i, 8);
+            std::memcpy(&y, b.data() + i, 8);
+            if (x != y) return i + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
+        }
+    }
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
 }
 
 constexpr std::size_t blockSize = 64 * 1024;
@@ -181,14 +217,17 @@ void PrintableTable::packLine() {
     putNumber(block, shown.size());
     for (std::size_t c = 0; c < shown.size(); ++c) {
         const std::string_view cell = shown[c];
-        const std::string_view before = above[c];
-        const std::size_t shared = std::mismatch(cell.begin(), cell.end(), before.begin(), before.end()).first - cell.begin();
+        const std::size_t shared = sharedPrefix(cell, above[c]);
         const std::string_view rest = cell.substr(shared);
-        const bool hex = !rest.empty() && std::all_of(rest.begin(), rest.end(), isHexDigit);
         putNumber(block, shared);
-        putNumber(block, rest.size() << 1 | (hex ? 1 : 0));
-        if (hex) putHex(block, rest);
-        else block += rest;
+        // The lowest bit of a number is in its first byte: cleared there
+        // when the rest turns out not to be hexadecimal.
+        const std::size_t flagAt = block.size();
+        putNumber(block, rest.size() << 1 | 1);
+        if (rest.empty() || !putHex(block, rest)) {
+            block[flagAt] = static_cast<char>(block[flagAt] & ~1);
+            block += rest;
+        }
         above[c].assign(cell);
     }
 }
