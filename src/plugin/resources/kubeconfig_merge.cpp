@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "plugin/resources/yaml_document.h"
@@ -16,14 +17,13 @@ namespace {
 constexpr const char* namedLists[] = {"clusters", "users", "contexts"};
 
 // Relative file names kubectl reads from an entry, by the section that holds them.
+constexpr const char* clusterFiles[] = {"certificate-authority"};
+constexpr const char* userFiles[] = {"client-certificate", "client-key", "tokenFile"};
 struct FileFields {
     const char* section;
-    std::vector<const char*> keys;
+    std::span<const char* const> keys;
 };
-const FileFields fileFields[] = {
-    {"cluster", {"certificate-authority"}},
-    {"user", {"client-certificate", "client-key", "tokenFile"}},
-};
+constexpr FileFields fileFields[] = {{"cluster", clusterFiles}, {"user", userFiles}};
 
 Status invalid(const std::string& path, const std::string& reason) {
     return fail("The kubeconfig file " + path + " is not valid: " + reason);
