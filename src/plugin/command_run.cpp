@@ -5,6 +5,7 @@
 #include "plugin/plugin.h"
 #include "sdk/common/platform/environment.h"
 #include "sdk/common/platform/standard_output.h"
+#include "sdk/common/platform/standard_error.h"
 #include "sdk/common/platform/terminal.h"
 #include "sdk/nubira/trace/logger.h"
 #include "sdk/plugin/abort.h"

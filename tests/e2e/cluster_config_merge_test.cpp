@@ -219,7 +219,7 @@ TEST_F(ClusterConfigMerge, LeavesAnUnusableOrLockedTargetAlone) {
     };
     const std::string target = defaultConfig().string();
     const Case cases[] = {
-        {"not YAML", "clusters: [\n", false, "The kubeconfig file " + target + " is not valid: yaml-cpp: error at line"},
+        {"not YAML", "clusters: [\n", false, "The kubeconfig file " + target + " is not valid: while parsing a flow node, did not find expected node content at line 2, column 1"},
         {"not a mapping", "- a\n- b\n", false,
          "The kubeconfig file " + target + " is not valid: its top level is not a mapping"},
         {"clusters not a list", "apiVersion: v1\nclusters: 5\n", false,

@@ -212,6 +212,49 @@ merged_first_file() {
 }
 check "cluster-config --merge into the first of two KUBECONFIG files separated by \"$list_separator\"" merged_first_file
 
+# cluster-config --merge into a target that is missing (made with its
+# folder), not YAML, or locked by another program (each in a folder of its
+# own, so that a left-over temporary file shows).
+merge_into() {  # target file, then what it holds before ("-": leave it as it is)
+  local target=$1 content=$2
+  if [[ $content != - ]]; then mkdir -p "$(dirname "$target")" && printf '%s' "$content" >"$target"; fi
+  KUBECONFIG=$(plugin_path "$target") run "$home" cluster-config cluster-1 --merge
+}
+folder_holds() {  # the files that the folder of the first one holds, and nothing else
+  local folder
+  folder=$(dirname "$1")
+  [[ $(find "$folder" -mindepth 1 | sort) == $(printf '%s\n' "$@" | sort) ]] || { ls -la "$folder"; return 1; }
+}
+failed_naming() {  # the run's message (a Windows path holds backslashes: no pattern), then the files its folder must hold
+  status_is 1 || return 1
+  grep -qF -- "$1" "$work/out" || { echo "no '$1' in:"; cat "$work/out" "$work/err"; return 1; }
+  shift
+  folder_holds "$@"
+}
+merge_into "$kube/new/folder/config" -
+created_target() {
+  status_is 0 && grep -Eq 'current-context: "?cluster-1"?' "$kube/new/folder/config" &&
+    folder_holds "$kube/new/folder/config"
+}
+check "cluster-config --merge creates a missing target and its folder" created_target
+merge_into "$kube/broken/config" $'clusters: [\n'
+broken_left_alone() {
+  failed_naming "The kubeconfig file $(plugin_path "$kube/broken/config") is not valid: " "$kube/broken/config" &&
+    [[ $(<"$kube/broken/config") == 'clusters: [' ]]
+}
+check "cluster-config --merge leaves a target that is not YAML alone" broken_left_alone
+printf 'held by another program' >"$kube/locked.lock.content"
+mkdir -p "$kube/locked"
+cp "$kube/second.before" "$kube/locked/config"
+cp "$kube/locked.lock.content" "$kube/locked/config.lock"
+merge_into "$kube/locked/config" -
+locked_left_alone() {
+  failed_naming "The lock file $(plugin_path "$kube/locked/config").lock exists" \
+    "$kube/locked/config" "$kube/locked/config.lock" &&
+    cmp "$kube/locked/config" "$kube/second.before" && cmp "$kube/locked/config.lock" "$kube/locked.lock.content"
+}
+check "cluster-config --merge changes nothing while another program holds the lock" locked_left_alone
+
 # An archive whose entries would land outside the folder it unpacks to is
 # refused as a whole: nothing is written outside the cluster's folder and
 # the configuration in use stays.

@@ -1,11 +1,13 @@
 #include "plugin/resources/kubeconfig_merge.h"
 
-#include <yaml-cpp/yaml.h>
-
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <map>
+#include <span>
 #include <vector>
 
+#include "plugin/resources/yaml_document.h"
 #include "sdk/common/platform/paths.h"
 
 namespace resources {
@@ -14,205 +16,288 @@ namespace {
 
 constexpr const char* namedLists[] = {"clusters", "users", "contexts"};
 
-// The tag yaml-cpp gives a quoted (or block) scalar; a scalar written back
-// plain could read as a number or a boolean ("123", "yes") and no longer as
-// the text kubectl expects.
-constexpr const char* quotedTag = "!";
-
-// yaml-cpp hands out an invalid node for a missing key, and every question
-// but IsDefined about such a node throws.
-bool isSequence(const YAML::Node& node) { return node.IsDefined() && node.IsSequence(); }
-bool isScalar(const YAML::Node& node) { return node.IsDefined() && node.IsScalar(); }
-bool isMap(const YAML::Node& node) { return node.IsDefined() && node.IsMap(); }
+// Relative file names kubectl reads from an entry, by the section that holds them.
+constexpr const char* clusterFiles[] = {"certificate-authority"};
+constexpr const char* userFiles[] = {"client-certificate", "client-key", "tokenFile"};
+struct FileFields {
+    const char* section;
+    std::span<const char* const> keys;
+};
+constexpr FileFields fileFields[] = {{"cluster", clusterFiles}, {"user", userFiles}};
 
 Status invalid(const std::string& path, const std::string& reason) {
     return fail("The kubeconfig file " + path + " is not valid: " + reason);
 }
 
-// The entry's name, or "" when it has none.
-std::string nameOf(const YAML::Node& entry) {
-    const YAML::Node name = entry["name"];
-    return isScalar(name) ? name.Scalar() : "";
+bool isA(const yaml_node_t* node, yaml_node_type_t type) { return node != nullptr && node->type == type; }
+
+// Absent, or present as null (`clusters:`).
+bool isMissing(const yaml_node_t* node) { return node == nullptr || isNull(node); }
+
+template <class Visit>
+void forEachItem(const YamlDocument& document, const yaml_node_t* sequence, Visit visit) {
+    if (!isA(sequence, YAML_SEQUENCE_NODE)) return;
+    for (const yaml_node_item_t* item = sequence->data.sequence.items.start; item < sequence->data.sequence.items.top;
+         ++item) {
+        visit(document.node(*item));
+    }
 }
 
-// A document whose top level and named lists have the shape kubectl reads;
-// an empty file is an empty mapping.
-Result<YAML::Node> parse(const KubeConfigText& file) {
-    YAML::Node root;
-    try {
-        root = YAML::Load(file.text);
-    } catch (const YAML::Exception& error) {
-        return std::unexpected(invalid(file.path, error.what()).error());
-    }
-    if (root.IsNull()) root = YAML::Node(YAML::NodeType::Map);
-    if (!root.IsMap()) return std::unexpected(invalid(file.path, "its top level is not a mapping").error());
-    const YAML::Node& document = root;
+// The entry's name, or "" when it has none.
+std::string nameOf(const YamlDocument& document, const yaml_node_t* entry) {
+    const yaml_node_t* name = document.find(entry, "name");
+    return std::string(isA(name, YAML_SCALAR_NODE) ? scalarText(name) : "");
+}
+
+// A document whose top level and named lists have the shape kubectl reads.
+Result<YamlDocument> parse(const KubeConfigText& file) {
+    Result<YamlDocument> parsed = YamlDocument::parse(file.text);
+    if (!parsed) return std::unexpected(invalid(file.path, parsed.error().message).error());
+    const YamlDocument& document = *parsed;
+    const yaml_node_t* root = document.root();
+    if (isMissing(root)) return parsed;  // an empty file is an empty mapping
+    if (root->type != YAML_MAPPING_NODE) return std::unexpected(invalid(file.path, "its top level is not a mapping").error());
     for (const char* list : namedLists) {
-        const YAML::Node entries = document[list];
-        if (!entries.IsDefined() || entries.IsNull()) continue;
-        if (!entries.IsSequence()) {
+        const yaml_node_t* entries = document.find(root, list);
+        if (isMissing(entries)) continue;
+        if (entries->type != YAML_SEQUENCE_NODE) {
             return std::unexpected(invalid(file.path, std::string("\"") + list + "\" is not a list").error());
         }
-        for (const YAML::Node& entry : entries) {
-            if (!entry.IsMap()) {
-                return std::unexpected(
-                    invalid(file.path, std::string("an entry of \"") + list + "\" is not a mapping").error());
-            }
+        bool allMappings = true;
+        forEachItem(document, entries, [&](const yaml_node_t* entry) {
+            allMappings = allMappings && isA(entry, YAML_MAPPING_NODE);
+        });
+        if (!allMappings) {
+            return std::unexpected(
+                invalid(file.path, std::string("an entry of \"") + list + "\" is not a mapping").error());
         }
     }
-    const YAML::Node current = document["current-context"];
-    if (current.IsDefined() && !current.IsNull() && !current.IsScalar()) {
+    const yaml_node_t* current = document.find(root, "current-context");
+    if (!isMissing(current) && current->type != YAML_SCALAR_NODE) {
         return std::unexpected(invalid(file.path, "\"current-context\" is not a text").error());
     }
-    return root;
+    return parsed;
 }
 
-YAML::Node quotedScalar(const std::string& text) {
-    YAML::Node scalar(text);
-    scalar.SetTag(quotedTag);
-    return scalar;
-}
+// Builds the merged document out of nodes of the two parsed ones. Each
+// source node is copied once, so a node reached twice (through an alias)
+// stays one node, written with an anchor.
+class Builder {
+public:
+    explicit Builder(YamlDocument& out) : out_(out) {}
 
-// kubectl resolves a relative file name against the folder of the file
-// that holds it; once merged elsewhere, the name must stand on its own.
-void makeAbsolute(YAML::Node entry, const char* section, std::initializer_list<const char*> keys,
-                  const std::string& folder) {
-    const YAML::Node& constEntry = entry;
-    if (!isMap(constEntry[section])) return;
-    YAML::Node fields = entry[section];
-    for (const char* key : keys) {
-        const YAML::Node& constFields = fields;
-        const YAML::Node value = constFields[key];
-        if (!isScalar(value) || value.Scalar().empty()) continue;
-        if (platform::toPath(value.Scalar()).is_absolute()) continue;
-        fields[key] = quotedScalar(platform::joinPath({folder, value.Scalar()}));
+    yaml_node_item_t copy(const YamlDocument& from, const yaml_node_t* node) {
+        if (auto known = copies_.find(node); known != copies_.end()) return known->second;
+        const char* tag = reinterpret_cast<const char*>(node->tag);
+        yaml_node_item_t id = 0;
+        switch (node->type) {
+        case YAML_SCALAR_NODE:
+            id = check(out_.addScalar(scalarText(node), node->data.scalar.style, tag));
+            copies_[node] = id;
+            break;
+        case YAML_SEQUENCE_NODE:
+            id = check(out_.addSequence(node->data.sequence.style, tag));
+            copies_[node] = id;
+            forEachItem(from, node, [&](const yaml_node_t* item) { appendItem(id, copy(from, item)); });
+            break;
+        case YAML_MAPPING_NODE:
+            id = check(out_.addMapping(node->data.mapping.style, tag));
+            copies_[node] = id;
+            for (const yaml_node_pair_t* pair = node->data.mapping.pairs.start; pair < node->data.mapping.pairs.top;
+                 ++pair) {
+                const yaml_node_item_t key = copy(from, from.node(pair->key));
+                appendPair(id, key, copy(from, from.node(pair->value)));
+            }
+            break;
+        case YAML_NO_NODE:
+            id = check(out_.addScalar("", YAML_PLAIN_SCALAR_STYLE));
+            break;
+        }
+        return id;
     }
+
+    // Text written back quoted: plain, a value such as "123" or "yes"
+    // would read as a number or a boolean, not as the text kubectl expects.
+    yaml_node_item_t quoted(std::string_view text) {
+        return check(out_.addScalar(text, YAML_DOUBLE_QUOTED_SCALAR_STYLE));
+    }
+    yaml_node_item_t plain(std::string_view text) { return check(out_.addScalar(text, YAML_PLAIN_SCALAR_STYLE)); }
+    yaml_node_item_t sequence() { return check(out_.addSequence(YAML_BLOCK_SEQUENCE_STYLE)); }
+    yaml_node_item_t mapping() { return check(out_.addMapping(YAML_BLOCK_MAPPING_STYLE)); }
+    void appendItem(yaml_node_item_t sequence, yaml_node_item_t item) {
+        failed_ = failed_ || !out_.appendItem(sequence, item);
+    }
+    void appendPair(yaml_node_item_t mapping, yaml_node_item_t key, yaml_node_item_t value) {
+        failed_ = failed_ || !out_.appendPair(mapping, key, value);
+    }
+
+    // libyaml refuses only text that is not UTF-8, or when out of memory.
+    bool failed() const { return failed_; }
+
+private:
+    yaml_node_item_t check(yaml_node_item_t id) {
+        failed_ = failed_ || id == 0;
+        return id;
+    }
+
+    YamlDocument& out_;
+    std::map<const yaml_node_t*, yaml_node_item_t> copies_;
+    bool failed_ = false;
+};
+
+// A downloaded entry as it goes into the target: a copy whose relative file
+// names are made absolute, since kubectl resolves one against the folder of
+// the file that holds it.
+yaml_node_item_t copyEntry(Builder& builder, const YamlDocument& from, const yaml_node_t* entry,
+                           const std::string& folder) {
+    const yaml_node_item_t copied = builder.mapping();
+    for (const yaml_node_pair_t* pair = entry->data.mapping.pairs.start; pair < entry->data.mapping.pairs.top;
+         ++pair) {
+        const yaml_node_t* key = from.node(pair->key);
+        const yaml_node_t* value = from.node(pair->value);
+        const auto fields = std::find_if(std::begin(fileFields), std::end(fileFields), [&](const FileFields& f) {
+            return isA(key, YAML_SCALAR_NODE) && scalarText(key) == f.section;
+        });
+        if (fields == std::end(fileFields) || !isA(value, YAML_MAPPING_NODE)) {
+            builder.appendPair(copied, builder.copy(from, key), builder.copy(from, value));
+            continue;
+        }
+        const yaml_node_item_t section = builder.mapping();
+        for (const yaml_node_pair_t* field = value->data.mapping.pairs.start; field < value->data.mapping.pairs.top;
+             ++field) {
+            const yaml_node_t* name = from.node(field->key);
+            const yaml_node_t* file = from.node(field->value);
+            const bool isFile = isA(name, YAML_SCALAR_NODE) && isA(file, YAML_SCALAR_NODE) &&
+                                std::any_of(fields->keys.begin(), fields->keys.end(),
+                                            [&](const char* k) { return scalarText(name) == k; });
+            const std::string path(scalarText(file));
+            if (isFile && !path.empty() && !platform::toPath(path).is_absolute()) {
+                builder.appendPair(section, builder.copy(from, name),
+                                   builder.quoted(platform::joinPath({folder, path})));
+            } else {
+                builder.appendPair(section, builder.copy(from, name), builder.copy(from, file));
+            }
+        }
+        builder.appendPair(copied, builder.copy(from, key), section);
+    }
+    return copied;
 }
+
+struct Incoming {
+    std::string name;
+    yaml_node_item_t node;
+};
 
 // The target's entries in their order, each one of the same name as a
 // downloaded entry replaced by it (later ones of that name dropped), and
 // the other downloaded entries after them.
-YAML::Node mergeList(const YAML::Node& existing, const std::vector<YAML::Node>& incoming) {
-    YAML::Node merged(YAML::NodeType::Sequence);
+yaml_node_item_t mergeList(Builder& builder, const YamlDocument& target, const yaml_node_t* existing,
+                           const std::vector<Incoming>& incoming) {
+    const yaml_node_item_t merged = builder.sequence();
     std::vector<bool> placed(incoming.size(), false);
-    const auto incomingIndex = [&](const std::string& name) -> std::ptrdiff_t {
-        for (std::size_t i = 0; i < incoming.size(); ++i) {
-            if (nameOf(incoming[i]) == name) return static_cast<std::ptrdiff_t>(i);
+    forEachItem(target, existing, [&](const yaml_node_t* entry) {
+        const std::string name = nameOf(target, entry);
+        const auto replacement = std::find_if(incoming.begin(), incoming.end(),
+                                              [&](const Incoming& in) { return in.name == name; });
+        if (replacement == incoming.end()) {
+            builder.appendItem(merged, builder.copy(target, entry));
+        } else if (const std::size_t i = replacement - incoming.begin(); !placed[i]) {
+            builder.appendItem(merged, replacement->node);
+            placed[i] = true;
         }
-        return -1;
-    };
-    if (isSequence(existing)) {
-        for (const YAML::Node& entry : existing) {
-            const std::ptrdiff_t replacement = incomingIndex(nameOf(entry));
-            if (replacement < 0) {
-                merged.push_back(entry);
-            } else if (!placed[replacement]) {
-                merged.push_back(incoming[replacement]);
-                placed[replacement] = true;
-            }
-        }
-    }
+    });
     for (std::size_t i = 0; i < incoming.size(); ++i) {
-        if (!placed[i]) merged.push_back(incoming[i]);
+        if (!placed[i]) builder.appendItem(merged, incoming[i].node);
     }
     return merged;
 }
 
-void emitTag(YAML::Emitter& out, const YAML::Node& node) {
-    const std::string& tag = node.Tag();
-    if (!tag.empty() && tag != "?" && tag != quotedTag) out << YAML::VerbatimTag(tag);
-}
-
-// Writes the document back with each scalar in a form that reads as what it
-// was: quoted ones stay quoted.
-void emit(YAML::Emitter& out, const YAML::Node& node) {
-    switch (node.Type()) {
-    case YAML::NodeType::Map:
-        emitTag(out, node);
-        if (node.Style() == YAML::EmitterStyle::Flow) out << YAML::Flow;
-        out << YAML::BeginMap;
-        for (const auto& pair : node) {
-            out << YAML::Key;
-            emit(out, pair.first);
-            out << YAML::Value;
-            emit(out, pair.second);
-        }
-        out << YAML::EndMap;
-        break;
-    case YAML::NodeType::Sequence:
-        emitTag(out, node);
-        if (node.Style() == YAML::EmitterStyle::Flow) out << YAML::Flow;
-        out << YAML::BeginSeq;
-        for (const YAML::Node& item : node) emit(out, item);
-        out << YAML::EndSeq;
-        break;
-    case YAML::NodeType::Scalar:
-        emitTag(out, node);
-        if (node.Tag() == quotedTag) out << YAML::DoubleQuoted;
-        out << node.Scalar();
-        break;
-    case YAML::NodeType::Null:
-    case YAML::NodeType::Undefined:
-        out << YAML::Null;
-        break;
-    }
-}
-
-Result<MergedKubeConfig> merge(const KubeConfigText& target, const KubeConfigText& downloaded) {
-    Result<YAML::Node> root = parse(target);
-    if (!root) return std::unexpected(root.error());
-    Result<YAML::Node> source = parse(downloaded);
-    if (!source) return std::unexpected(source.error());
-    const YAML::Node& from = *source;
-    const YAML::Node& into = *root;
-
-    const std::string folder = platform::fromPath(platform::toPath(downloaded.path).parent_path());
-    std::vector<std::string> contexts;
-    if (into.size() == 0) {
-        (*root)["apiVersion"] = "v1";
-        (*root)["kind"] = "Config";
-    }
-    for (const char* list : namedLists) {
-        std::vector<YAML::Node> incoming;
-        const YAML::Node entries = from[list];
-        if (isSequence(entries)) {
-            for (const YAML::Node& entry : entries) {
-                if (nameOf(entry).empty()) {
-                    return std::unexpected(
-                        invalid(downloaded.path, std::string("an entry of \"") + list + "\" has no name").error());
-                }
-                YAML::Node copy = YAML::Clone(entry);
-                makeAbsolute(copy, "cluster", {"certificate-authority"}, folder);
-                makeAbsolute(copy, "user", {"client-certificate", "client-key", "tokenFile"}, folder);
-                if (std::string(list) == "contexts") contexts.push_back(nameOf(copy));
-                incoming.push_back(copy);
-            }
-        }
-        (*root)[list] = mergeList(into[list], incoming);
-    }
-
-    if (contexts.empty()) return std::unexpected(invalid(downloaded.path, "it has no context").error());
-    const YAML::Node current = from["current-context"];
-    std::string context = isScalar(current) ? current.Scalar() : "";
-    if (std::find(contexts.begin(), contexts.end(), context) == contexts.end()) context = contexts.front();
-    (*root)["current-context"] = quotedScalar(context);
-
-    YAML::Emitter out;
-    out.SetIndent(2);
-    emit(out, *root);
-    if (!out.good()) return fail("Unable to write the kubeconfig file " + target.path + ": " + out.GetLastError());
-    return MergedKubeConfig{std::string(out.c_str()) + "\n", context};
-}
+bool isKey(const yaml_node_t* key, std::string_view name) { return isA(key, YAML_SCALAR_NODE) && scalarText(key) == name; }
 
 }  // namespace
 
 Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const KubeConfigText& downloaded) {
-    // yaml-cpp reports misuse by exceptions; none may leave this file.
-    try {
-        return merge(target, downloaded);
-    } catch (const YAML::Exception& error) {
-        return fail("Unable to merge " + downloaded.path + " into " + target.path + ": " + error.what());
+    // Loaded here first, so that a missing library is not taken for a broken file.
+    if (Result<const YamlLibrary*> lib = LoadYamlLibrary(); !lib) {
+        return fail("Unable to merge into the kubeconfig file " + target.path + ": " + lib.error().message);
     }
+    Result<YamlDocument> into = parse(target);
+    if (!into) return std::unexpected(into.error());
+    Result<YamlDocument> from = parse(downloaded);
+    if (!from) return std::unexpected(from.error());
+    Result<YamlDocument> out = YamlDocument::empty();
+    if (!out) return std::unexpected(out.error());
+
+    const std::string folder = platform::fromPath(platform::toPath(downloaded.path).parent_path());
+    Builder builder(*out);
+    const yaml_node_item_t root = builder.mapping();
+
+    // The downloaded entries by list, ready to go into the merged lists.
+    std::map<std::string, std::vector<Incoming>> incoming;
+    std::vector<std::string> contexts;
+    for (const char* list : namedLists) {
+        std::string unnamed;
+        forEachItem(*from, from->find(from->root(), list), [&](const yaml_node_t* entry) {
+            const std::string name = nameOf(*from, entry);
+            if (name.empty()) {
+                unnamed = list;
+                return;
+            }
+            incoming[list].push_back({name, copyEntry(builder, *from, entry, folder)});
+            if (std::strcmp(list, "contexts") == 0) contexts.push_back(name);
+        });
+        if (!unnamed.empty()) {
+            return std::unexpected(
+                invalid(downloaded.path, "an entry of \"" + unnamed + "\" has no name").error());
+        }
+    }
+    if (contexts.empty()) return std::unexpected(invalid(downloaded.path, "it has no context").error());
+    std::string context(scalarText(from->find(from->root(), "current-context")));
+    if (std::find(contexts.begin(), contexts.end(), context) == contexts.end()) context = contexts.front();
+
+    // The target's keys in their order, the merged lists and the current
+    // context in place of their own; those it lacks come after them.
+    const yaml_node_t* targetRoot = into->root();
+    const bool targetEmpty = !isA(targetRoot, YAML_MAPPING_NODE) ||
+                             targetRoot->data.mapping.pairs.start == targetRoot->data.mapping.pairs.top;
+    if (targetEmpty) {
+        builder.appendPair(root, builder.plain("apiVersion"), builder.plain("v1"));
+        builder.appendPair(root, builder.plain("kind"), builder.plain("Config"));
+    }
+    std::vector<std::string> written;
+    const auto isWritten = [&](std::string_view key) {
+        return std::find(written.begin(), written.end(), key) != written.end();
+    };
+    const auto writeMerged = [&](const std::string& key, yaml_node_item_t keyNode) {
+        written.push_back(key);
+        const yaml_node_item_t value =
+            key == "current-context" ? builder.quoted(context)
+                                     : mergeList(builder, *into, into->find(targetRoot, key), incoming[key]);
+        builder.appendPair(root, keyNode, value);
+    };
+    if (!targetEmpty) {
+        for (const yaml_node_pair_t* pair = targetRoot->data.mapping.pairs.start;
+             pair < targetRoot->data.mapping.pairs.top; ++pair) {
+            const yaml_node_t* key = into->node(pair->key);
+            const bool merged = std::any_of(std::begin(namedLists), std::end(namedLists),
+                                            [&](const char* list) { return isKey(key, list); }) ||
+                                isKey(key, "current-context");
+            if (merged) {
+                // A repeated key keeps its first place only.
+                if (!isWritten(scalarText(key))) writeMerged(std::string(scalarText(key)), builder.copy(*into, key));
+            } else {
+                builder.appendPair(root, builder.copy(*into, key), builder.copy(*into, into->node(pair->value)));
+            }
+        }
+    }
+    for (const char* key : {"clusters", "users", "contexts", "current-context"}) {
+        if (!isWritten(key)) writeMerged(key, builder.plain(key));
+    }
+
+    if (builder.failed()) return fail("Unable to write the kubeconfig file " + target.path + ": its text is not UTF-8");
+    Result<std::string> text = out->write();
+    if (!text) return fail("Unable to write the kubeconfig file " + target.path + ": " + text.error().message);
+    return MergedKubeConfig{std::move(*text), context};
 }
 
 }  // namespace resources

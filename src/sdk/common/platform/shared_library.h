@@ -35,5 +35,6 @@ private:
 // The file names under which this system's build finds the libraries.
 extern const char* const curlLibraryName;
 extern const char* const zipLibraryName;
+extern const char* const yamlLibraryName;
 
 }  // namespace platform

@@ -6,6 +6,7 @@ namespace platform {
 
 const char* const curlLibraryName = "libcurl.so.4";
 const char* const zipLibraryName = "libzip.so.4";
+const char* const yamlLibraryName = "libyaml-0.so.2";
 
 std::expected<SharedLibrary, std::string> SharedLibrary::open(const std::string& name) {
     // Lazy binding: the library's own dependencies (TLS, compression, name

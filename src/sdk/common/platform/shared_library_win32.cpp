@@ -1,8 +1,10 @@
 #include "sdk/common/platform/shared_library.h"
 
-// The Windows build links curl and libzip statically, so that the .exe needs
-// nothing beside it: "opening" either finds the linked-in functions by name.
+// The Windows build links curl, libzip and libyaml statically, so that the
+// .exe needs nothing beside it: "opening" one finds the linked-in functions
+// by name.
 #include <curl/curl.h>
+#include <yaml.h>
 #include <zip.h>
 
 #include <cstring>
@@ -12,6 +14,7 @@ namespace platform {
 
 const char* const curlLibraryName = "libcurl";
 const char* const zipLibraryName = "libzip";
+const char* const yamlLibraryName = "libyaml";
 
 namespace {
 
@@ -55,9 +58,33 @@ const LinkedFunction zipFunctions[] = {
     linked("zip_error_fini", &zip_error_fini),
 };
 
+const LinkedFunction yamlFunctions[] = {
+    linked("yaml_parser_initialize", &yaml_parser_initialize),
+    linked("yaml_parser_set_input_string", &yaml_parser_set_input_string),
+    linked("yaml_parser_load", &yaml_parser_load),
+    linked("yaml_parser_delete", &yaml_parser_delete),
+    linked("yaml_document_initialize", &yaml_document_initialize),
+    linked("yaml_document_delete", &yaml_document_delete),
+    linked("yaml_document_get_node", &yaml_document_get_node),
+    linked("yaml_document_get_root_node", &yaml_document_get_root_node),
+    linked("yaml_document_add_scalar", &yaml_document_add_scalar),
+    linked("yaml_document_add_sequence", &yaml_document_add_sequence),
+    linked("yaml_document_add_mapping", &yaml_document_add_mapping),
+    linked("yaml_document_append_sequence_item", &yaml_document_append_sequence_item),
+    linked("yaml_document_append_mapping_pair", &yaml_document_append_mapping_pair),
+    linked("yaml_emitter_initialize", &yaml_emitter_initialize),
+    linked("yaml_emitter_set_output", &yaml_emitter_set_output),
+    linked("yaml_emitter_set_unicode", &yaml_emitter_set_unicode),
+    linked("yaml_emitter_set_width", &yaml_emitter_set_width),
+    linked("yaml_emitter_dump", &yaml_emitter_dump),
+    linked("yaml_emitter_close", &yaml_emitter_close),
+    linked("yaml_emitter_delete", &yaml_emitter_delete),
+};
+
 const LinkedLibrary libraries[] = {
     {"libcurl", curlFunctions},
     {"libzip", zipFunctions},
+    {"libyaml", yamlFunctions},
 };
 
 }  // namespace

@@ -4,7 +4,6 @@
 // echo control with a guard that survives an interrupt, and signal settings.
 
 #include <cstddef>
-#include <iosfwd>
 #include <optional>
 #include <string_view>
 
@@ -26,10 +25,6 @@ int readByte(int fd, char& byte);
 // report them). Text goes out as given: UTF-8 with "\n" line ends. A Windows
 // console gets it as UTF-16, with colour codes shown as colours.
 void writeAll(int fd, std::string_view data);
-
-// Standard error as a stream that writes through writeAll (standard output:
-// standard_output.h).
-std::ostream& standardError();
 
 // A write to a closed pipe fails with an error instead of ending the process.
 void ignoreBrokenPipe();

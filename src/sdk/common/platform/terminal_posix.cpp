@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <iostream>
 
 #include "sdk/common/platform/write_fully_posix.h"
 
@@ -38,8 +37,6 @@ int readByte(int fd, char& byte) {
 }
 
 void writeAll(int fd, std::string_view data) { (void)writeFully(fd, data); }
-
-std::ostream& standardError() { return std::cerr; }
 
 void ignoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
 

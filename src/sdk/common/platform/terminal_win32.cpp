@@ -4,8 +4,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <ostream>
-#include <streambuf>
 #include <string>
 
 #include "sdk/common/platform/wide_text_win32.h"
@@ -194,39 +192,6 @@ void writeAll(int fd, std::string_view data) {
         if (!::WriteFile(handle, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) || written == 0) return;
         data.remove_prefix(written);
     }
-}
-
-namespace {
-
-// Unbuffered: every piece reaches the console or pipe at once, in order with
-// what other writers send to the same handle.
-class DescriptorBuffer : public std::streambuf {
-public:
-    explicit DescriptorBuffer(int fd) : fd_(fd) {}
-
-protected:
-    int overflow(int c) override {
-        if (c != traits_type::eof()) {
-            const char byte = static_cast<char>(c);
-            writeAll(fd_, std::string_view(&byte, 1));
-        }
-        return traits_type::not_eof(c);
-    }
-    std::streamsize xsputn(const char* data, std::streamsize size) override {
-        writeAll(fd_, std::string_view(data, static_cast<std::size_t>(size)));
-        return size;
-    }
-
-private:
-    int fd_;
-};
-
-}  // namespace
-
-std::ostream& standardError() {
-    static DescriptorBuffer buffer(stderrFd);
-    static std::ostream stream(&buffer);
-    return stream;
 }
 
 void ignoreBrokenPipe() {}

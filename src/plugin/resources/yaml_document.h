@@ -1,0 +1,61 @@
+#pragma once
+
+// One YAML document held by libyaml: read from text, looked into node by
+// node, built up and written back out as text.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "plugin/resources/yaml_library.h"
+
+namespace resources {
+
+class YamlDocument {
+public:
+    // The first document of `text`; a text without any gives a document
+    // without a root. The error says what is wrong and where.
+    static Result<YamlDocument> parse(std::string_view text);
+    // A document without nodes, to be built.
+    static Result<YamlDocument> empty();
+
+    // Null for a document without nodes.
+    const yaml_node_t* root() const;
+    const yaml_node_t* node(yaml_node_item_t id) const;
+    // The value of the first `key` of a mapping; null when it has none (or
+    // `mapping` is not one).
+    const yaml_node_t* find(const yaml_node_t* mapping, std::string_view key) const;
+
+    // Building; each returns the new node's id, 0 when libyaml refuses (a
+    // text that is not UTF-8, no memory). The first node added is the root.
+    yaml_node_item_t addScalar(std::string_view value, yaml_scalar_style_t style, const char* tag = nullptr);
+    yaml_node_item_t addSequence(yaml_sequence_style_t style, const char* tag = nullptr);
+    yaml_node_item_t addMapping(yaml_mapping_style_t style, const char* tag = nullptr);
+    bool appendItem(yaml_node_item_t sequence, yaml_node_item_t item);
+    bool appendPair(yaml_node_item_t mapping, yaml_node_item_t key, yaml_node_item_t value);
+
+    // The document as YAML text, without line folding or escapes of
+    // non-ASCII text. libyaml takes the nodes apart as it writes them, so the
+    // document is empty afterwards.
+    Result<std::string> write();
+
+private:
+    struct Delete {
+        const YamlLibrary* lib;
+        void operator()(yaml_document_t* document) const;
+    };
+    YamlDocument(const YamlLibrary* lib, std::unique_ptr<yaml_document_t, Delete> document)
+        : lib_(lib), document_(std::move(document)) {}
+
+    const YamlLibrary* lib_;
+    std::unique_ptr<yaml_document_t, Delete> document_;
+};
+
+// The text of a scalar node ("" for any other node).
+std::string_view scalarText(const yaml_node_t* node);
+
+// A scalar that reads as null: an empty plain value, "~" or "null", or one
+// tagged null.
+bool isNull(const yaml_node_t* node);
+
+}  // namespace resources

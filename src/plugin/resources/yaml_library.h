@@ -1,0 +1,40 @@
+#pragma once
+
+// The libyaml functions the kubeconfig merge uses, resolved on first use, so
+// that no other command loads (or pays for) the YAML library. Include only
+// from the merge's own sources.
+
+#include <yaml.h>
+
+#include "sdk/common/error.h"
+
+namespace resources {
+
+struct YamlLibrary {
+    decltype(&::yaml_parser_initialize) parser_initialize;
+    decltype(&::yaml_parser_set_input_string) parser_set_input_string;
+    decltype(&::yaml_parser_load) parser_load;
+    decltype(&::yaml_parser_delete) parser_delete;
+    decltype(&::yaml_document_initialize) document_initialize;
+    decltype(&::yaml_document_delete) document_delete;
+    decltype(&::yaml_document_get_node) document_get_node;
+    decltype(&::yaml_document_get_root_node) document_get_root_node;
+    decltype(&::yaml_document_add_scalar) document_add_scalar;
+    decltype(&::yaml_document_add_sequence) document_add_sequence;
+    decltype(&::yaml_document_add_mapping) document_add_mapping;
+    decltype(&::yaml_document_append_sequence_item) document_append_sequence_item;
+    decltype(&::yaml_document_append_mapping_pair) document_append_mapping_pair;
+    decltype(&::yaml_emitter_initialize) emitter_initialize;
+    decltype(&::yaml_emitter_set_output) emitter_set_output;
+    decltype(&::yaml_emitter_set_unicode) emitter_set_unicode;
+    decltype(&::yaml_emitter_set_width) emitter_set_width;
+    decltype(&::yaml_emitter_dump) emitter_dump;
+    decltype(&::yaml_emitter_close) emitter_close;
+    decltype(&::yaml_emitter_delete) emitter_delete;
+};
+
+// Loads libyaml once per process; later calls return the same table. The
+// error names the library and the loader's reason.
+Result<const YamlLibrary*> LoadYamlLibrary();
+
+}  // namespace resources
