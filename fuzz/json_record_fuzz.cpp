@@ -3,7 +3,8 @@
 // and whatever decodes is written as text that reads back to the same
 // record, compact or indented. The reader, which checks the text in the same
 // pass as it reads it, accepts exactly what validate() accepts, and a list
-// read in two pieces gives what the whole text gives.
+// read in pieces gives what the whole text gives.
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -62,13 +63,15 @@ void sameVerdictAsValidate(std::string_view text) {
     }
 }
 
-void samePiecesAsWhole(std::string_view text, std::size_t cut) {
+// Each piece is fed from storage of its own, as a network read delivers it.
+void samePiecesAsWhole(std::string_view text, std::size_t first, std::size_t second) {
     std::vector<api::Cluster> whole;
     const Status wanted = json::decode(text, whole, json::Trailing::Ignore);
     std::vector<api::Cluster> got;
     json::ListReader<api::Cluster> reader([&got](const api::Cluster& c) { got.push_back(c); });
-    reader.feed(text.substr(0, cut));
-    reader.feed(text.substr(cut));
+    reader.feed(std::string(text.substr(0, first)));
+    reader.feed(std::string(text.substr(first, second)));
+    reader.feed(std::string(text.substr(std::min(first + second, text.size()))));
     if (reader.blank()) return;
     const Status outcome = reader.finish();
     FUZZ_CHECK(outcome.has_value() == wanted.has_value(), "a list in pieces succeeds where the whole text does");
@@ -85,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const std::string_view text = fuzzText(data, size);
 
     sameVerdictAsValidate(text);
-    samePiecesAsWhole(text, size == 0 ? 0 : data[0] % size);
+    if (size >= 2) samePiecesAsWhole(text, data[0] % size, data[1] % size);
 
     if (auto value = json::parse(text)) {
         const std::string once = json::encode(*value);
