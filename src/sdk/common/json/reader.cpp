@@ -73,6 +73,22 @@ std::size_t skipPlain(std::string_view s, std::size_t pos) {
     return pos;
 }
 
+// Whether the bytes at p begin with name: keys are short, so they are
+// compared here, eight bytes at a time, rather than by a library call.
+bool startsWith(const char* p, std::string_view name) {
+    std::size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, p + i, 8);
+        std::memcpy(&b, name.data() + i, 8);
+        if (a != b) return false;
+    }
+    for (; i < name.size(); ++i) {
+        if (p[i] != name[i]) return false;
+    }
+    return true;
+}
+
 class Validator {
 public:
     explicit Validator(std::string_view text) : s_(text) {}
@@ -621,7 +637,7 @@ bool Cursor::takeKey(std::string_view name) {
     // The key is name when the text holds name between two quotes: name
     // itself has no quote, backslash or control character.
     const std::size_t end = pos_ + 1 + name.size();
-    if (end >= text_.size() || text_[end] != '"' || text_.compare(pos_ + 1, name.size(), name) != 0) return false;
+    if (end >= text_.size() || text_[end] != '"' || !startsWith(text_.data() + pos_ + 1, name)) return false;
     pos_ = end + 1;
     expect(':');
     return good();

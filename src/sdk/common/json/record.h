@@ -120,10 +120,11 @@ inline void mismatch(Cursor& c, DecodeContext& ctx, std::string_view type) {
     c.skipValue();
 }
 
-// Returns true (and leaves the target reset) when the value is null.
+// Returns true (and leaves the target reset) when the value, of the kind
+// peek() gave, is null.
 template <class T>
-bool readNull(Cursor& c, T& target) {
-    if (c.peek() != Value::Kind::Null) return false;
+bool readNull(Cursor& c, Value::Kind kind, T& target) {
+    if (kind != Value::Kind::Null) return false;
     c.readNull();
     target = T{};
     return true;
@@ -284,8 +285,9 @@ bool readExact(Cursor& c, R& record, std::string_view key, DecodeContext& ctx, s
 
 template <class I>
 void readInteger(Cursor& c, I& target, DecodeContext& ctx, std::string_view type) {
-    if (readNull(c, target)) return;
-    if (c.peek() != Value::Kind::Number) return mismatch(c, ctx, type);
+    const Value::Kind kind = c.peek();
+    if (readNull(c, kind, target)) return;
+    if (kind != Value::Kind::Number) return mismatch(c, ctx, type);
     const std::string_view text = c.readNumberText();
     I value{};
     const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -303,8 +305,9 @@ struct Codec<std::string> {
     static void write(Writer& w, const std::string& v) { w.string(v); }
     static bool empty(const std::string& v) { return v.empty(); }
     static void read(Cursor& c, std::string& v, DecodeContext& ctx) {
-        if (detail::readNull(c, v)) return;
-        if (c.peek() != Value::Kind::String) return detail::mismatch(c, ctx, "string");
+        const Value::Kind kind = c.peek();
+        if (detail::readNull(c, kind, v)) return;
+        if (kind != Value::Kind::String) return detail::mismatch(c, ctx, "string");
         c.readString(v);
     }
 };
@@ -314,8 +317,9 @@ struct Codec<bool> {
     static void write(Writer& w, bool v) { w.boolean(v); }
     static bool empty(bool v) { return !v; }
     static void read(Cursor& c, bool& v, DecodeContext& ctx) {
-        if (detail::readNull(c, v)) return;
-        if (c.peek() != Value::Kind::Bool) return detail::mismatch(c, ctx, "bool");
+        const Value::Kind kind = c.peek();
+        if (detail::readNull(c, kind, v)) return;
+        if (kind != Value::Kind::Bool) return detail::mismatch(c, ctx, "bool");
         v = c.readBool();
     }
 };
@@ -339,8 +343,9 @@ struct Codec<double> {
     static void write(Writer& w, double v) { w.number(v); }
     static bool empty(double v) { return v == 0; }
     static void read(Cursor& c, double& v, DecodeContext& ctx) {
-        if (detail::readNull(c, v)) return;
-        if (c.peek() != Value::Kind::Number) return detail::mismatch(c, ctx, "float64");
+        const Value::Kind kind = c.peek();
+        if (detail::readNull(c, kind, v)) return;
+        if (kind != Value::Kind::Number) return detail::mismatch(c, ctx, "float64");
         const std::string_view text = c.readNumberText();
         double d = 0;
         const auto r = std::from_chars(text.data(), text.data() + text.size(), d);
@@ -385,8 +390,9 @@ struct Codec<std::vector<T>> {
     }
     static bool empty(const std::vector<T>& v) { return v.empty(); }
     static void read(Cursor& c, std::vector<T>& v, DecodeContext& ctx) {
-        if (detail::readNull(c, v)) return;
-        if (c.peek() != Value::Kind::Array) return detail::mismatch(c, ctx, "array");
+        const Value::Kind kind = c.peek();
+        if (detail::readNull(c, kind, v)) return;
+        if (kind != Value::Kind::Array) return detail::mismatch(c, ctx, "array");
         v.clear();
         c.beginArray();
         while (c.nextElement()) Codec<T>::read(c, v.emplace_back(), ctx);
@@ -402,8 +408,9 @@ struct Codec<std::optional<std::vector<T>>> {
     }
     static bool empty(const std::optional<std::vector<T>>& v) { return !v || v->empty(); }
     static void read(Cursor& c, std::optional<std::vector<T>>& v, DecodeContext& ctx) {
-        if (detail::readNull(c, v)) return;
-        if (c.peek() != Value::Kind::Array) return detail::mismatch(c, ctx, "array");
+        const Value::Kind kind = c.peek();
+        if (detail::readNull(c, kind, v)) return;
+        if (kind != Value::Kind::Array) return detail::mismatch(c, ctx, "array");
         v.emplace();
         Codec<std::vector<T>>::read(c, *v, ctx);
     }
@@ -421,8 +428,9 @@ struct Codec<std::map<std::string, T>> {
     }
     static bool empty(const std::map<std::string, T>& v) { return v.empty(); }
     static void read(Cursor& c, std::map<std::string, T>& v, DecodeContext& ctx) {
-        if (detail::readNull(c, v)) return;
-        if (c.peek() != Value::Kind::Object) return detail::mismatch(c, ctx, "object");
+        const Value::Kind kind = c.peek();
+        if (detail::readNull(c, kind, v)) return;
+        if (kind != Value::Kind::Object) return detail::mismatch(c, ctx, "object");
         std::string key;
         c.beginObject();
         while (c.nextKey(key)) {
@@ -442,8 +450,9 @@ struct Codec<R> {
     }
     static bool empty(const R&) { return false; }
     static void read(Cursor& c, R& v, DecodeContext& ctx) {
-        if (detail::readNull(c, v)) return;
-        if (c.peek() != Value::Kind::Object) return detail::mismatch(c, ctx, "object");
+        const Value::Kind kind = c.peek();
+        if (detail::readNull(c, kind, v)) return;
+        if (kind != Value::Kind::Object) return detail::mismatch(c, ctx, "object");
         std::string_view key;
         std::string scratch;
         std::size_t next = 0;

@@ -75,16 +75,25 @@ bool ColorsOn() {
     return mode == Mode::on;
 }
 
-std::string ColorizeBold(std::string_view text, Color color) {
-    std::string shown = encoding::EscapeControlCharacters(text);
-    if (!ColorsOn()) return shown;
-    std::string out;
-    out.reserve(shown.size() + 11);
+namespace {
+
+void appendBold(std::string& out, std::string_view shown, Color color) {
+    if (!ColorsOn()) return (void)out.append(shown);
     out += "\x1b[1;";
     out += std::to_string(color);
     out += 'm';
     out += shown;
     out += "\x1b[0m";
+}
+
+}  // namespace
+
+std::string ColorizeBold(std::string_view text, Color color) {
+    std::string shown = encoding::EscapeControlCharacters(text);
+    if (!ColorsOn()) return shown;
+    std::string out;
+    out.reserve(shown.size() + 11);
+    appendBold(out, shown, color);
     return out;
 }
 
@@ -95,6 +104,7 @@ std::string SuccessColor(std::string_view text) { return ColorizeBold(text, gree
 std::string EntityNameColor(std::string_view text) { return ColorizeBold(text, cyan); }
 std::string PromptColor(std::string_view text) { return ColorizeBold(text, cyan); }
 std::string TableContentHeaderColor(std::string_view text) { return ColorizeBold(text, cyan); }
+void AppendTableContentHeader(std::string& out, std::string_view shown) { appendBold(out, shown, cyan); }
 std::string WarningColor(std::string_view text) { return ColorizeBold(text, magenta); }
 
 std::string Decolorize(std::string_view text) {

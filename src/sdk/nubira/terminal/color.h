@@ -46,6 +46,9 @@ std::string SuccessColor(std::string_view text);
 std::string EntityNameColor(std::string_view text);
 std::string PromptColor(std::string_view text);
 std::string TableContentHeaderColor(std::string_view text);
+// Appends text that has no control characters (a table cell, escaped when it
+// was added) in the colour of TableContentHeaderColor.
+void AppendTableContentHeader(std::string& out, std::string_view shown);
 std::string WarningColor(std::string_view text);
 
 // Removes every colour or erase sequence: escape, "[", an optional one or two

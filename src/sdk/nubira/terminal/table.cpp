@@ -1,8 +1,6 @@
 #include "sdk/nubira/terminal/table.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -80,79 +78,6 @@ bool mayHoldControls(std::string_view text) {
     });
 }
 
-void putNumber(std::string& out, std::size_t n) {
-    for (; n >= 0x80; n >>= 7) out += static_cast<char>((n & 0x7F) | 0x80);
-    out += static_cast<char>(n);
-}
-
-std::size_t takeNumber(const char*& p) {
-    std::size_t n = 0;
-    for (int shift = 0;; shift += 7) {
-        const auto byte = static_cast<unsigned char>(*p++);
-        n |= static_cast<std::size_t>(byte & 0x7F) << shift;
-        if (byte < 0x80) return n;
-    }
-}
-
-// Identifiers are mostly lowercase hexadecimal: such a run is kept two
-// digits to a byte.
-constexpr auto nibbles = [] {
-    std::array<signed char, 256> table{};
-    table.fill(-1);
-    for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
-    for (int c = 'a'; c <= 'f'; ++c) table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
-    return table;
-}();
-
-int nibbleOf(char c) { return nibbles[static_cast<unsigned char>(c)]; }
-
-// Appends digits two to a byte; appends nothing and returns false when one
-// of them is not a lowercase hexadecimal digit.
-bool putHex(std::string& out, std::string_view digits) {
-    const std::size_t start = out.size();
-    out.resize(start + (digits.size() + 1) / 2);
-    char* q = out.data() + start;
-    for (std::size_t i = 0; i < digits.size(); i += 2) {
-        const int high = nibbleOf(digits[i]);
-        const int low = i + 1 < digits.size() ? nibbleOf(digits[i + 1]) : 0;
-        if ((high | low) < 0) {
-            out.resize(start);
-            return false;
-        }
-        *q++ = static_cast<char>(high << 4 | low);
-    }
-    return true;
-}
-
-void takeHex(const char*& p, std::size_t count, std::string& out) {
-    static constexpr char digits[] = "0123456789abcdef";
-    const std::size_t start = out.size();
-    out.resize(start + count);
-    char* q = out.data() + start;
-    for (std::size_t i = 0; i < count; i += 2) {
-        const auto byte = static_cast<unsigned char>(*p++);
-        *q++ = digits[byte >> 4];
-        if (i + 1 < count) *q++ = digits[byte & 0xF];
-    }
-}
-
-// How many leading bytes a and b share, eight at a time.
-std::size_t sharedPrefix(std::string_view a, std::string_view b) {
-    const std::size_t n = std::min(a.size(), b.size());
-    std::size_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t x, y;
-            std::memcpy(&x, a.data() + i, 8);
-            std::memcpy(&y, b.data() + i, 8);
-            if (x != y) return i + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
-        }
-    }
-    while (i < n && a[i] == b[i]) ++i;
-    return i;
-}
-
-constexpr std::size_t blockSize = 64 * 1024;
 // Output is written in blocks of about this size.
 constexpr std::size_t flushAt = 64 * 1024;
 
@@ -196,47 +121,28 @@ void PrintableTable::Add(std::span<const std::string_view> cells) {
 // count what the terminal shows.
 void PrintableTable::addLine(std::span<const std::string_view> cells) {
     shown.assign(cells.begin(), cells.end());
+    widths.resize(cells.size());
     escaped.resize(cells.size());
     for (std::size_t c = 0; c < shown.size(); ++c) {
         if (mayHoldControls(shown[c])) shown[c] = escaped[c] = encoding::EscapeControlCharacters(shown[c]);
         // Escaped text holds no colour sequence.
-        if (c < maxSizes.size()) maxSizes[c] = std::max(maxSizes[c], widthWithoutColor(shown[c]));
+        widths[c] = widthWithoutColor(shown[c]);
+        if (c < maxSizes.size()) maxSizes[c] = std::max(maxSizes[c], widths[c]);
     }
-    packLine();
+    pending.add(shown, widths);
 }
 
-void PrintableTable::packLine() {
-    constexpr std::size_t numberBytes = 10;
-    std::size_t size = numberBytes;
-    for (std::string_view cell : shown) size += 2 * numberBytes + cell.size();
-    if (rows.empty() || rows.back().capacity() - rows.back().size() < size) {
-        rows.emplace_back().reserve(std::max(blockSize, size));
-    }
-    std::string& block = rows.back();
-    if (above.size() < shown.size()) above.resize(shown.size());
-    putNumber(block, shown.size());
-    for (std::size_t c = 0; c < shown.size(); ++c) {
-        const std::string_view cell = shown[c];
-        const std::size_t shared = sharedPrefix(cell, above[c]);
-        const std::string_view rest = cell.substr(shared);
-        putNumber(block, shared);
-        // The lowest bit of a number is in its first byte: cleared there
-        // when the rest turns out not to be hexadecimal.
-        const std::size_t flagAt = block.size();
-        putNumber(block, rest.size() << 1 | 1);
-        if (rest.empty() || !putHex(block, rest)) {
-            block[flagAt] = static_cast<char>(block[flagAt] & ~1);
-            block += rest;
-        }
-        above[c].assign(cell);
-    }
-}
-
-void PrintableTable::appendCell(std::string& line, std::string_view text, std::size_t width,
+void PrintableTable::appendCell(std::string& line, std::string_view cell, std::size_t width,
                                 std::size_t column) const {
-    line += text;
-    if (column + 1 < headers.size() && maxSizes[column] > width) line.append(maxSizes[column] - width, ' ');
-    line += "   ";
+    if (column == 0) AppendTableContentHeader(line, cell);
+    else line += cell;
+    pad(line, width, column);
+}
+
+void PrintableTable::pad(std::string& line, std::size_t width, std::size_t column) const {
+    // The last column is not filled.
+    const std::size_t fill = column + 1 < headers.size() && maxSizes[column] > width ? maxSizes[column] - width : 0;
+    line.append(fill + 3, ' ');
 }
 
 void PrintableTable::Print() {
@@ -246,45 +152,22 @@ void PrintableTable::Print() {
     out.reserve(flushAt + 4096);
     if (!headerPrinted) {
         for (std::size_t c = 0; c < headers.size(); ++c) {
-            appendCell(out, HeaderColor(headers[c]), VisibleWidth(headers[c]), c);
+            out += HeaderColor(headers[c]);
+            pad(out, VisibleWidth(headers[c]), c);
         }
         out += '\n';
         headerPrinted = true;
     }
-    // The cells of the line being unpacked; each starts as the one above.
-    std::vector<std::string> line;
-    for (std::string& block : rows) {
-        const char* p = block.data();
-        const char* const end = p + block.size();
-        while (p < end) {
-            const std::size_t cells = takeNumber(p);
-            if (line.size() < cells) line.resize(cells);
-            for (std::size_t c = 0; c < cells; ++c) {
-                std::string& cell = line[c];
-                cell.resize(takeNumber(p));
-                const std::size_t rest = takeNumber(p);
-                if (rest & 1) {
-                    takeHex(p, rest >> 1, cell);
-                } else {
-                    cell.append(p, rest >> 1);
-                    p += rest >> 1;
-                }
-                const std::size_t width = widthWithoutColor(cell);
-                if (c == 0) appendCell(out, TableContentHeaderColor(cell), width, c);
-                else appendCell(out, cell, width, c);
-            }
-            out += '\n';
-            if (out.size() >= flushAt) {
-                writer.write(out.data(), static_cast<std::streamsize>(out.size()));
-                out.clear();
-            }
+    pending.drain([&](std::span<const std::string> cells, std::span<const std::size_t> cellWidths) {
+        for (std::size_t c = 0; c < cells.size(); ++c) appendCell(out, cells[c], cellWidths[c], c);
+        out += '\n';
+        if (out.size() >= flushAt) {
+            writer.write(out.data(), static_cast<std::streamsize>(out.size()));
+            out.clear();
         }
-        std::string().swap(block);
-    }
+    });
     writer.write(out.data(), static_cast<std::streamsize>(out.size()));
     writer.flush();
-    rows.clear();
-    above.clear();
 }
 
 }  // namespace terminal

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sdk/nubira/terminal/packed_lines.h"
+
 namespace terminal {
 
 class Table {
@@ -36,10 +38,10 @@ public:
 
 private:
     void addLine(std::span<const std::string_view> cells);
-    void appendCell(std::string& line, std::string_view text, std::size_t width, std::size_t column) const;
-    // Appends the line's cells to the last block of rows, each told apart
-    // from the cell above it.
-    void packLine();
+    // Appends a cell of a row, or fills a cell already appended to its
+    // column's width, and the space between columns.
+    void appendCell(std::string& line, std::string_view cell, std::size_t width, std::size_t column) const;
+    void pad(std::string& line, std::size_t width, std::size_t column) const;
 
     std::ostream& writer;
     std::vector<std::string> headers;
@@ -47,16 +49,11 @@ private:
     // Widths of every cell added so far, pending rows included: they only
     // grow, so measuring as rows come in gives what Print would measure.
     std::vector<std::size_t> maxSizes;
-    // The pending lines, packed, since a listing can have a hundred thousand
-    // rows: per line its cell count, then per cell how many leading bytes it
-    // shares with the cell above it and the bytes that follow (hexadecimal
-    // digits two to a byte), in blocks filled one after the other.
-    std::vector<std::string> rows;
-    // The cells of the line packed last, which the next line is told apart
-    // from.
-    std::vector<std::string> above;
-    // Scratch of addLine: the cells as shown, and those that needed escaping.
+    PackedLines pending;
+    // Scratch of addLine: the cells as shown, their widths, and those that
+    // needed escaping.
     std::vector<std::string_view> shown;
+    std::vector<std::size_t> widths;
     std::vector<std::string> escaped;
 };
 
