@@ -71,25 +71,42 @@ constexpr std::tuple<F...> fields(F... f) {
 template <class T>
 concept Record = requires { jsonFields(static_cast<const T*>(nullptr)); };
 
-// Collects the first decoding error and the path of the value being read.
-struct DecodeContext {
+// Collects the first decoding error. The names of the fields it lies in are
+// added on the way out of them, innermost first, so that reading a field
+// costs nothing for the error that seldom comes.
+class DecodeContext {
+public:
     std::optional<Error> error;
-    // Names of the fields being read, outermost first.
-    std::vector<std::string_view> path;
 
     void typeError(std::string_view what, std::string_view type) {
         if (error) return;
-        std::string text = "json: cannot unmarshal " + std::string(what) + " into ";
-        if (path.empty()) {
+        what_ = what;
+        type_ = type;
+        path_.clear();
+        error = Error(message());
+    }
+    // Called by the reader of a field whose value held the first error.
+    void withinField(std::string_view name) {
+        path_.insert(path_.begin(), name);
+        error = Error(message());
+    }
+
+private:
+    std::string message() const {
+        std::string text = "json: cannot unmarshal " + what_ + " into ";
+        if (path_.empty()) {
             text += "value";
         } else {
             text += "field \"";
-            for (std::size_t i = 0; i < path.size(); ++i) (text += i ? "." : "") += path[i];
+            for (std::size_t i = 0; i < path_.size(); ++i) (text += i ? "." : "") += path_[i];
             text += '"';
         }
-        text += " of type " + std::string(type);
-        error = Error(std::move(text));
+        return text + " of type " + type_;
     }
+
+    std::string what_;
+    std::string type_;
+    std::vector<std::string_view> path_;
 };
 
 template <class T, class Enable = void>
@@ -181,9 +198,9 @@ bool readMember(Cursor& c, R& record, std::string_view key, Match match, DecodeC
 
 template <class R, class M>
 void readField(Cursor& c, R& record, DecodeContext& ctx, const Field<R, M>& f) {
-    ctx.path.push_back(f.name);
+    const bool hadError = ctx.error.has_value();
     Codec<M>::read(c, record.*f.member, ctx);
-    ctx.path.pop_back();
+    if (!hadError && ctx.error) ctx.withinField(f.name);
 }
 
 template <class R, class M>
@@ -246,10 +263,19 @@ constexpr auto wireNames = [] {
         jsonFields(static_cast<const R*>(nullptr)));
 }();
 
+template <class R, std::size_t I>
+void readFieldNumber(Cursor& c, R& record, DecodeContext& ctx) {
+    static constexpr auto table = jsonFields(static_cast<const R*>(nullptr));
+    readField(c, record, ctx, std::get<I>(table));
+}
+
+// Reads the value of field number index, through a table of one reader per
+// field rather than a comparison with each.
 template <class R, std::size_t... I>
 void readFieldAt(Cursor& c, R& record, DecodeContext& ctx, std::size_t index, std::index_sequence<I...>) {
-    static constexpr auto table = jsonFields(static_cast<const R*>(nullptr));
-    (void)((index == I && (readField(c, record, ctx, std::get<I>(table)), true)) || ...);
+    using Reader = void (*)(Cursor&, R&, DecodeContext&);
+    static constexpr Reader readers[] = {&readFieldNumber<R, I>...};
+    readers[index](c, record, ctx);
 }
 
 // Reads the next member when its key is, written plainly, the name of the
