@@ -43,18 +43,20 @@ void appendEscaped(std::string& out, std::string_view s) {
             ++i;
             continue;
         }
-        const encoding::Utf8Char ch = encoding::decodeUtf8(s, i);
-        if (ch.length == 0) {
+        const std::size_t length = encoding::decodeUtf8(s, i).length;
+        if (length == 0) {
             out += "\\ufffd";
             ++i;
             continue;
         }
-        if (ch.code == 0x2028 || ch.code == 0x2029) {
-            appendUnicodeEscape(out, ch.code);
+        // U+2028 and U+2029 are E2 80 A8 / E2 80 A9.
+        if (length == 3 && c == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+            (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xA8) {
+            appendUnicodeEscape(out, 0x2028 + (static_cast<unsigned char>(s[i + 2]) & 1));
         } else {
-            out.append(s.substr(i, ch.length));
+            out.append(s.substr(i, length));
         }
-        i += ch.length;
+        i += length;
     }
     out += '"';
 }
