@@ -40,6 +40,11 @@ void BM_DecodeClustersInPieces(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeClustersInPieces)->Arg(20000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
+void BM_DecodeNonAsciiClusters(benchmark::State& state) {
+    decodeList<api::Cluster>(state, json::encode(bench::sampleNonAsciiClusters(1000)));
+}
+BENCHMARK(BM_DecodeNonAsciiClusters)->Unit(benchmark::kMicrosecond);
+
 void BM_DecodeWorkers(benchmark::State& state) {
     const std::string body = json::encode(bench::sampleWorkers(5000));
     decodeList<api::Worker>(state, body);
@@ -65,5 +70,11 @@ void BM_EncodeClusters(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
 BENCHMARK(BM_EncodeClusters)->Unit(benchmark::kMicrosecond);
+
+void BM_EncodeNonAsciiClusters(benchmark::State& state) {
+    const auto clusters = bench::sampleNonAsciiClusters(1000);
+    for (auto _ : state) benchmark::DoNotOptimize(json::encode(clusters).data());
+}
+BENCHMARK(BM_EncodeNonAsciiClusters)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -33,6 +33,14 @@ inline std::vector<api::Cluster> sampleClusters(int count) {
     return clusters;
 }
 
+// The same with names in German and Japanese, so that text passes through
+// the UTF-8 checks rather than the ASCII fast paths.
+inline std::vector<api::Cluster> sampleNonAsciiClusters(int count) {
+    std::vector<api::Cluster> clusters = sampleClusters(count);
+    for (api::Cluster& c : clusters) c.Name = "größe-山田-" + c.Name + "-grün";
+    return clusters;
+}
+
 inline std::vector<api::Worker> sampleWorkers(int count) {
     std::vector<api::Worker> workers(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {

@@ -38,9 +38,8 @@ BENCHMARK(BM_PrintTable10000Rows)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintTable10000RowsColoured)->Unit(benchmark::kMillisecond);
 
 // The cluster listing as the clusters command fills it.
-void BM_PrintClusterTable(benchmark::State& state) {
+void printClusterTable(benchmark::State& state, const std::vector<api::Cluster>& clusters) {
     terminal::SetColorsEnabled(false);
-    const auto clusters = bench::sampleClusters(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         std::ostringstream out;
         terminal::PrintableTable table(out, {"Name", "ID", "State", "Created", "Workers"});
@@ -48,9 +47,16 @@ void BM_PrintClusterTable(benchmark::State& state) {
         table.Print();
         benchmark::DoNotOptimize(out.str().size());
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(clusters.size()));
+}
+
+void BM_PrintClusterTable(benchmark::State& state) {
+    printClusterTable(state, bench::sampleClusters(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_PrintClusterTable)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+void BM_PrintNonAsciiClusterTable(benchmark::State& state) { printClusterTable(state, bench::sampleNonAsciiClusters(1000)); }
+BENCHMARK(BM_PrintNonAsciiClusterTable)->Unit(benchmark::kMillisecond);
 
 void BM_Decolorize(benchmark::State& state) {
     const std::string text = "\x1b[1;36mkube-dal10-cr1234-w1\x1b[0m and some plain text \x1b[K";

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sdk/common/encoding/utf8.h"
+
 namespace models {
 
 namespace {
@@ -9,11 +11,6 @@ namespace {
 HelpTemplate& installed() {
     static HelpTemplate help;
     return help;
-}
-
-std::size_t codePoints(std::string_view text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // "-f", "--name value".
@@ -41,12 +38,12 @@ std::string HelpTemplate::Render(const CLICommand& command) const {
     std::size_t widest = 0;
     for (const FlagDefinition& flag : command.Flags) {
         columns.push_back(namesColumn(flag));
-        widest = std::max(widest, codePoints(columns.back()));
+        widest = std::max(widest, encoding::countUtf8Characters(columns.back()));
     }
     out += "    " + Options + "\n";
     for (std::size_t i = 0; i < columns.size(); ++i) {
         out += "       " + columns[i];
-        out.append(widest + 2 - codePoints(columns[i]), ' ');
+        out.append(widest + 2 - encoding::countUtf8Characters(columns[i]), ' ');
         out += command.Flags[i].Usage + "\n";
     }
     out += "    \n";

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "plugin/commands/cli/flag_parser.h"
+#include "sdk/common/encoding/utf8.h"
 
 namespace commands::cli {
 
@@ -10,19 +11,15 @@ namespace {
 
 constexpr const char* helpCommandUsage = "Shows a list of commands or help for one command";
 
-std::size_t codePoints(const std::string& s) {
-    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
 // Lines of "cell<TAB>text" with the cells filled to two columns past the
 // widest one.
 std::string alignedBlock(const std::vector<std::pair<std::string, std::string>>& rows) {
     std::size_t width = 0;
-    for (const auto& row : rows) width = std::max(width, codePoints(row.first));
+    for (const auto& row : rows) width = std::max(width, encoding::countUtf8Characters(row.first));
     std::string out;
     for (const auto& row : rows) {
         out += row.first;
-        out.append(width + 2 - codePoints(row.first), ' ');
+        out.append(width + 2 - encoding::countUtf8Characters(row.first), ' ');
         out += row.second;
         out += '\n';
     }

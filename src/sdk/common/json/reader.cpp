@@ -11,6 +11,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "sdk/common/encoding/utf8.h"
+
 namespace json {
 
 namespace {
@@ -263,24 +265,6 @@ unsigned hexValue(char c) {
     return static_cast<unsigned>(c - 'A' + 10);
 }
 
-void appendUtf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 // Copies s into out, replacing every invalid UTF-8 byte by U+FFFD.
 void appendValidUtf8(std::string& out, std::string_view s) {
     std::size_t i = 0;
@@ -290,24 +274,12 @@ void appendValidUtf8(std::string& out, std::string_view s) {
         out.append(s.data() + i, ascii - i);
         i = ascii;
         if (i == s.size()) break;
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t len = 0;
-        unsigned code = 0, min = 0;
-        if (c >= 0xC2 && c <= 0xDF) len = 2, code = c & 0x1F, min = 0x80;
-        else if (c >= 0xE0 && c <= 0xEF) len = 3, code = c & 0x0F, min = 0x800;
-        else if (c >= 0xF0 && c <= 0xF4) len = 4, code = c & 0x07, min = 0x10000;
-        bool ok = len > 0 && i + len <= s.size();
-        for (std::size_t k = 1; ok && k < len; ++k) {
-            const auto b = static_cast<unsigned char>(s[i + k]);
-            ok = (b & 0xC0) == 0x80;
-            code = (code << 6) | (b & 0x3F);
-        }
-        ok = ok && code >= min && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-        if (ok) {
-            out.append(s.substr(i, len));
-            i += len;
+        const std::size_t length = encoding::decodeUtf8(s, i).length;
+        if (length != 0) {
+            out.append(s.substr(i, length));
+            i += length;
         } else {
-            appendUtf8(out, 0xFFFD);
+            encoding::appendUtf8(out, 0xFFFD);
             ++i;
         }
     }
@@ -560,7 +532,7 @@ void Cursor::readEscapedString(std::string& out) {
                 } else if (code >= 0xDC00 && code < 0xE000) {
                     code = 0xFFFD;
                 }
-                appendUtf8(out, code);
+                encoding::appendUtf8(out, code);
                 break;
             }
             default: return invalid();

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "sdk/common/encoding/utf8.h"
+
 namespace json {
 
 namespace {
@@ -12,31 +14,6 @@ constexpr char hexDigits[] = "0123456789abcdef";
 void appendUnicodeEscape(std::string& out, unsigned code) {
     out += "\\u";
     for (int shift = 12; shift >= 0; shift -= 4) out += hexDigits[(code >> shift) & 0xF];
-}
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is not valid.
-std::size_t utf8SequenceLength(std::string_view s, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = byte(i);
-    std::size_t len;
-    unsigned min;
-    unsigned code;
-    if (c >= 0xC2 && c <= 0xDF) {
-        len = 2, min = 0x80, code = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        len = 3, min = 0x800, code = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        len = 4, min = 0x10000, code = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size()) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (byte(i + k) & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return len;
 }
 
 }  // namespace
@@ -66,20 +43,20 @@ void appendEscaped(std::string& out, std::string_view s) {
             ++i;
             continue;
         }
-        const std::size_t len = utf8SequenceLength(s, i);
-        if (len == 0) {
+        const std::size_t length = encoding::decodeUtf8(s, i).length;
+        if (length == 0) {
             out += "\\ufffd";
             ++i;
             continue;
         }
         // U+2028 and U+2029 are E2 80 A8 / E2 80 A9.
-        if (len == 3 && c == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+        if (length == 3 && c == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
             (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xA8) {
             appendUnicodeEscape(out, 0x2028 + (static_cast<unsigned char>(s[i + 2]) & 1));
         } else {
-            out.append(s.substr(i, len));
+            out.append(s.substr(i, length));
         }
-        i += len;
+        i += length;
     }
     out += '"';
 }

@@ -5,40 +5,12 @@
 #include <cstring>
 
 #include "sdk/common/encoding/control_characters.h"
+#include "sdk/common/encoding/utf8.h"
 #include "sdk/nubira/terminal/color.h"
 
 namespace terminal {
 
 namespace {
-
-// Length of the valid UTF-8 sequence starting at s[i], or 0 when the byte
-// there does not start one.
-std::size_t utf8Length(std::string_view s, std::size_t i) {
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = at(i);
-    if (c < 0x80) return 1;
-    std::size_t length;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        if (c == 0xE0) low = 0xA0;
-        if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        if (c == 0xF0) low = 0x90;
-        if (c == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > s.size()) return 0;
-    if (at(i + 1) < low || at(i + 1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if ((at(i + k) & 0xC0) != 0x80) return 0;
-    }
-    return length;
-}
 
 std::size_t widthWithoutColor(std::string_view text) {
     std::size_t width = 0;
@@ -54,7 +26,12 @@ std::size_t widthWithoutColor(std::string_view text) {
                 continue;
             }
         }
-        const std::size_t length = utf8Length(text, i);
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            ++width;
+            ++i;
+            continue;
+        }
+        const std::size_t length = encoding::decodeUtf8(text, i).length;
         width += length == 3 ? 2 : 1;
         i += length == 0 ? 1 : length;
     }
