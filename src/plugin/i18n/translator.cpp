@@ -1,5 +1,7 @@
 #include "plugin/i18n/translator.h"
 
+#include <optional>
+
 #include "sdk/common/json/reader.h"
 
 namespace i18n {
@@ -18,12 +20,6 @@ std::string_view placeholderName(std::string_view text) {
     while (end < text.size() && isNameChar(text[end])) ++end;
     if (end == 3 || text.substr(end, 2) != "}}") return {};
     return text.substr(3, end - 3);
-}
-
-std::string* member(json::Value& object, const std::string& key) {
-    auto found = object.asObject().find(key);
-    if (found == object.asObject().end() || !found->second.isString()) return nullptr;
-    return &found->second.asString();
 }
 
 }  // namespace
@@ -49,19 +45,34 @@ std::string FillPlaceholders(std::string_view text, const Args* args) {
 }
 
 Result<Translator> Translator::FromJSON(std::string locale, std::string_view text) {
-    Result<json::Value> document = json::parse(text);
-    if (!document) return fail("translation file " + locale + ": " + document.error().text());
-    if (!document->isArray()) return fail("translation file " + locale + ": not a JSON array");
+    const auto failure = [&locale](std::string_view why) { return fail("translation file " + locale + ": " + std::string(why)); };
+    if (auto valid = json::validate(text, json::Trailing::Reject); !valid) return failure(valid.error().text());
+    // Start-up reads a whole translation file: the texts go straight from
+    // the file into the table, without a document in between.
+    json::Cursor cursor(text);
+    if (cursor.peek() != json::Value::Kind::Array) return failure("not a JSON array");
     auto entries = std::make_shared<Entries>();
-    entries->reserve(document->asArray().size());
-    // The texts move from the parsed document into the table: start-up
-    // reads a whole translation file.
-    for (json::Value& entry : document->asArray()) {
-        std::string* id = entry.isObject() ? member(entry, "id") : nullptr;
-        std::string* translation = entry.isObject() ? member(entry, "translation") : nullptr;
-        if (!id || !translation) {
-            return fail("translation file " + locale + ": every entry needs the texts \"id\" and \"translation\"");
+    std::string_view key;
+    std::string scratch;
+    cursor.beginArray();
+    while (cursor.nextElement()) {
+        std::optional<std::string> id, translation;
+        if (cursor.peek() == json::Value::Kind::Object) {
+            cursor.beginObject();
+            while (cursor.nextKey(key, scratch)) {
+                std::optional<std::string>* target = key == "id" ? &id : key == "translation" ? &translation : nullptr;
+                if (!target) {
+                    cursor.skipValue();
+                } else if (cursor.peek() == json::Value::Kind::String) {
+                    *target = cursor.readString();
+                } else {
+                    // A later member of the same name counts, as in a parsed document.
+                    target->reset();
+                    cursor.skipValue();
+                }
+            }
         }
+        if (!id || !translation) return failure("every entry needs the texts \"id\" and \"translation\"");
         entries->emplace(std::move(*id), std::move(*translation));
     }
     Translator translator;
