@@ -69,8 +69,7 @@ public:
 
 private:
     void read(Cursor& cursor) override {
-        static const T blank{};
-        item_ = blank;
+        resetDecoded(item_);
         hadError_ = ctx_.error.has_value();
         Codec<T>::read(cursor, item_, ctx_);
     }

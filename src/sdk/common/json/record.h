@@ -501,6 +501,37 @@ struct Codec<R> {
 
 namespace detail {
 
+template <class M>
+void resetValue(M& value) {
+    if constexpr (requires { value.clear(); }) value.clear();  // keeps a text's storage
+    else value = M{};
+}
+template <class R, class M>
+void resetMember(R& record, const Field<R, M>& f) {
+    resetValue(record.*f.member);
+}
+template <class R, class E>
+void resetMember(R& record, const Embedded<R, E>& e) {
+    (record.*e.member).reset();
+}
+
+}  // namespace detail
+
+// Gives every member that decoding can set its empty value again, keeping
+// the storage of texts, as a record read over and over wants it. Members
+// outside the record's table are left as they are: decoding never sets them.
+template <class T>
+void resetDecoded(T& value) {
+    if constexpr (Record<T>) {
+        std::apply([&](const auto&... f) { (detail::resetMember(value, f), ...); },
+                   jsonFields(static_cast<const T*>(nullptr)));
+    } else {
+        detail::resetValue(value);
+    }
+}
+
+namespace detail {
+
 template <class R, class M, class N>
 void nameIfMember(const Field<R, M>& f, N R::*member, std::string_view& name) {
     if constexpr (std::is_same_v<M, N>) {
