@@ -46,11 +46,10 @@ Result<T> HalvoEndpoint::get(std::string_view path) {
     rest::Target target = value;
     if (answer_) {
         // The answer must decode as the operation's result, so that a script
-        // sees a failure exactly where the table would; the records are then
-        // dropped and the text is copied as it stands.
+        // sees a failure exactly where the table would; no record is kept,
+        // and the text is copied as it stands.
         target = rest::DecodeWith{[answer = answer_](std::string_view text, json::Trailing trailing) -> Status {
-            T checked{};
-            if (Status decoded = json::decode(text, checked, trailing); !decoded) return decoded;
+            if (Status decoded = json::check<T>(text, trailing); !decoded) return decoded;
             *answer = json::reindent(text, 2, isList<T> ? "[]" : "");
             return {};
         }};

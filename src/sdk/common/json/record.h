@@ -588,4 +588,47 @@ Status decode(std::string_view text, T& target, Trailing trailing = Trailing::Re
     return {};
 }
 
+// Whether text decodes as a T, with the outcome decode() would give, keeping
+// nothing: the elements of a list are read one after the other into one
+// record.
+namespace detail {
+template <class T>
+struct ListElement {
+    using type = void;
+};
+template <class E>
+struct ListElement<std::vector<E>> {
+    using type = E;
+};
+}  // namespace detail
+
+template <class T>
+Status check(std::string_view text, Trailing trailing = Trailing::Reject) {
+    DecodeContext ctx;
+    Cursor cursor(text);
+    using E = typename detail::ListElement<T>::type;
+    if constexpr (!std::is_void_v<E>) {
+        const Value::Kind kind = cursor.peek();
+        if (kind == Value::Kind::Null) {
+            cursor.readNull();
+        } else if (kind != Value::Kind::Array) {
+            detail::mismatch(cursor, ctx, "array");
+        } else {
+            E item{};
+            cursor.beginArray();
+            while (cursor.nextElement()) {
+                resetDecoded(item);
+                Codec<E>::read(cursor, item, ctx);
+            }
+        }
+    } else {
+        T value{};
+        Codec<T>::read(cursor, value, ctx);
+    }
+    if (trailing == Trailing::Reject) cursor.expectEnd();
+    if (!cursor.good()) return std::unexpected(syntaxError(text, trailing));
+    if (ctx.error) return std::unexpected(*ctx.error);
+    return {};
+}
+
 }  // namespace json

@@ -1,5 +1,6 @@
 #include "sdk/common/json/writer.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -16,12 +17,29 @@ void appendUnicodeEscape(std::string& out, unsigned code) {
     for (int shift = 12; shift >= 0; shift -= 4) out += hexDigits[(code >> shift) & 0xF];
 }
 
+// Bytes written as they stand: printable ASCII but the quote, the backslash
+// and the three characters HTML gives a meaning.
+constexpr auto plainByte = [] {
+    std::array<bool, 256> plain{};
+    for (std::size_t c = 0x20; c < 0x7F; ++c) plain[c] = true;
+    for (const char c : {'"', '\\', '<', '>', '&'}) plain[static_cast<unsigned char>(c)] = false;
+    return plain;
+}();
+
 }  // namespace
 
 void appendEscaped(std::string& out, std::string_view s) {
     out += '"';
     std::size_t i = 0;
     while (i < s.size()) {
+        // Most text is a run of plain bytes, appended at once.
+        std::size_t run = i;
+        while (run < s.size() && plainByte[static_cast<unsigned char>(s[run])]) ++run;
+        if (run > i) {
+            out.append(s.data() + i, run - i);
+            i = run;
+            if (i == s.size()) break;
+        }
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
             switch (c) {
