@@ -55,6 +55,23 @@ bool mayHoldControls(std::string_view text) {
     });
 }
 
+// Whether every byte of text is printable ASCII (0x20 to 0x7E): such a text
+// holds no line break and nothing to escape, and is as wide as it is long.
+bool printableAscii(std::string_view text) {
+    constexpr std::uint64_t ones = 0x0101010101010101, high = 0x8080808080808080;
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if ((((word - ones * 0x20) & ~word) | ((word + ones) | word)) & high) return false;
+    }
+    for (; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c >= 0x7F) return false;
+    }
+    return true;
+}
+
 // Output is written in blocks of about this size.
 constexpr std::size_t flushAt = 64 * 1024;
 
@@ -71,7 +88,16 @@ PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> he
 }
 
 void PrintableTable::Add(std::span<const std::string_view> cells) {
-    // A row of single-line cells, the usual kind, is one line.
+    // The usual row: printable ASCII only, kept as it is.
+    if (std::all_of(cells.begin(), cells.end(), printableAscii)) {
+        widths.resize(cells.size());
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            widths[c] = cells[c].size();
+            if (c < maxSizes.size()) maxSizes[c] = std::max(maxSizes[c], widths[c]);
+        }
+        return pending.add(cells, widths);
+    }
+    // A row of single-line cells is one line.
     const auto multiLine = [](std::string_view c) { return c.find('\n') != std::string_view::npos; };
     if (!cells.empty() && std::none_of(cells.begin(), cells.end(), multiLine)) return addLine(cells);
     std::vector<std::vector<std::string_view>> lines(cells.size());
