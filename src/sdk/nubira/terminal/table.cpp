@@ -89,7 +89,7 @@ PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> he
 
 void PrintableTable::Add(std::span<const std::string_view> cells) {
     // The usual row: printable ASCII only, kept as it is.
-    if (std::all_of(cells.begin(), cells.end(), printableAscii)) {
+    if (!cells.empty() && std::all_of(cells.begin(), cells.end(), printableAscii)) {
         widths.resize(cells.size());
         for (std::size_t c = 0; c < cells.size(); ++c) {
             widths[c] = cells[c].size();
