@@ -105,12 +105,14 @@ status_is() { [[ $(<"$work/status") == "$1" ]] || { echo "status $(<"$work/statu
 succeeded() { status_is 0 && grep -q '^OK' "$work/out"; }
 out_has() { grep -q -- "$1" "$work/out" || { echo "no '$1' in:"; cat "$work/out" "$work/err"; return 1; }; }
 
+# Starts a halvo-sim and sets sim_port; run in this shell (not in $(...)), so
+# that cleanup knows its process id and stops it.
 start_sim() {  # port file, then options
   local port_file=$1; shift
   "$LINUX_BUILD/halvo-sim" --port 0 --port-file "$port_file" --apikey "$apikey" "$@" >>"$work/halvo-sim.log" 2>&1 &
   sim_pids+=($!)
   for _ in $(seq 200); do [[ -s $port_file ]] && break; sleep 0.05; done
-  cat "$port_file"
+  sim_port=$(<"$port_file")
 }
 login() {  # home, platform endpoint
   NUBIRA_HOME=$1 "$LINUX_BUILD/nb" login -a "$2" --apikey "@$work/apikey" >/dev/null
@@ -118,7 +120,8 @@ login() {  # home, platform endpoint
 
 apikey="suite-$RANDOM$RANDOM"
 printf '%s' "$apikey" >"$work/apikey"
-port=$(start_sim "$work/port" --clusters 2 --workers 2)
+start_sim "$work/port" --clusters 2 --workers 2
+port=$sim_port
 service="http://127.0.0.1:$port"
 export NUBIRA_COLOR=false
 export PELORIN_API_ENDPOINT_DEFAULT=$service PELORIN_PLATFORM_HOST="api.localhost:$port"
@@ -321,7 +324,8 @@ check "a home folder with non-ASCII characters" succeeded
 # A reader that stops reading (`| head -c 1`) ends the command quietly with
 # its own status. Far more table than a pipe buffers, so writes meet the
 # closed pipe.
-pipe_port=$(start_sim "$work/pipe-port" --clusters 1000 --workers 1)
+start_sim "$work/pipe-port" --clusters 1000 --workers 1
+pipe_port=$sim_port
 pipe_home=$work/pipe-home
 login "$pipe_home" "http://api.localhost:$pipe_port"
 set +e
@@ -346,7 +350,8 @@ openssl req -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj "/CN=localh
 printf 'subjectAltName=DNS:localhost,DNS:api.localhost,DNS:iam.localhost,DNS:uaa.localhost\n' >"$tls/san.ext"
 openssl x509 -req -in "$tls/server.csr" -CA "$tls/ca.pem" -CAkey "$tls/ca.key" -CAcreateserial -days 2 \
   -extfile "$tls/san.ext" -out "$tls/server.pem" 2>/dev/null
-tls_port=$(start_sim "$work/tls-port" --clusters 1 --workers 1 --cert "$tls/server.pem" --key "$tls/server.key")
+start_sim "$work/tls-port" --clusters 1 --workers 1 --cert "$tls/server.pem" --key "$tls/server.key"
+tls_port=$sim_port
 tls_home=$work/tls-home
 SSL_CERT_FILE=$tls/ca.pem login "$tls_home" "https://api.localhost:$tls_port"
 iam_token() { jq -r .IAMToken "$tls_home/.nubira/config.json"; }
