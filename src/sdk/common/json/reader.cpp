@@ -457,27 +457,6 @@ std::string_view Cursor::readNumberText() {
 }
 
 std::optional<std::string_view> Cursor::plainString() {
-#if defined(__SSE2__)
-    // The usual string: plain, with its closing quote found sixteen bytes at
-    // a time while sixteen bytes are left to read.
-    if (pos_ < text_.size() && text_[pos_] == '"') {
-        const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), control = _mm_set1_epi8(0x1F);
-        for (std::size_t at = pos_ + 1; at + 16 <= text_.size(); at += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text_.data() + at));
-            const __m128i stops =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
-                             _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes),
-                                          _mm_cmplt_epi8(bytes, _mm_setzero_si128())));
-            if (const int mask = _mm_movemask_epi8(stops)) {
-                const std::size_t end = at + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
-                if (text_[end] != '"') return std::nullopt;
-                const std::string_view plain = text_.substr(pos_ + 1, end - pos_ - 1);
-                pos_ = end + 1;
-                return plain;
-            }
-        }
-    }
-#endif
     skipSpace();
     if (!more()) return std::string_view();
     if (text_[pos_] != '"') {

@@ -38,9 +38,9 @@ std::size_t widthWithoutColor(std::string_view text) {
     return width;
 }
 
-// Whether text has a byte that may start a control character: below 0x20,
-// 0x7F, or 0xC2 (which starts U+0080..U+009F). Eight ASCII bytes at a time.
-bool mayHoldControls(std::string_view text) {
+// How many leading bytes of text are printable ASCII (0x20 to 0x7E), found
+// eight bytes at a time up to the first word that holds another byte.
+std::size_t printableAsciiRun(std::string_view text) {
     constexpr std::uint64_t ones = 0x0101010101010101, high = 0x8080808080808080;
     std::size_t i = 0;
     for (; i + 8 <= text.size(); i += 8) {
@@ -49,27 +49,21 @@ bool mayHoldControls(std::string_view text) {
         // Bytes below 0x20, and bytes from 0x7F on.
         if ((((word - ones * 0x20) & ~word) | ((word + ones) | word)) & high) break;
     }
-    return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), [](char ch) {
+    while (i < text.size() && static_cast<unsigned char>(text[i]) - 0x20u < 0x5Fu) ++i;
+    return i;
+}
+
+// Whether every byte of text is printable ASCII: such a text holds no line
+// break and nothing to escape, and is as wide as it is long.
+bool printableAscii(std::string_view text) { return printableAsciiRun(text) == text.size(); }
+
+// Whether text has a byte that may start a control character: below 0x20,
+// 0x7F, or 0xC2 (which starts U+0080..U+009F).
+bool mayHoldControls(std::string_view text) {
+    return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(printableAsciiRun(text)), text.end(), [](char ch) {
         const auto c = static_cast<unsigned char>(ch);
         return c < 0x20 || c == 0x7F || c == 0xC2;
     });
-}
-
-// Whether every byte of text is printable ASCII (0x20 to 0x7E): such a text
-// holds no line break and nothing to escape, and is as wide as it is long.
-bool printableAscii(std::string_view text) {
-    constexpr std::uint64_t ones = 0x0101010101010101, high = 0x8080808080808080;
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        if ((((word - ones * 0x20) & ~word) | ((word + ones) | word)) & high) return false;
-    }
-    for (; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c >= 0x7F) return false;
-    }
-    return true;
 }
 
 // Output is written in blocks of about this size.
