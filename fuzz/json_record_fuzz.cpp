@@ -64,11 +64,17 @@ void sameVerdictAsValidate(std::string_view text) {
 }
 
 // Each piece is fed from storage of its own, as a network read delivers it.
-void samePiecesAsWhole(std::string_view text, std::size_t first, std::size_t second) {
+// With someFields, only two fields are kept and the others checked.
+void samePiecesAsWhole(std::string_view text, std::size_t first, std::size_t second, bool someFields) {
     std::vector<api::Cluster> whole;
     const Status wanted = json::decode(text, whole, json::Trailing::Ignore);
+    if (someFields) {
+        for (api::Cluster& c : whole) c = api::Cluster{.Name = c.Name, .WorkerCount = c.WorkerCount};
+    }
     std::vector<api::Cluster> got;
-    json::ListReader<api::Cluster> reader([&got](const api::Cluster& c) { got.push_back(c); });
+    json::ListReader<api::Cluster> reader(
+        [&got](const api::Cluster& c) { got.push_back(c); },
+        someFields ? json::only(&api::Cluster::Name, &api::Cluster::WorkerCount) : json::FieldSet<api::Cluster>{});
     reader.feed(std::string(text.substr(0, first)));
     reader.feed(std::string(text.substr(first, second)));
     reader.feed(std::string(text.substr(std::min(first + second, text.size()))));
@@ -88,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const std::string_view text = fuzzText(data, size);
 
     sameVerdictAsValidate(text);
-    if (size >= 2) samePiecesAsWhole(text, data[0] % size, data[1] % size);
+    if (size >= 2) samePiecesAsWhole(text, data[0] % size, data[1] % size, (data[0] & 1) != 0);
 
     if (auto value = json::parse(text)) {
         const std::string once = json::encode(*value);

@@ -42,10 +42,13 @@ void listClusters(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal:
     // cells, taken from each cluster as it arrives, and is printed only
     // when the whole list has been read.
     auto table = ui.Table({"Name", "ID", "State", "Created", "Workers"});
-    const Status listed = endpoint.GetAllClusters([&table](const api::Cluster& cluster) {
-        table->Add({orDash(cluster.Name), orDash(cluster.ID), orDash(cluster.State),
-                    orDash(cluster.CreatedDate), std::to_string(cluster.WorkerCount)});
-    });
+    const Status listed = endpoint.GetAllClusters(
+        [&table](const api::Cluster& cluster) {
+            table->Add({orDash(cluster.Name), orDash(cluster.ID), orDash(cluster.State), orDash(cluster.CreatedDate),
+                        std::to_string(cluster.WorkerCount)});
+        },
+        json::only(&api::Cluster::Name, &api::Cluster::ID, &api::Cluster::State, &api::Cluster::CreatedDate,
+                   &api::Cluster::WorkerCount));
     if (!listed) FailWithError(listed.error().message, ui);
     ui.Ok();
     table->Print();

@@ -50,10 +50,14 @@ void listWorkers(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& ha
     // As the cluster list: only the table's cells are kept, and the table is
     // printed once the whole list has been read.
     auto table = ui.Table({"ID", "Public IP", "Private IP", "Machine Type", "State", "Status"});
-    const Status listed = halvo.GetClusterWorkers(c.Args().back(), [&table](const api::Worker& worker) {
-        table->Add({orDash(worker.ID), orDash(worker.PublicIP), orDash(worker.PrivateIP), orDash(worker.MachineType),
-                    orDash(worker.State), orDash(shownStatus(worker))});
-    });
+    const Status listed = halvo.GetClusterWorkers(
+        c.Args().back(),
+        [&table](const api::Worker& worker) {
+            table->Add({orDash(worker.ID), orDash(worker.PublicIP), orDash(worker.PrivateIP),
+                        orDash(worker.MachineType), orDash(worker.State), orDash(shownStatus(worker))});
+        },
+        json::only(&api::Worker::ID, &api::Worker::PublicIP, &api::Worker::PrivateIP, &api::Worker::MachineType,
+                   &api::Worker::State, &api::Worker::Status, &api::Worker::ErrorMessage));
     if (!listed) FailWithError(listed.error().text(), ui);
     ui.Ok();
     table->Print();

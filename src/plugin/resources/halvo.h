@@ -66,16 +66,18 @@ public:
 
     Result<std::vector<api::Cluster>> GetAllClusters();
     // The same list handed over cluster by cluster while it arrives, for
-    // callers that keep only part of each. After an error the clusters
-    // already handed over are to be dropped.
-    Status GetAllClusters(const std::function<void(const api::Cluster&)>& each);
+    // callers that keep only part of each: fields outside keep may come
+    // empty. After an error the clusters already handed over are to be
+    // dropped.
+    Status GetAllClusters(const std::function<void(const api::Cluster&)>& each, json::FieldSet<api::Cluster> keep = {});
     Result<api::Cluster> GetCluster(std::string_view clusterNameOrID);
     Status CreateCluster(const api::ClusterConfig& config);
     Status RemoveCluster(std::string_view clusterNameOrID);
     Status AddClusterSubnet(std::string_view clusterID, std::string_view subnetID);
     Result<std::vector<api::Worker>> GetClusterWorkers(std::string_view clusterNameOrID);
     // The same, worker by worker, as GetAllClusters hands over clusters.
-    Status GetClusterWorkers(std::string_view clusterNameOrID, const std::function<void(const api::Worker&)>& each);
+    Status GetClusterWorkers(std::string_view clusterNameOrID, const std::function<void(const api::Worker&)>& each,
+                             json::FieldSet<api::Worker> keep = {});
     Status AddClusterWorkers(std::string_view clusterNameOrID, std::int64_t count);
     Status RemoveClusterWorker(std::string_view clusterNameOrID, std::string_view workerID);
     Status UpdateClusterWorker(std::string_view clusterNameOrID, std::string_view workerID,

@@ -65,8 +65,9 @@ Result<std::vector<api::Cluster>> HalvoEndpoint::GetAllClusters() {
     return collect<api::Cluster>([this](const auto& each) { return GetAllClusters(each); });
 }
 
-Status HalvoEndpoint::GetAllClusters(const std::function<void(const api::Cluster&)>& each) {
-    return makeRequest("GET", "/clusters", std::nullopt, rest::ListElements<api::Cluster>{each});
+Status HalvoEndpoint::GetAllClusters(const std::function<void(const api::Cluster&)>& each,
+                                     json::FieldSet<api::Cluster> keep) {
+    return makeRequest("GET", "/clusters", std::nullopt, rest::ListElements<api::Cluster>{each, keep});
 }
 
 Result<api::Cluster> HalvoEndpoint::GetCluster(std::string_view cluster) {
@@ -103,10 +104,11 @@ Result<std::vector<api::Worker>> HalvoEndpoint::GetClusterWorkers(std::string_vi
     return collect<api::Worker>([&](const auto& each) { return GetClusterWorkers(cluster, each); });
 }
 
-Status HalvoEndpoint::GetClusterWorkers(std::string_view cluster, const std::function<void(const api::Worker&)>& each) {
+Status HalvoEndpoint::GetClusterWorkers(std::string_view cluster, const std::function<void(const api::Worker&)>& each,
+                                        json::FieldSet<api::Worker> keep) {
     const Result<std::string> id = segment(clusterWhat, cluster);
     if (!id) return std::unexpected(id.error());
-    return makeRequest("GET", "/clusters/" + *id + "/workers", std::nullopt, rest::ListElements<api::Worker>{each});
+    return makeRequest("GET", "/clusters/" + *id + "/workers", std::nullopt, rest::ListElements<api::Worker>{each, keep});
 }
 
 Status HalvoEndpoint::AddClusterWorkers(std::string_view cluster, std::int64_t count) {

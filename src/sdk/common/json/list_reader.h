@@ -61,17 +61,20 @@ private:
 };
 
 // Decodes each element of a list into one record, reused from element to
-// element (its texts keep their storage), and hands it to each.
+// element (its texts keep their storage), and hands it to each. Of a record
+// only the fields in keep need be kept; the others are checked.
 template <class T>
 class ListReader final : public PieceReader {
 public:
-    explicit ListReader(std::function<void(const T&)> each) : each_(std::move(each)) {}
+    explicit ListReader(std::function<void(const T&)> each, FieldSet<T> keep = {})
+        : each_(std::move(each)), keep_(keep) {}
 
 private:
     void read(Cursor& cursor) override {
         resetDecoded(item_);
         hadError_ = ctx_.error.has_value();
-        Codec<T>::read(cursor, item_, ctx_);
+        if constexpr (Record<T>) Codec<T>::read(cursor, item_, ctx_, keep_);
+        else Codec<T>::read(cursor, item_, ctx_);
     }
     void accept() override { each_(item_); }
     void discard() override {
@@ -88,6 +91,7 @@ private:
     }
 
     std::function<void(const T&)> each_;
+    FieldSet<T> keep_;
     T item_{};
     DecodeContext ctx_;
     bool hadError_ = false;

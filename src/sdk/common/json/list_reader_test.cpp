@@ -1,5 +1,7 @@
 #include "sdk/common/json/list_reader.h"
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,9 +27,9 @@ struct Streamed {
 };
 
 template <class T>
-Streamed<T> readPieces(const std::vector<std::string_view>& pieces) {
+Streamed<T> readPieces(const std::vector<std::string_view>& pieces, json::FieldSet<T> keep = {}) {
     Streamed<T> got;
-    json::ListReader<T> reader([&got](const T& item) { got.elements.push_back(item); });
+    json::ListReader<T> reader([&got](const T& item) { got.elements.push_back(item); }, keep);
     // Each piece in storage of its own, as a network read delivers it: the
     // bytes before and after a piece are none of the reader's business.
     for (std::string_view piece : pieces) reader.feed(std::string(piece));
@@ -154,6 +156,35 @@ TEST(ListReader, DeepNestingAsInWholeText) {
         expectSameAsWhole<json::Value>(text, inPiecesOf(text, 100));
         const std::string unclosed = "[" + std::string(static_cast<std::size_t>(levels), '[');
         expectSameAsWhole<json::Value>(unclosed, inPiecesOf(unclosed, 100));
+    }
+}
+
+TEST(ListReader, FieldsOutsideKeepAreCheckedButNotKept) {
+    const char* texts[] = {
+        R"([{"name":"a","count":1,"tags":["x"]},{"count":2,"name":"\u00e9\n","tags":null}])",
+        R"([{"tags":["x"],"count":4,"name":"out of order"}])",
+        R"([{"name":5,"count":1},{"count":2}])",
+        R"([{"count":1,"tags":"no list"}])",
+        R"([{"name":"a\qb","count":1}])",
+        "[{\"name\":\"ctl\x01\",\"count\":1}]",
+        R"([{"name":"cut off)",
+    };
+    for (const char* text : texts) {
+        std::vector<Item> whole;
+        const Status wanted = json::decode(text, whole, json::Trailing::Ignore);
+        for (std::size_t size : {std::size_t{1}, std::strlen(text)}) {
+            SCOPED_TRACE(std::string(text) + " in pieces of " + std::to_string(size));
+            const Streamed<Item> got = readPieces<Item>(inPiecesOf(text, size), json::only(&Item::Count));
+            ASSERT_EQ(got.outcome.has_value(), wanted.has_value());
+            if (!wanted) {
+                EXPECT_EQ(got.outcome.error().message, wanted.error().message);
+            }
+            if (!json::validate(text, json::Trailing::Ignore)) continue;
+            ASSERT_EQ(got.elements.size(), whole.size());
+            for (std::size_t i = 0; i < whole.size(); ++i) {
+                EXPECT_EQ(got.elements[i], (Item{"", whole[i].Count, {}}));
+            }
+        }
     }
 }
 

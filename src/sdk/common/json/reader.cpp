@@ -17,8 +17,7 @@ namespace json {
 
 namespace {
 
-// Nesting deeper than this is refused rather than risking the stack.
-constexpr int maxDepth = 1000;
+constexpr int maxDepth = Cursor::maxDepth;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -49,9 +48,10 @@ std::size_t skipPlain(std::string_view s, std::size_t pos) {
     const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), control = _mm_set1_epi8(0x1F);
     for (; pos + 16 <= s.size(); pos += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos));
-        const __m128i controls = _mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes);
-        __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), controls);
-        if constexpr (nonAscii == NonAscii::Stops) stops = _mm_or_si128(stops, _mm_cmplt_epi8(bytes, _mm_setzero_si128()));
+        // As signed bytes, those from 0x80 on are below 0x20 too.
+        const __m128i controls = nonAscii == NonAscii::Stops ? _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))
+                                                              : _mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes);
+        const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), controls);
         if (const int mask = _mm_movemask_epi8(stops)) return pos + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
     }
 #endif
@@ -73,22 +73,6 @@ std::size_t skipPlain(std::string_view s, std::size_t pos) {
         if (c == '"' || c == '\\' || c < 0x20 || (nonAscii == NonAscii::Stops && c >= 0x80)) break;
     }
     return pos;
-}
-
-// Whether the bytes at p begin with name: keys are short, so they are
-// compared here, eight bytes at a time, rather than by a library call.
-bool startsWith(const char* p, std::string_view name) {
-    std::size_t i = 0;
-    for (; i + 8 <= name.size(); i += 8) {
-        std::uint64_t a, b;
-        std::memcpy(&a, p + i, 8);
-        std::memcpy(&b, name.data() + i, 8);
-        if (a != b) return false;
-    }
-    for (; i < name.size(); ++i) {
-        if (p[i] != name[i]) return false;
-    }
-    return true;
 }
 
 class Validator {
@@ -287,6 +271,8 @@ void appendValidUtf8(std::string& out, std::string_view s) {
 
 }  // namespace
 
+std::size_t detail::plainRunEnd(std::string_view text, std::size_t pos) { return skipPlain<NonAscii::Stops>(text, pos); }
+
 const char* kindName(Value::Kind kind) {
     switch (kind) {
         case Value::Kind::Null: return "null";
@@ -368,7 +354,7 @@ bool Cursor::digits() {
     return true;
 }
 
-Value::Kind Cursor::peek() {
+Value::Kind Cursor::peekSlowly() {
     skipSpace();
     if (!more()) return Value::Kind::Null;
     if (depth_ > maxDepth) {
@@ -402,12 +388,7 @@ void Cursor::skipValue() {
         case Value::Kind::Null: return readNull();
         case Value::Kind::Bool: (void)readBool(); return;
         case Value::Kind::Number: (void)readNumberText(); return;
-        case Value::Kind::String: {
-            if (plainString()) return;
-            ++pos_;
-            std::string ignored;
-            return readEscapedString(ignored);
-        }
+        case Value::Kind::String: return skipString();
         case Value::Kind::Array:
             beginArray();
             while (nextElement()) skipValue();
@@ -550,10 +531,17 @@ std::string Cursor::readString() {
     return out;
 }
 
-void Cursor::readString(std::string& out) {
+void Cursor::readStringSlowly(std::string& out) {
     if (const auto plain = plainString()) return (void)out.assign(*plain);
     ++pos_;
     readEscapedString(out);
+}
+
+void Cursor::skipStringSlowly() {
+    if (plainString()) return;
+    ++pos_;
+    std::string ignored;
+    readEscapedString(ignored);
 }
 
 void Cursor::beginObject() {
@@ -583,7 +571,7 @@ bool Cursor::nextKey(std::string_view& key, std::string& scratch) {
     return good();
 }
 
-bool Cursor::nextMember() {
+bool Cursor::nextMemberSlowly() {
     skipSpace();
     if (!more()) return false;
     const char c = text_[pos_];
@@ -603,20 +591,6 @@ bool Cursor::nextMember() {
         return false;
     }
     return true;
-}
-
-bool Cursor::takeKey(std::string_view name) {
-    // The key is name when the text holds name between two quotes: name
-    // itself has no quote, backslash or control character.
-    const std::size_t end = pos_ + 1 + name.size();
-    if (end >= text_.size() || text_[end] != '"' || !startsWith(text_.data() + pos_ + 1, name)) return false;
-    pos_ = end + 1;
-    if (pos_ < text_.size() && text_[pos_] == ':') {
-        ++pos_;  // compact text, the usual kind
-        return true;
-    }
-    expect(':');
-    return good();
 }
 
 void Cursor::readKey(std::string_view& key, std::string& scratch) {

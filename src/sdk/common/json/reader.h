@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +18,61 @@ namespace json {
 // non-space byte after the value is a syntax error.
 enum class Trailing { Reject, Ignore };
 Result<std::size_t> validate(std::string_view text, Trailing trailing);
+
+namespace detail {
+
+// The kind of value a byte starts, -1 for white space and bytes that start
+// none.
+inline constexpr auto valueStarts = [] {
+    std::array<signed char, 256> table{};
+    table.fill(-1);
+    const auto set = [&table](char c, Value::Kind kind) {
+        table[static_cast<unsigned char>(c)] = static_cast<signed char>(kind);
+    };
+    set('{', Value::Kind::Object);
+    set('[', Value::Kind::Array);
+    set('"', Value::Kind::String);
+    set('t', Value::Kind::Bool);
+    set('f', Value::Kind::Bool);
+    set('n', Value::Kind::Null);
+    set('-', Value::Kind::Number);
+    for (char c = '0'; c <= '9'; ++c) set(c, Value::Kind::Number);
+    return table;
+}();
+
+inline std::uint64_t load8(const char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+inline std::uint32_t load4(const char* p) {
+    std::uint32_t word;
+    std::memcpy(&word, p, 4);
+    return word;
+}
+
+// Whether the n bytes at p and q are the same: keys are short, so they are
+// compared here, in words that may overlap, rather than by a library call.
+[[gnu::always_inline]] inline bool sameBytes(const char* p, const char* q, std::size_t n) {
+    if (n >= 8) {
+        for (std::size_t i = 0; i + 8 < n; i += 8) {
+            if (load8(p + i) != load8(q + i)) return false;
+        }
+        return load8(p + n - 8) == load8(q + n - 8);
+    }
+    if (n >= 4) return load4(p) == load4(q) && load4(p + n - 4) == load4(q + n - 4);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (p[i] != q[i]) return false;
+    }
+    return true;
+}
+
+// The offset of the first byte from pos on that ends a run of plain string
+// bytes (neither quote, backslash, control character nor a byte from 0x80
+// on); text.size() when there is none.
+std::size_t plainRunEnd(std::string_view text, std::size_t pos);
+
+}  // namespace detail
 
 // Reads JSON text and checks it in the same pass. Text that breaks off or
 // breaks the syntax makes the cursor bad: from then on every read returns an
@@ -32,14 +90,41 @@ public:
     bool good() const { return state_ == State::Good; }
     bool truncated() const { return state_ == State::Truncated; }
 
-    Value::Kind peek();
+    // Nesting deeper than this is refused rather than risking the stack.
+    static constexpr int maxDepth = 1000;
+
+    // The hot reads have their usual case (compact text) here, always
+    // inline, and the rest out of line.
+#define PELORIN_JSON_HOT [[gnu::always_inline]]
+    PELORIN_JSON_HOT Value::Kind peek() {
+        if (pos_ < text_.size() && depth_ <= maxDepth) {
+            const signed char kind = detail::valueStarts[static_cast<unsigned char>(text_[pos_])];
+            if (kind >= 0) return static_cast<Value::Kind>(kind);
+        }
+        return peekSlowly();
+    }
     void skipValue();
     bool readBool();
     void readNull();
     std::string_view readNumberText();
     std::string readString();
     // The same into out, reusing its storage.
-    void readString(std::string& out);
+    PELORIN_JSON_HOT void readString(std::string& out) {
+        if (const std::size_t end = plainStringEnd()) {
+            out.assign(text_.data() + pos_ + 1, end - pos_ - 1);
+            pos_ = end + 1;
+            return;
+        }
+        readStringSlowly(out);
+    }
+    // Checks the string at the cursor and moves past it.
+    PELORIN_JSON_HOT void skipString() {
+        if (const std::size_t end = plainStringEnd()) {
+            pos_ = end + 1;
+            return;
+        }
+        skipStringSlowly();
+    }
 
     // Object members: call beginObject, then nextKey until it returns false;
     // after each key read or skip exactly one value.
@@ -51,8 +136,34 @@ public:
     // nextKey in two steps: whether a member follows, then its key, which
     // takeKey reads only when it is exactly name (the usual case when the
     // caller can guess the next key).
-    bool nextMember();
-    bool takeKey(std::string_view name);
+    PELORIN_JSON_HOT bool nextMember() {
+        if (pos_ + 1 < text_.size()) {
+            if (first_) {
+                if (text_[pos_] == '"') {
+                    first_ = false;
+                    return true;
+                }
+            } else if (text_[pos_] == ',' && text_[pos_ + 1] == '"') {
+                ++pos_;
+                return true;
+            }
+        }
+        return nextMemberSlowly();
+    }
+    PELORIN_JSON_HOT bool takeKey(std::string_view name) {
+        // The key is name when the text holds name between two quotes: name
+        // itself has no quote, backslash or control character.
+        const std::size_t end = pos_ + 1 + name.size();
+        if (end >= text_.size() || text_[end] != '"' || !detail::sameBytes(text_.data() + pos_ + 1, name.data(), name.size())) {
+            return false;
+        }
+        pos_ = end + 1;
+        if (pos_ < text_.size() && text_[pos_] == ':') {
+            ++pos_;
+            return true;
+        }
+        return expect(':');
+    }
     void readKey(std::string_view& key, std::string& scratch);
     // Array elements: beginArray, then nextElement until it returns false.
     void beginArray();
@@ -69,6 +180,17 @@ public:
 
 private:
     enum class State : unsigned char { Good, Invalid, Truncated };
+    Value::Kind peekSlowly();
+    bool nextMemberSlowly();
+    // The offset of the closing quote of a string at the cursor that needs
+    // no decoding (no escape, no byte from 0x80 on), 0 for any other.
+    PELORIN_JSON_HOT std::size_t plainStringEnd() const {
+        if (pos_ >= text_.size() || text_[pos_] != '"') return 0;
+        const std::size_t end = detail::plainRunEnd(text_, pos_ + 1);
+        return end < text_.size() && text_[end] == '"' ? end : 0;
+    }
+    void readStringSlowly(std::string& out);
+    void skipStringSlowly();
     void skipSpace();
     // Marks the text invalid (or cut short) where the cursor stands; the
     // first fault found is the one that counts.

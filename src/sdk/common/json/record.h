@@ -71,6 +71,15 @@ constexpr std::tuple<F...> fields(F... f) {
 template <class T>
 concept Record = requires { jsonFields(static_cast<const T*>(nullptr)); };
 
+// Some of a record's fields, by their place in its table. A reader told to
+// keep only these may leave the others empty; it still checks their types,
+// so that the outcome is the same.
+template <class R>
+struct FieldSet {
+    std::uint64_t bits = ~std::uint64_t{0};
+    bool has(std::size_t index) const { return index >= 64 || ((bits >> index) & 1) != 0; }
+};
+
 // Collects the first decoding error. The names of the fields it lies in are
 // added on the way out of them, innermost first, so that reading a field
 // costs nothing for the error that seldom comes.
@@ -269,26 +278,83 @@ void readFieldNumber(Cursor& c, R& record, DecodeContext& ctx) {
     readField(c, record, ctx, std::get<I>(table));
 }
 
-// Reads the value of field number index, through a table of one reader per
-// field rather than a comparison with each.
+// Checks a value as Codec<M>::read would read it, keeping nothing (a text
+// is not copied).
+template <class M>
+void checkValue(Cursor& c, DecodeContext& ctx) {
+    if constexpr (std::is_same_v<M, std::string>) {
+        const Value::Kind kind = c.peek();
+        if (kind == Value::Kind::Null) return c.readNull();
+        if (kind != Value::Kind::String) return mismatch(c, ctx, "string");
+        c.skipString();
+    } else {
+        M ignored{};
+        Codec<M>::read(c, ignored, ctx);
+    }
+}
+
+template <class R, std::size_t I>
+void checkFieldNumber(Cursor& c, R&, DecodeContext& ctx) {
+    static constexpr auto table = jsonFields(static_cast<const R*>(nullptr));
+    constexpr auto& f = std::get<I>(table);
+    const bool hadError = ctx.error.has_value();
+    checkValue<std::remove_cvref_t<decltype(std::declval<R&>().*f.member)>>(c, ctx);
+    if (!hadError && ctx.error) ctx.withinField(f.name);
+}
+
+// Reads (or when keep leaves it out, checks) the value of field number
+// index, through a table of one reader per field rather than a comparison
+// with each.
 template <class R, std::size_t... I>
-void readFieldAt(Cursor& c, R& record, DecodeContext& ctx, std::size_t index, std::index_sequence<I...>) {
+void readFieldAt(Cursor& c, R& record, DecodeContext& ctx, std::size_t index, FieldSet<R> keep,
+                 std::index_sequence<I...>) {
     using Reader = void (*)(Cursor&, R&, DecodeContext&);
     static constexpr Reader readers[] = {&readFieldNumber<R, I>...};
-    readers[index](c, record, ctx);
+    static constexpr Reader checkers[] = {&checkFieldNumber<R, I>...};
+    (keep.has(index) ? readers : checkers)[index](c, record, ctx);
+}
+
+// Reads the members of a flat record for as long as their keys come in the
+// order of its table, each compared with a name known here; stops at the
+// end of the object (ended), or at a member whose key is another (pending:
+// its key is still to be read). next is the place after the field read last.
+template <class R, std::size_t... I>
+void readInOrder(Cursor& c, R& record, DecodeContext& ctx, FieldSet<R> keep, std::index_sequence<I...>,
+                 bool& pending, bool& ended, std::size_t& next) {
+    static constexpr auto table = jsonFields(static_cast<const R*>(nullptr));
+    const auto step = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
+        constexpr auto& f = std::get<J>(table);
+        if constexpr ((f.flags & notOnWire) != 0) {
+            return true;
+        } else {
+            if (!c.nextMember()) {
+                ended = true;
+                return false;
+            }
+            if (!c.takeKey(f.name)) {
+                pending = true;
+                return false;
+            }
+            if (keep.has(J)) readFieldNumber<R, J>(c, record, ctx);
+            else checkFieldNumber<R, J>(c, record, ctx);
+            next = J + 1;
+            return true;
+        }
+    };
+    (step(std::integral_constant<std::size_t, I>{}) && ...);
 }
 
 // Reads the next member when its key is, written plainly, the name of the
 // first field from next on: services send the keys of a record in the same
 // order every time. next moves past the field read.
 template <class R>
-bool readGuessed(Cursor& c, R& record, DecodeContext& ctx, std::size_t& next) {
+bool readGuessed(Cursor& c, R& record, DecodeContext& ctx, std::size_t& next, FieldSet<R> keep) {
     constexpr auto& names = wireNames<R>;
     if constexpr (names.empty()) return false;
     std::size_t i = next % names.size();
     for (std::size_t k = 0; k < names.size() && !names[i]; ++k) i = (i + 1) % names.size();
     if (!names[i] || !c.takeKey(*names[i])) return false;
-    readFieldAt(c, record, ctx, i, std::make_index_sequence<wireNames<R>.size()>());
+    readFieldAt(c, record, ctx, i, keep, std::make_index_sequence<wireNames<R>.size()>());
     next = i + 1;
     return true;
 }
@@ -296,12 +362,12 @@ bool readGuessed(Cursor& c, R& record, DecodeContext& ctx, std::size_t& next) {
 // Reads the value of key when it is exactly the name of a field; next is
 // where the search starts and moves past the field found.
 template <class R>
-bool readExact(Cursor& c, R& record, std::string_view key, DecodeContext& ctx, std::size_t& next) {
+bool readExact(Cursor& c, R& record, std::string_view key, DecodeContext& ctx, std::size_t& next, FieldSet<R> keep) {
     constexpr auto& names = wireNames<R>;
     for (std::size_t k = 0; k < names.size(); ++k) {
         const std::size_t i = (next + k) % names.size();
         if (names[i] && *names[i] == key) {
-            readFieldAt(c, record, ctx, i, std::make_index_sequence<wireNames<R>.size()>());
+            readFieldAt(c, record, ctx, i, keep, std::make_index_sequence<wireNames<R>.size()>());
             next = i + 1;
             return true;
         }
@@ -475,21 +541,27 @@ struct Codec<R> {
         w.endObject();
     }
     static bool empty(const R&) { return false; }
-    static void read(Cursor& c, R& v, DecodeContext& ctx) {
+    static void read(Cursor& c, R& v, DecodeContext& ctx, FieldSet<R> keep = {}) {
         const Value::Kind kind = c.peek();
         if (detail::readNull(c, kind, v)) return;
         if (kind != Value::Kind::Object) return detail::mismatch(c, ctx, "object");
         std::string_view key;
         std::string scratch;
         std::size_t next = 0;
+        bool pending = false, ended = false;
         c.beginObject();
-        while (c.nextMember()) {
+        if constexpr (detail::isFlat<R>) {
+            detail::readInOrder(c, v, ctx, keep, std::make_index_sequence<detail::wireNames<R>.size()>(), pending,
+                                ended, next);
+            if (ended) return;
+        }
+        while (std::exchange(pending, false) || c.nextMember()) {
             if constexpr (detail::isFlat<R>) {
-                if (detail::readGuessed(c, v, ctx, next)) continue;
+                if (detail::readGuessed(c, v, ctx, next, keep)) continue;
             }
             c.readKey(key, scratch);
             if constexpr (detail::isFlat<R>) {
-                if (detail::readExact(c, v, key, ctx, next)) continue;
+                if (detail::readExact(c, v, key, ctx, next, keep)) continue;
             } else {
                 if (detail::readMember(c, v, key, detail::Match::Exact, ctx)) continue;
             }
@@ -550,6 +622,36 @@ std::string_view fieldName(M R::*member) {
     std::apply([&](const auto&... f) { (detail::nameIfMember(f, member, name), ...); },
                jsonFields(static_cast<const R*>(nullptr)));
     return name;
+}
+
+namespace detail {
+
+template <class R, class M, class N>
+bool sameMember(M R::*a, N R::*b) {
+    if constexpr (std::is_same_v<M, N>) return a == b;
+    else return false;
+}
+template <class R, class M, class... N>
+bool isOneOf(const Field<R, M>& f, N R::*... members) {
+    return (sameMember(f.member, members) || ...);
+}
+template <class R, class E, class... N>
+bool isOneOf(const Embedded<R, E>&, N R::*...) {
+    return false;
+}
+
+}  // namespace detail
+
+// The fields of members, for a reader that need not keep the others.
+template <Record R, class... M>
+FieldSet<R> only(M R::*... members) {
+    static constexpr auto table = jsonFields(static_cast<const R*>(nullptr));
+    static_assert(std::tuple_size_v<decltype(table)> <= 64);
+    FieldSet<R> set{0};
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((set.bits |= detail::isOneOf(std::get<I>(table), members...) ? std::uint64_t{1} << I : 0), ...);
+    }(std::make_index_sequence<std::tuple_size_v<decltype(table)>>());
+    return set;
 }
 
 // Compact JSON, or indented by `indent` spaces per level.

@@ -34,10 +34,12 @@ inline bool IsErrEmptyResponseBody(const Error& e) { return e.message == ErrEmpt
 
 // A JSON list answer handed over element by element while it arrives, for
 // lists too long to hold whole. On an error the elements already handed
-// over are to be dropped: the whole list would not have decoded.
+// over are to be dropped: the whole list would not have decoded. Fields
+// outside keep may be handed over empty.
 template <class T>
 struct ListElements {
     std::function<void(const T&)> each;
+    json::FieldSet<T> keep{};
 };
 
 namespace detail {
@@ -70,7 +72,7 @@ public:
 
     template <class T>
     Target(const ListElements<T>& list)
-        : reader_([each = list.each] { return std::make_unique<json::ListReader<T>>(each); }) {}
+        : reader_([each = list.each, keep = list.keep] { return std::make_unique<json::ListReader<T>>(each, keep); }) {}
 
     template <class T>
         requires(!std::is_base_of_v<std::ostream, T> && !std::is_const_v<T> && !std::is_same_v<T, Target> &&
