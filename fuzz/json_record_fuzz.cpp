@@ -64,13 +64,16 @@ void sameVerdictAsValidate(std::string_view text) {
 }
 
 // Each piece is fed from storage of its own, as a network read delivers it.
-// With someFields, only two fields are kept and the others checked.
+// With someFields, only two fields need be kept (and are compared), the
+// others only checked.
 void samePiecesAsWhole(std::string_view text, std::size_t first, std::size_t second, bool someFields) {
+    const auto kept = [someFields](std::vector<api::Cluster>& list) {
+        if (!someFields) return;
+        for (api::Cluster& c : list) c = api::Cluster{.Name = c.Name, .WorkerCount = c.WorkerCount};
+    };
     std::vector<api::Cluster> whole;
     const Status wanted = json::decode(text, whole, json::Trailing::Ignore);
-    if (someFields) {
-        for (api::Cluster& c : whole) c = api::Cluster{.Name = c.Name, .WorkerCount = c.WorkerCount};
-    }
+    kept(whole);
     std::vector<api::Cluster> got;
     json::ListReader<api::Cluster> reader(
         [&got](const api::Cluster& c) { got.push_back(c); },
@@ -84,6 +87,7 @@ void samePiecesAsWhole(std::string_view text, std::size_t first, std::size_t sec
     if (!wanted) {
         FUZZ_CHECK(outcome.error().message == wanted.error().message, "a list in pieces fails with the same words");
     } else {
+        kept(got);
         FUZZ_CHECK(json::encode(got) == json::encode(whole), "a list in pieces gives the same elements");
     }
 }

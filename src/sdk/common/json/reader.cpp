@@ -42,7 +42,7 @@ enum class NonAscii { Plain, Stops };
 // from 0x80 on; s.size() when there is none. Strings are most of what the
 // service sends, so they are scanned eight bytes at a time.
 template <NonAscii nonAscii>
-std::size_t skipPlain(std::string_view s, std::size_t pos) {
+[[gnu::always_inline]] inline std::size_t skipPlain(std::string_view s, std::size_t pos) {
 #if defined(__SSE2__)
     // Sixteen bytes at a time where the processor has the instructions.
     const __m128i quote = _mm_set1_epi8('"'), backslash = _mm_set1_epi8('\\'), control = _mm_set1_epi8(0x1F);

@@ -111,7 +111,9 @@ public:
     // The same into out, reusing its storage.
     PELORIN_JSON_HOT void readString(std::string& out) {
         if (const std::size_t end = plainStringEnd()) {
-            out.assign(text_.data() + pos_ + 1, end - pos_ - 1);
+            // Cheaper than assign, which allows for text overlapping out.
+            out.clear();
+            out.append(text_.data() + pos_ + 1, end - pos_ - 1);
             pos_ = end + 1;
             return;
         }
