@@ -77,13 +77,9 @@ bool ColorsOn() {
 
 namespace {
 
-void appendBold(std::string& out, std::string_view shown, Color color) {
-    if (!ColorsOn()) return (void)out.append(shown);
-    out += "\x1b[1;";
-    out += std::to_string(color);
-    out += 'm';
-    out += shown;
-    out += "\x1b[0m";
+ColorSequences boldSequences(Color color) {
+    if (!ColorsOn()) return {};
+    return {"\x1b[1;" + std::to_string(color) + "m", "\x1b[0m"};
 }
 
 }  // namespace
@@ -91,10 +87,8 @@ void appendBold(std::string& out, std::string_view shown, Color color) {
 std::string ColorizeBold(std::string_view text, Color color) {
     std::string shown = encoding::EscapeControlCharacters(text);
     if (!ColorsOn()) return shown;
-    std::string out;
-    out.reserve(shown.size() + 11);
-    appendBold(out, shown, color);
-    return out;
+    const ColorSequences sequences = boldSequences(color);
+    return sequences.start + shown + sequences.end;
 }
 
 std::string HeaderColor(std::string_view text) { return ColorizeBold(text, grey); }
@@ -104,7 +98,7 @@ std::string SuccessColor(std::string_view text) { return ColorizeBold(text, gree
 std::string EntityNameColor(std::string_view text) { return ColorizeBold(text, cyan); }
 std::string PromptColor(std::string_view text) { return ColorizeBold(text, cyan); }
 std::string TableContentHeaderColor(std::string_view text) { return ColorizeBold(text, cyan); }
-void AppendTableContentHeader(std::string& out, std::string_view shown) { appendBold(out, shown, cyan); }
+ColorSequences TableContentHeaderSequences() { return boldSequences(cyan); }
 std::string WarningColor(std::string_view text) { return ColorizeBold(text, magenta); }
 
 std::string Decolorize(std::string_view text) {

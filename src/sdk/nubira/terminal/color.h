@@ -46,9 +46,15 @@ std::string SuccessColor(std::string_view text);
 std::string EntityNameColor(std::string_view text);
 std::string PromptColor(std::string_view text);
 std::string TableContentHeaderColor(std::string_view text);
-// Appends text that has no control characters (a table cell, escaped when it
-// was added) in the colour of TableContentHeaderColor.
-void AppendTableContentHeader(std::string& out, std::string_view shown);
+// The sequences that put text in a colour and end it; both empty when
+// colours are off.
+struct ColorSequences {
+    std::string start;
+    std::string end;
+};
+// Those of TableContentHeaderColor, for table cells (escaped when they were
+// added).
+ColorSequences TableContentHeaderSequences();
 std::string WarningColor(std::string_view text);
 
 // Removes every colour or erase sequence: escape, "[", an optional one or two

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "sdk/common/encoding/words.h"
+
 namespace terminal {
 
 namespace {
@@ -25,12 +27,48 @@ char* putNumber(char* p, std::size_t n) {
 }
 
 std::size_t takeNumber(const char*& p) {
-    std::size_t n = 0;
-    for (int shift = 0;; shift += 7) {
+    // Most numbers, lengths of short cells, take one byte.
+    const auto first = static_cast<unsigned char>(*p++);
+    if (first < 0x80) return first;
+    std::size_t n = first & 0x7F;
+    for (int shift = 7;; shift += 7) {
         const auto byte = static_cast<unsigned char>(*p++);
         n |= static_cast<std::size_t>(byte & 0x7F) << shift;
         if (byte < 0x80) return n;
     }
+}
+
+using encoding::byteHighBits;
+using encoding::byteOnes;
+using encoding::loadWord;
+
+// The high bit of each byte of word that lies from lo to hi; every byte must
+// be below 0x80.
+std::uint64_t within(std::uint64_t word, unsigned lo, unsigned hi) {
+    return (word + byteOnes * (0x80 - lo)) & ~(word + byteOnes * (0x7F - hi)) & byteHighBits;
+}
+
+// Eight lowercase hexadecimal digits into four bytes, the first digit in the
+// high half of the first byte; false when one is not such a digit.
+bool packEight(const char* digits, char* out) {
+    const std::uint64_t word = loadWord(digits);
+    if (word & byteHighBits || (within(word, '0', '9') | within(word, 'a', 'f')) != byteHighBits) return false;
+    // Bit 6 is set in letters only.
+    const std::uint64_t nibbles = (word & byteOnes * 0x0F) + (word >> 6 & byteOnes) * 9;
+    std::uint64_t pairs = (nibbles << 4 | nibbles >> 8) & 0x00FF00FF00FF00FF;
+    pairs = (pairs | pairs >> 8) & 0x0000FFFF0000FFFF;
+    encoding::storeWordOf(out, static_cast<std::uint32_t>(pairs | pairs >> 16));
+    return true;
+}
+
+// The reverse of packEight.
+void unpackEight(const char* packed, char* digits) {
+    std::uint64_t pairs = encoding::loadWordOf<std::uint32_t>(packed);
+    pairs = (pairs | pairs << 16) & 0x0000FFFF0000FFFF;
+    pairs = (pairs | pairs << 8) & 0x00FF00FF00FF00FF;
+    const std::uint64_t nibbles = (pairs >> 4 & 0x000F000F000F000F) | (pairs & 0x000F000F000F000F) << 8;
+    const std::uint64_t letters = (nibbles + byteOnes * 0x76) >> 7 & byteOnes;
+    encoding::storeWordOf(digits, nibbles + byteOnes * '0' + letters * ('a' - '0' - 10));
 }
 
 constexpr auto nibbles = [] {
@@ -46,7 +84,11 @@ int nibbleOf(char c) { return nibbles[static_cast<unsigned char>(c)]; }
 // Writes digits two to a byte and returns the end; null (having written
 // garbage) when one of them is not a lowercase hexadecimal digit.
 char* putHex(char* p, std::string_view digits) {
-    for (std::size_t i = 0; i < digits.size(); i += 2) {
+    std::size_t i = 0;
+    for (; i + 8 <= digits.size(); i += 8, p += 4) {
+        if (!packEight(digits.data() + i, p)) return nullptr;
+    }
+    for (; i < digits.size(); i += 2) {
         const int high = nibbleOf(digits[i]);
         const int low = i + 1 < digits.size() ? nibbleOf(digits[i + 1]) : 0;
         if ((high | low) < 0) return nullptr;
@@ -55,49 +97,67 @@ char* putHex(char* p, std::string_view digits) {
     return p;
 }
 
-void takeHex(const char*& p, std::size_t count, std::string& out) {
+const char* takeHex(const char* p, std::size_t count, char* out) {
     static constexpr char digits[] = "0123456789abcdef";
-    const std::size_t start = out.size();
-    out.resize(start + count);
-    char* q = out.data() + start;
-    for (std::size_t i = 0; i < count; i += 2) {
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8, p += 4) unpackEight(p, out + i);
+    for (; i < count; i += 2) {
         const auto byte = static_cast<unsigned char>(*p++);
-        *q++ = digits[byte >> 4];
-        if (i + 1 < count) *q++ = digits[byte & 0xF];
+        out[i] = digits[byte >> 4];
+        if (i + 1 < count) out[i + 1] = digits[byte & 0xF];
     }
+    return p;
 }
 
 // How many leading bytes a and b share, eight at a time.
 std::size_t sharedPrefix(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
-    std::size_t i = 0;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t x, y;
-            std::memcpy(&x, a.data() + i, 8);
-            std::memcpy(&y, b.data() + i, 8);
-            if (x != y) return i + static_cast<std::size_t>(std::countr_zero(x ^ y) / 8);
-        }
+    const auto firstDifference = [](std::size_t at, std::uint64_t differ) {
+        return at + static_cast<std::size_t>(std::countr_zero(differ) / 8);
+    };
+    if (n < 8) {
+        const std::uint64_t differ = encoding::loadShortWord(a.data(), n) ^ encoding::loadShortWord(b.data(), n);
+        return differ == 0 ? n : firstDifference(0, differ);
     }
-    while (i < n && a[i] == b[i]) ++i;
-    return i;
+    std::size_t i = 0;
+    for (; i + 8 < n; i += 8) {
+        if (const std::uint64_t differ = loadWord(a.data() + i) ^ loadWord(b.data() + i)) return firstDifference(i, differ);
+    }
+    // The last word may overlap the one before, whose bytes are the same.
+    const std::uint64_t differ = loadWord(a.data() + n - 8) ^ loadWord(b.data() + n - 8);
+    return differ == 0 ? n : firstDifference(n - 8, differ);
 }
 
 }  // namespace
+
+char* PackedLines::Column::keep(std::size_t shared, std::size_t rest) {
+    const std::size_t size = shared + rest;
+    if (size > capacity_) {
+        const std::size_t capacity = std::max({size, 2 * capacity_, std::size_t{32}});
+        auto bytes = std::make_unique_for_overwrite<char[]>(capacity + readablePastCells);
+        if (shared != 0) std::memcpy(bytes.get(), bytes_.get(), shared);
+        bytes_ = std::move(bytes);
+        capacity_ = capacity;
+    }
+    size_ = size;
+    return bytes_.get() + shared;
+}
 
 void PackedLines::add(std::span<const std::string_view> cells, std::span<const std::size_t> widths) {
     std::size_t worst = maxNumberBytes;
     for (std::string_view cell : cells) worst += 3 * maxNumberBytes + cell.size();
     if (blocks_.empty() || blocks_.back().capacity - blocks_.back().size < worst) {
         const std::size_t capacity = std::max(blockSize, worst);
-        blocks_.push_back({std::make_unique_for_overwrite<char[]>(capacity), 0, capacity});
+        // Room past the end, for take to copy sixteen bytes at a time.
+        blocks_.push_back({std::make_unique_for_overwrite<char[]>(capacity + readablePastCells), 0, capacity});
     }
     Block& block = blocks_.back();
     char* p = putNumber(block.bytes.get() + block.size, cells.size());
     if (above_.size() < cells.size()) above_.resize(cells.size());
     for (std::size_t c = 0; c < cells.size(); ++c) {
         const std::string_view cell = cells[c];
-        const std::size_t shared = sharedPrefix(cell, above_[c]);
+        Column& above = above_[c];
+        const std::size_t shared = sharedPrefix(cell, above.text());
         const std::string_view rest = cell.substr(shared);
         const bool wide = widths[c] != cell.size();
         p = putNumber(p, shared);
@@ -106,50 +166,62 @@ void PackedLines::add(std::span<const std::string_view> cells, std::span<const s
         char* const flags = p;
         p = putNumber(p, rest.size() << flagBits | (wide ? wideFlag : 0) | hexFlag);
         if (wide) p = putNumber(p, widths[c]);
-        char* const packed = rest.empty() ? nullptr : putHex(p, rest);
+        char* const packed = putHex(p, rest);
         if (packed) {
             p = packed;
         } else {
             *flags = static_cast<char>(*flags & ~static_cast<char>(hexFlag));
-            if (!rest.empty()) std::memcpy(p, rest.data(), rest.size());
+            std::memcpy(p, rest.data(), rest.size());
             p += rest.size();
         }
-        above_[c].assign(cell);
+        char* const kept = above.keep(shared, rest.size());
+        if (!rest.empty()) std::memcpy(kept, rest.data(), rest.size());
     }
     block.size = static_cast<std::size_t>(p - block.bytes.get());
 }
 
-void PackedLines::drain(const Visitor& each) {
-    // The cells of the line being read; each starts as the one above.
-    std::vector<std::string> line;
-    std::vector<std::size_t> widths;
-    for (Block& block : blocks_) {
-        const char* p = block.bytes.get();
-        const char* const end = p + block.size;
-        while (p < end) {
-            const std::size_t count = takeNumber(p);
-            if (line.size() < count) line.resize(count);
-            widths.resize(count);
-            for (std::size_t c = 0; c < count; ++c) {
-                std::string& cell = line[c];
-                cell.resize(takeNumber(p));
-                const std::size_t header = takeNumber(p);
-                const std::size_t rest = header >> flagBits;
-                const std::size_t width = header & wideFlag ? takeNumber(p) : 0;
-                if (header & hexFlag) {
-                    takeHex(p, rest, cell);
-                } else {
-                    cell.append(p, rest);
-                    p += rest;
-                }
-                widths[c] = header & wideFlag ? width : cell.size();
-            }
-            each(std::span(line.data(), count), widths);
-        }
-        block = Block();
+bool PackedLines::take(Line& line) {
+    while (readBlock_ < blocks_.size() && readAt_ == blocks_[readBlock_].size) {
+        blocks_[readBlock_++] = Block();
+        readAt_ = 0;
     }
+    if (readBlock_ == blocks_.size()) {
+        forget();
+        return false;
+    }
+    const char* const start = blocks_[readBlock_].bytes.get();
+    const char* p = start + readAt_;
+    const std::size_t count = takeNumber(p);
+    if (read_.size() < count) {
+        read_.resize(count);
+        cells_.resize(count);
+        widths_.resize(count);
+    }
+    for (std::size_t c = 0; c < count; ++c) {
+        const std::size_t shared = takeNumber(p);
+        const std::size_t header = takeNumber(p);
+        const std::size_t rest = header >> flagBits;
+        widths_[c] = header & wideFlag ? takeNumber(p) : shared + rest;
+        char* const to = read_[c].keep(shared, rest);
+        if (header & hexFlag) {
+            p = takeHex(p, rest, to);
+        } else {
+            encoding::copyInBlocks(to, p, rest);
+            p += rest;
+        }
+        cells_[c] = read_[c].text();
+    }
+    readAt_ = static_cast<std::size_t>(p - start);
+    line = {std::span(cells_.data(), count), std::span(widths_.data(), count)};
+    return true;
+}
+
+void PackedLines::forget() {
     blocks_.clear();
     above_.clear();
+    read_.clear();
+    readBlock_ = 0;
+    readAt_ = 0;
 }
 
 }  // namespace terminal

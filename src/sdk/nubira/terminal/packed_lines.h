@@ -7,10 +7,8 @@
 // the other.
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,21 +19,48 @@ public:
     // Adds a line: its cells and the columns each takes on a terminal.
     void add(std::span<const std::string_view> cells, std::span<const std::size_t> widths);
 
-    // Hands over every line in the order added, then forgets them; memory
-    // goes as the lines are read. The spans last for the call only.
-    using Visitor = std::function<void(std::span<const std::string> cells, std::span<const std::size_t> widths)>;
-    void drain(const Visitor& each);
+    // A line read back. Its cells last until the next call of take; the
+    // bytes after each cell can be read up to readablePastCells of them.
+    static constexpr std::size_t readablePastCells = 16;
+    struct Line {
+        std::span<const std::string_view> cells;
+        std::span<const std::size_t> widths;
+    };
+    // Reads the next line in the order added; false when there is none left,
+    // and then the lines are forgotten. Memory goes as the lines are read.
+    bool take(Line& line);
 
 private:
+    // The last cell of one column, which the next cell of that column is
+    // told apart from. Its buffer only grows.
+    class Column {
+    public:
+        std::string_view text() const { return {bytes_.get(), size_}; }
+        // Keeps the first `shared` bytes and makes room for `rest` more;
+        // returns where they go.
+        char* keep(std::size_t shared, std::size_t rest);
+
+    private:
+        std::unique_ptr<char[]> bytes_;
+        std::size_t size_ = 0;
+        std::size_t capacity_ = 0;
+    };
+
     struct Block {
         std::unique_ptr<char[]> bytes;
         std::size_t size = 0;
         std::size_t capacity = 0;
     };
+    void forget();
+
     std::vector<Block> blocks_;
-    // The cells of the line added last, which the next line is told apart
-    // from.
-    std::vector<std::string> above_;
+    std::vector<Column> above_;
+    // Where take reads, and the cells it has read so far, column by column.
+    std::size_t readBlock_ = 0;
+    std::size_t readAt_ = 0;
+    std::vector<Column> read_;
+    std::vector<std::string_view> cells_;
+    std::vector<std::size_t> widths_;
 };
 
 }  // namespace terminal

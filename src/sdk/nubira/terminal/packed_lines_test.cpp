@@ -18,9 +18,10 @@ std::vector<Line> roundTrip(const std::vector<Line>& lines) {
         packed.add(cells, line.widths);
     }
     std::vector<Line> out;
-    packed.drain([&](std::span<const std::string> cells, std::span<const std::size_t> widths) {
-        out.push_back({{cells.begin(), cells.end()}, {widths.begin(), widths.end()}});
-    });
+    terminal::PackedLines::Line line;
+    while (packed.take(line)) {
+        out.push_back({{line.cells.begin(), line.cells.end()}, {line.widths.begin(), line.widths.end()}});
+    }
     return out;
 }
 
@@ -43,20 +44,49 @@ TEST(PackedLines, GivesBackEveryCellAndWidth) {
     EXPECT_EQ(roundTrip(lines), lines);
 }
 
-TEST(PackedLines, DrainingForgetsTheLines) {
+TEST(PackedLines, GivesBackTextThatOnlyLooksHexadecimal) {
+    // Digits are packed eight at a time: texts of lengths around eight, and
+    // a byte just outside a range of digits at each place in a word.
+    const std::vector<std::string> texts = {
+        "0123456", "01234567", "012345678", "0123456789abcdef", "fedcba9876543210f", "0123456789abcdef0123456789abcdef",
+        "/1234567", "0123456:", "012345`7", "0123g567", "0123A567", "01234\xc3\xa9" "67", "\x80" "1234567",
+        "0123456789abcdeg", "0123456789abcde\x7f", "9999999999999999", "aaaaaaaaaaaaaaaa", "ffffffff00000000",
+    };
+    std::vector<Line> lines;
+    for (const std::string& text : texts) {
+        // An empty cell between them, so that no text shares bytes with the one before.
+        lines.push_back({{text, "x"}, {text.size(), 1}});
+        lines.push_back({{""}, {0}});
+    }
+    EXPECT_EQ(roundTrip(lines), lines);
+}
+
+TEST(PackedLines, ReadingToTheEndForgetsTheLines) {
     terminal::PackedLines packed;
     const std::vector<std::string_view> cells = {"a", "b"};
     const std::vector<std::size_t> widths = {1, 1};
     packed.add(cells, widths);
-    int seen = 0;
-    packed.drain([&](std::span<const std::string>, std::span<const std::size_t>) { ++seen; });
-    packed.drain([&](std::span<const std::string>, std::span<const std::size_t>) { ++seen; });
-    EXPECT_EQ(seen, 1);
-    // A line added after draining is not told apart from one already gone.
+    terminal::PackedLines::Line line;
+    ASSERT_TRUE(packed.take(line));
+    EXPECT_FALSE(packed.take(line));
+    EXPECT_FALSE(packed.take(line));
+    // A line added after that is not told apart from one already gone.
     packed.add(cells, widths);
-    std::vector<std::string> again;
-    packed.drain([&](std::span<const std::string> c, std::span<const std::size_t>) { again.assign(c.begin(), c.end()); });
-    EXPECT_EQ(again, (std::vector<std::string>{"a", "b"}));
+    ASSERT_TRUE(packed.take(line));
+    EXPECT_EQ(std::vector<std::string_view>(line.cells.begin(), line.cells.end()), cells);
+    EXPECT_FALSE(packed.take(line));
+}
+
+TEST(PackedLines, LinesAddedWhileReadingFollow) {
+    terminal::PackedLines packed;
+    const std::vector<std::size_t> widths = {3};
+    packed.add(std::vector<std::string_view>{"abc"}, widths);
+    terminal::PackedLines::Line line;
+    ASSERT_TRUE(packed.take(line));
+    packed.add(std::vector<std::string_view>{"abd"}, widths);
+    ASSERT_TRUE(packed.take(line));
+    EXPECT_EQ(line.cells[0], "abd");
+    EXPECT_FALSE(packed.take(line));
 }
 
 }  // namespace

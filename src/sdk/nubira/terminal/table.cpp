@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "sdk/common/encoding/control_characters.h"
 #include "sdk/common/encoding/utf8.h"
+#include "sdk/common/encoding/words.h"
 #include "sdk/nubira/terminal/color.h"
 
 namespace terminal {
@@ -38,24 +40,38 @@ std::size_t widthWithoutColor(std::string_view text) {
     return width;
 }
 
-// How many leading bytes of text are printable ASCII (0x20 to 0x7E), found
-// eight bytes at a time up to the first word that holds another byte.
+using encoding::byteOnes;
+using encoding::loadWord;
+
+// Whether all eight bytes of word are printable ASCII (0x20 to 0x7E).
+bool printableWord(std::uint64_t word) {
+    // Bytes below 0x20, and bytes from 0x7F on, set their high bit.
+    return ((((word - byteOnes * 0x20) & ~word) | ((word + byteOnes) | word)) & encoding::byteHighBits) == 0;
+}
+
+bool printableByte(char c) { return static_cast<unsigned char>(c) - 0x20u < 0x5Fu; }
+
+// How many leading bytes of text are printable ASCII, found eight bytes at a
+// time up to the first word that holds another byte.
 std::size_t printableAsciiRun(std::string_view text) {
-    constexpr std::uint64_t ones = 0x0101010101010101, high = 0x8080808080808080;
     std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        // Bytes below 0x20, and bytes from 0x7F on.
-        if ((((word - ones * 0x20) & ~word) | ((word + ones) | word)) & high) break;
-    }
-    while (i < text.size() && static_cast<unsigned char>(text[i]) - 0x20u < 0x5Fu) ++i;
+    while (i + 8 <= text.size() && printableWord(loadWord(text.data() + i))) i += 8;
+    while (i < text.size() && printableByte(text[i])) ++i;
     return i;
 }
 
 // Whether every byte of text is printable ASCII: such a text holds no line
 // break and nothing to escape, and is as wide as it is long.
-bool printableAscii(std::string_view text) { return printableAsciiRun(text) == text.size(); }
+bool printableAscii(std::string_view text) {
+    const std::size_t n = text.size();
+    // A short text is filled up with spaces.
+    if (n < 8) return printableWord(encoding::loadShortWord(text.data(), n) | (byteOnes * ' ' & encoding::bytesFrom(n)));
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+        if (!printableWord(loadWord(text.data() + i))) return false;
+    }
+    // The last word may overlap the one before it.
+    return printableWord(loadWord(text.data() + n - 8));
+}
 
 // Whether text has a byte that may start a control character: below 0x20,
 // 0x7F, or 0xC2 (which starts U+0080..U+009F).
@@ -68,6 +84,49 @@ bool mayHoldControls(std::string_view text) {
 
 // Output is written in blocks of about this size.
 constexpr std::size_t flushAt = 64 * 1024;
+
+// Output gathered into blocks before it is written.
+class BlockWriter {
+public:
+    explicit BlockWriter(std::ostream& writer) : writer_(writer) {}
+
+    // Room for n more bytes; what is written there counts once wrote is
+    // called with its end.
+    char* room(std::size_t n) {
+        if (capacity_ - size_ < n) grow(n);
+        return bytes_.get() + size_;
+    }
+    void wrote(const char* end) {
+        size_ = static_cast<std::size_t>(end - bytes_.get());
+        if (size_ >= flushAt) flush();
+    }
+    void flush() {
+        if (size_ != 0) writer_.write(bytes_.get(), static_cast<std::streamsize>(size_));
+        size_ = 0;
+    }
+
+private:
+    void grow(std::size_t n) {
+        flush();
+        if (capacity_ >= n) return;
+        capacity_ = std::max(n, flushAt + 4096);
+        bytes_ = std::make_unique_for_overwrite<char[]>(capacity_);
+    }
+
+    std::ostream& writer_;
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+char* put(char* p, std::string_view text) { return std::copy(text.begin(), text.end(), p); }
+
+// Writes n spaces sixteen at a time, and up to 15 more past them.
+char* putSpaces(char* p, std::size_t n) {
+    static constexpr char spaces[] = "                ";
+    for (std::size_t i = 0; i < n; i += 16) std::memcpy(p + i, spaces, 16);
+    return p + n;
+}
 
 }  // namespace
 
@@ -129,41 +188,54 @@ void PrintableTable::addLine(std::span<const std::string_view> cells) {
     pending.add(shown, widths);
 }
 
-void PrintableTable::appendCell(std::string& line, std::string_view cell, std::size_t width,
-                                std::size_t column) const {
-    if (column == 0) AppendTableContentHeader(line, cell);
-    else line += cell;
-    pad(line, width, column);
-}
-
-void PrintableTable::pad(std::string& line, std::size_t width, std::size_t column) const {
+std::size_t PrintableTable::spacesAfter(std::size_t width, std::size_t column) const {
     // The last column is not filled.
     const std::size_t fill = column + 1 < headers.size() && maxSizes[column] > width ? maxSizes[column] - width : 0;
-    line.append(fill + 3, ' ');
+    return fill + 3;
 }
 
 void PrintableTable::Print() {
     for (std::size_t c = 0; c < headers.size(); ++c) maxSizes[c] = std::max(maxSizes[c], VisibleWidth(headers[c]));
 
-    std::string out;
-    out.reserve(flushAt + 4096);
+    BlockWriter out(writer);
     if (!headerPrinted) {
+        std::string line;
         for (std::size_t c = 0; c < headers.size(); ++c) {
-            out += HeaderColor(headers[c]);
-            pad(out, VisibleWidth(headers[c]), c);
+            line += HeaderColor(headers[c]);
+            line.append(spacesAfter(VisibleWidth(headers[c]), c), ' ');
         }
-        out += '\n';
+        line += '\n';
+        out.wrote(put(out.room(line.size()), line));
         headerPrinted = true;
     }
-    pending.drain([&](std::span<const std::string> cells, std::span<const std::size_t> cellWidths) {
-        for (std::size_t c = 0; c < cells.size(); ++c) appendCell(out, cells[c], cellWidths[c], c);
-        out += '\n';
-        if (out.size() >= flushAt) {
-            writer.write(out.data(), static_cast<std::streamsize>(out.size()));
-            out.clear();
+    // The first cell of each line is coloured.
+    const ColorSequences first = TableContentHeaderSequences();
+    // What a line takes besides its cells and three spaces after each: the
+    // colour, the fill up to each column's width, the line break.
+    std::size_t besidesCells = first.start.size() + first.end.size() + 1;
+    for (std::size_t width : maxSizes) besidesCells += width;
+    // Cells and spaces are copied sixteen bytes at a time, which may write
+    // as many past the line.
+    besidesCells += 16;
+    static_assert(PackedLines::readablePastCells >= 16);
+    PackedLines::Line line;
+    while (pending.take(line)) {
+        std::size_t size = besidesCells;
+        for (std::string_view cell : line.cells) size += cell.size() + 3;
+        char* p = out.room(size);
+        for (std::size_t c = 0; c < line.cells.size(); ++c) {
+            const std::string_view cell = line.cells[c];
+            if (c == 0) {
+                p = put(encoding::copyInBlocks(put(p, first.start), cell.data(), cell.size()), first.end);
+            } else {
+                p = encoding::copyInBlocks(p, cell.data(), cell.size());
+            }
+            p = putSpaces(p, spacesAfter(line.widths[c], c));
         }
-    });
-    writer.write(out.data(), static_cast<std::streamsize>(out.size()));
+        *p++ = '\n';
+        out.wrote(p);
+    }
+    out.flush();
     writer.flush();
 }
 

@@ -38,10 +38,9 @@ public:
 
 private:
     void addLine(std::span<const std::string_view> cells);
-    // Appends a cell of a row, or fills a cell already appended to its
-    // column's width, and the space between columns.
-    void appendCell(std::string& line, std::string_view cell, std::size_t width, std::size_t column) const;
-    void pad(std::string& line, std::size_t width, std::size_t column) const;
+    // The spaces after a cell of the given width: those that fill it to its
+    // column's width and those between columns.
+    std::size_t spacesAfter(std::size_t width, std::size_t column) const;
 
     std::ostream& writer;
     std::vector<std::string> headers;
