@@ -1,4 +1,6 @@
+#include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -44,8 +46,10 @@ void listClusters(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal:
     auto table = ui.Table({"Name", "ID", "State", "Created", "Workers"});
     const Status listed = endpoint.GetAllClusters(
         [&table](const api::Cluster& cluster) {
+            char workers[24];
+            const char* const end = std::to_chars(std::begin(workers), std::end(workers), cluster.WorkerCount).ptr;
             table->Add({orDash(cluster.Name), orDash(cluster.ID), orDash(cluster.State), orDash(cluster.CreatedDate),
-                        std::to_string(cluster.WorkerCount)});
+                        std::string_view(workers, static_cast<std::size_t>(end - workers))});
         },
         json::only(&api::Cluster::Name, &api::Cluster::ID, &api::Cluster::State, &api::Cluster::CreatedDate,
                    &api::Cluster::WorkerCount));

@@ -21,12 +21,6 @@ Word loadWordOf(const char* p) {
     return word;
 }
 
-template <typename Word>
-void storeWordOf(char* p, Word word) {
-    if constexpr (std::endian::native == std::endian::big) word = std::byteswap(word);
-    std::memcpy(p, &word, sizeof word);
-}
-
 inline std::uint64_t loadWord(const char* p) { return loadWordOf<std::uint64_t>(p); }
 
 // The first n bytes, n below eight; the bytes above them are zero.

@@ -30,14 +30,27 @@ protected:
         return traits_type::not_eof(c);
     }
 
+    // A block at least as large as the buffer goes out directly, instead of
+    // being copied through it.
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        if (n < static_cast<std::streamsize>(sizeof buffer_)) return std::streambuf::xsputn(s, n);
+        if (!drain() || !writeAll({s, static_cast<std::size_t>(n)})) return 0;
+        return n;
+    }
+
     int sync() override { return drain() ? 0 : -1; }
 
 private:
-    // Writes out the buffer. False once a write has failed for a reason
-    // other than a gone reader; from then on nothing more is written.
+    // Writes out the buffer.
     bool drain() {
-        std::string_view data(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+        const std::string_view data(pbase(), static_cast<std::size_t>(pptr() - pbase()));
         setp(buffer_, buffer_ + sizeof buffer_);
+        return writeAll(data);
+    }
+
+    // False once a write has failed for a reason other than a gone reader;
+    // from then on nothing more is written.
+    bool writeAll(std::string_view data) {
         while (!data.empty() && !readerGone_ && !error_) {
             StandardOutputWrite write = writeStandardOutputOnce(data);
             if (write.readerGone) {

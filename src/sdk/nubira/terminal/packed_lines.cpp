@@ -1,11 +1,11 @@
 #include "sdk/nubira/terminal/packed_lines.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
+#include "sdk/common/encoding/packed_hex.h"
 #include "sdk/common/encoding/words.h"
 
 namespace terminal {
@@ -38,76 +38,7 @@ std::size_t takeNumber(const char*& p) {
     }
 }
 
-using encoding::byteHighBits;
-using encoding::byteOnes;
 using encoding::loadWord;
-
-// The high bit of each byte of word that lies from lo to hi; every byte must
-// be below 0x80.
-std::uint64_t within(std::uint64_t word, unsigned lo, unsigned hi) {
-    return (word + byteOnes * (0x80 - lo)) & ~(word + byteOnes * (0x7F - hi)) & byteHighBits;
-}
-
-// Eight lowercase hexadecimal digits into four bytes, the first digit in the
-// high half of the first byte; false when one is not such a digit.
-bool packEight(const char* digits, char* out) {
-    const std::uint64_t word = loadWord(digits);
-    if (word & byteHighBits || (within(word, '0', '9') | within(word, 'a', 'f')) != byteHighBits) return false;
-    // Bit 6 is set in letters only.
-    const std::uint64_t nibbles = (word & byteOnes * 0x0F) + (word >> 6 & byteOnes) * 9;
-    std::uint64_t pairs = (nibbles << 4 | nibbles >> 8) & 0x00FF00FF00FF00FF;
-    pairs = (pairs | pairs >> 8) & 0x0000FFFF0000FFFF;
-    encoding::storeWordOf(out, static_cast<std::uint32_t>(pairs | pairs >> 16));
-    return true;
-}
-
-// The reverse of packEight.
-void unpackEight(const char* packed, char* digits) {
-    std::uint64_t pairs = encoding::loadWordOf<std::uint32_t>(packed);
-    pairs = (pairs | pairs << 16) & 0x0000FFFF0000FFFF;
-    pairs = (pairs | pairs << 8) & 0x00FF00FF00FF00FF;
-    const std::uint64_t nibbles = (pairs >> 4 & 0x000F000F000F000F) | (pairs & 0x000F000F000F000F) << 8;
-    const std::uint64_t letters = (nibbles + byteOnes * 0x76) >> 7 & byteOnes;
-    encoding::storeWordOf(digits, nibbles + byteOnes * '0' + letters * ('a' - '0' - 10));
-}
-
-constexpr auto nibbles = [] {
-    std::array<signed char, 256> table{};
-    table.fill(-1);
-    for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
-    for (int c = 'a'; c <= 'f'; ++c) table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - 'a' + 10);
-    return table;
-}();
-
-int nibbleOf(char c) { return nibbles[static_cast<unsigned char>(c)]; }
-
-// Writes digits two to a byte and returns the end; null (having written
-// garbage) when one of them is not a lowercase hexadecimal digit.
-char* putHex(char* p, std::string_view digits) {
-    std::size_t i = 0;
-    for (; i + 8 <= digits.size(); i += 8, p += 4) {
-        if (!packEight(digits.data() + i, p)) return nullptr;
-    }
-    for (; i < digits.size(); i += 2) {
-        const int high = nibbleOf(digits[i]);
-        const int low = i + 1 < digits.size() ? nibbleOf(digits[i + 1]) : 0;
-        if ((high | low) < 0) return nullptr;
-        *p++ = static_cast<char>(high << 4 | low);
-    }
-    return p;
-}
-
-const char* takeHex(const char* p, std::size_t count, char* out) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8, p += 4) unpackEight(p, out + i);
-    for (; i < count; i += 2) {
-        const auto byte = static_cast<unsigned char>(*p++);
-        out[i] = digits[byte >> 4];
-        if (i + 1 < count) out[i + 1] = digits[byte & 0xF];
-    }
-    return p;
-}
 
 // How many leading bytes a and b share, eight at a time.
 std::size_t sharedPrefix(std::string_view a, std::string_view b) {
@@ -154,28 +85,30 @@ void PackedLines::add(std::span<const std::string_view> cells, std::span<const s
     Block& block = blocks_.back();
     char* p = putNumber(block.bytes.get() + block.size, cells.size());
     if (above_.size() < cells.size()) above_.resize(cells.size());
+    // Kept in locals: the bytes written below could otherwise be any of the
+    // members, which would be read again after each write.
+    Column* const above = above_.data();
     for (std::size_t c = 0; c < cells.size(); ++c) {
         const std::string_view cell = cells[c];
-        Column& above = above_[c];
-        const std::size_t shared = sharedPrefix(cell, above.text());
+        const std::size_t shared = sharedPrefix(cell, above[c].text());
         const std::string_view rest = cell.substr(shared);
-        const bool wide = widths[c] != cell.size();
+        const bool wide = !widths.empty() && widths[c] != cell.size();
         p = putNumber(p, shared);
         // The flags are in the first byte of the number, and do not change
         // how many bytes it takes.
         char* const flags = p;
         p = putNumber(p, rest.size() << flagBits | (wide ? wideFlag : 0) | hexFlag);
         if (wide) p = putNumber(p, widths[c]);
-        char* const packed = putHex(p, rest);
-        if (packed) {
+        char* const kept = above[c].keep(shared, rest.size());
+        if (rest.empty()) continue;
+        std::memcpy(kept, rest.data(), rest.size());
+        if (char* const packed = encoding::PackHex(p, rest)) {
             p = packed;
         } else {
             *flags = static_cast<char>(*flags & ~static_cast<char>(hexFlag));
             std::memcpy(p, rest.data(), rest.size());
             p += rest.size();
         }
-        char* const kept = above.keep(shared, rest.size());
-        if (!rest.empty()) std::memcpy(kept, rest.data(), rest.size());
     }
     block.size = static_cast<std::size_t>(p - block.bytes.get());
 }
@@ -197,22 +130,27 @@ bool PackedLines::take(Line& line) {
         cells_.resize(count);
         widths_.resize(count);
     }
+    // Kept in locals, as in add.
+    Column* const read = read_.data();
+    std::string_view* const cells = cells_.data();
+    std::size_t* const widths = widths_.data();
     for (std::size_t c = 0; c < count; ++c) {
         const std::size_t shared = takeNumber(p);
         const std::size_t header = takeNumber(p);
         const std::size_t rest = header >> flagBits;
-        widths_[c] = header & wideFlag ? takeNumber(p) : shared + rest;
-        char* const to = read_[c].keep(shared, rest);
+        widths[c] = header & wideFlag ? takeNumber(p) : shared + rest;
+        char* const to = read[c].keep(shared, rest);
+        cells[c] = read[c].text();
+        if (rest == 0) continue;
         if (header & hexFlag) {
-            p = takeHex(p, rest, to);
+            p = encoding::UnpackHex(p, rest, to);
         } else {
             encoding::copyInBlocks(to, p, rest);
             p += rest;
         }
-        cells_[c] = read_[c].text();
     }
     readAt_ = static_cast<std::size_t>(p - start);
-    line = {std::span(cells_.data(), count), std::span(widths_.data(), count)};
+    line = {std::span(cells, count), std::span(widths, count)};
     return true;
 }
 

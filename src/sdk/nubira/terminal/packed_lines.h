@@ -16,7 +16,8 @@ namespace terminal {
 
 class PackedLines {
 public:
-    // Adds a line: its cells and the columns each takes on a terminal.
+    // Adds a line: its cells and the columns each takes on a terminal, or no
+    // widths when each cell is as wide as it is long.
     void add(std::span<const std::string_view> cells, std::span<const std::size_t> widths);
 
     // A line read back. Its cells last until the next call of take; the

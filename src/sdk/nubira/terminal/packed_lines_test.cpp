@@ -40,25 +40,20 @@ TEST(PackedLines, GivesBackEveryCellAndWidth) {
         {{big, big + "y"}, {big.size(), big.size() + 1}},
         {{}, {}},
         {{"after", "the", "big", "ones"}, {5, 3, 3, 4}},
+        // Digits packed in blocks, and text that only looks like digits.
+        {{"0123456789abcdef0123456789abcdef", "0123456789abcdef0", "01234567", "012345678g"}, {32, 17, 8, 10}},
+        {{"0123456789abcdef0123456789abcdeF", "0123456789abcdef", "0123456789abcde\x7f", "ffffffff"}, {32, 16, 16, 8}},
     };
     EXPECT_EQ(roundTrip(lines), lines);
 }
 
-TEST(PackedLines, GivesBackTextThatOnlyLooksHexadecimal) {
-    // Digits are packed eight at a time: texts of lengths around eight, and
-    // a byte just outside a range of digits at each place in a word.
-    const std::vector<std::string> texts = {
-        "0123456", "01234567", "012345678", "0123456789abcdef", "fedcba9876543210f", "0123456789abcdef0123456789abcdef",
-        "/1234567", "0123456:", "012345`7", "0123g567", "0123A567", "01234\xc3\xa9" "67", "\x80" "1234567",
-        "0123456789abcdeg", "0123456789abcde\x7f", "9999999999999999", "aaaaaaaaaaaaaaaa", "ffffffff00000000",
-    };
-    std::vector<Line> lines;
-    for (const std::string& text : texts) {
-        // An empty cell between them, so that no text shares bytes with the one before.
-        lines.push_back({{text, "x"}, {text.size(), 1}});
-        lines.push_back({{""}, {0}});
-    }
-    EXPECT_EQ(roundTrip(lines), lines);
+TEST(PackedLines, NoWidthsMeansAsWideAsLong) {
+    terminal::PackedLines packed;
+    const std::vector<std::string_view> cells = {"cluster-1", "", "Jürgen"};
+    packed.add(cells, {});
+    terminal::PackedLines::Line line;
+    ASSERT_TRUE(packed.take(line));
+    EXPECT_EQ(std::vector<std::size_t>(line.widths.begin(), line.widths.end()), (std::vector<std::size_t>{9, 0, 7}));
 }
 
 TEST(PackedLines, ReadingToTheEndForgetsTheLines) {

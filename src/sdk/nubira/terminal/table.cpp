@@ -43,10 +43,10 @@ std::size_t widthWithoutColor(std::string_view text) {
 using encoding::byteOnes;
 using encoding::loadWord;
 
-// Whether all eight bytes of word are printable ASCII (0x20 to 0x7E).
-bool printableWord(std::uint64_t word) {
-    // Bytes below 0x20, and bytes from 0x7F on, set their high bit.
-    return ((((word - byteOnes * 0x20) & ~word) | ((word + byteOnes) | word)) & encoding::byteHighBits) == 0;
+// The high bit of each byte of word that is not printable ASCII (0x20 to
+// 0x7E).
+std::uint64_t unprintable(std::uint64_t word) {
+    return (((word - byteOnes * 0x20) & ~word) | ((word + byteOnes) | word)) & encoding::byteHighBits;
 }
 
 bool printableByte(char c) { return static_cast<unsigned char>(c) - 0x20u < 0x5Fu; }
@@ -55,22 +55,27 @@ bool printableByte(char c) { return static_cast<unsigned char>(c) - 0x20u < 0x5F
 // time up to the first word that holds another byte.
 std::size_t printableAsciiRun(std::string_view text) {
     std::size_t i = 0;
-    while (i + 8 <= text.size() && printableWord(loadWord(text.data() + i))) i += 8;
+    while (i + 8 <= text.size() && unprintable(loadWord(text.data() + i)) == 0) i += 8;
     while (i < text.size() && printableByte(text[i])) ++i;
     return i;
 }
 
-// Whether every byte of text is printable ASCII: such a text holds no line
-// break and nothing to escape, and is as wide as it is long.
-bool printableAscii(std::string_view text) {
-    const std::size_t n = text.size();
-    // A short text is filled up with spaces.
-    if (n < 8) return printableWord(encoding::loadShortWord(text.data(), n) | (byteOnes * ' ' & encoding::bytesFrom(n)));
-    for (std::size_t i = 0; i + 8 < n; i += 8) {
-        if (!printableWord(loadWord(text.data() + i))) return false;
+// Whether every byte of the cells is printable ASCII: such a cell holds no
+// line break and nothing to escape, and is as wide as it is long.
+bool printableAscii(std::span<const std::string_view> cells) {
+    std::uint64_t found = 0;
+    for (std::string_view cell : cells) {
+        const std::size_t n = cell.size();
+        if (n < 8) {
+            // A short cell is filled up with spaces.
+            found |= unprintable(encoding::loadShortWord(cell.data(), n) | (byteOnes * ' ' & encoding::bytesFrom(n)));
+            continue;
+        }
+        for (std::size_t i = 0; i + 8 < n; i += 8) found |= unprintable(loadWord(cell.data() + i));
+        // The last word may overlap the one before it.
+        found |= unprintable(loadWord(cell.data() + n - 8));
     }
-    // The last word may overlap the one before it.
-    return printableWord(loadWord(text.data() + n - 8));
+    return found == 0;
 }
 
 // Whether text has a byte that may start a control character: below 0x20,
@@ -142,13 +147,11 @@ PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> he
 
 void PrintableTable::Add(std::span<const std::string_view> cells) {
     // The usual row: printable ASCII only, kept as it is.
-    if (!cells.empty() && std::all_of(cells.begin(), cells.end(), printableAscii)) {
-        widths.resize(cells.size());
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            widths[c] = cells[c].size();
-            if (c < maxSizes.size()) maxSizes[c] = std::max(maxSizes[c], widths[c]);
+    if (!cells.empty() && printableAscii(cells)) {
+        for (std::size_t c = 0; c < std::min(cells.size(), maxSizes.size()); ++c) {
+            maxSizes[c] = std::max(maxSizes[c], cells[c].size());
         }
-        return pending.add(cells, widths);
+        return pending.add(cells, {});
     }
     // A row of single-line cells is one line.
     const auto multiLine = [](std::string_view c) { return c.find('\n') != std::string_view::npos; };
@@ -188,14 +191,17 @@ void PrintableTable::addLine(std::span<const std::string_view> cells) {
     pending.add(shown, widths);
 }
 
-std::size_t PrintableTable::spacesAfter(std::size_t width, std::size_t column) const {
-    // The last column is not filled.
-    const std::size_t fill = column + 1 < headers.size() && maxSizes[column] > width ? maxSizes[column] - width : 0;
-    return fill + 3;
-}
-
 void PrintableTable::Print() {
     for (std::size_t c = 0; c < headers.size(); ++c) maxSizes[c] = std::max(maxSizes[c], VisibleWidth(headers[c]));
+    // Kept in locals: the bytes written below could otherwise be any of the
+    // members, which would be read again after each write.
+    const std::size_t* const widest = maxSizes.data();
+    const std::size_t filled = headers.empty() ? 0 : headers.size() - 1;
+    // The spaces after a cell: those that fill it to its column's width (the
+    // last column is not filled), and three between columns.
+    const auto spacesAfter = [widest, filled](std::size_t width, std::size_t column) {
+        return (column < filled && widest[column] > width ? widest[column] - width : 0) + 3;
+    };
 
     BlockWriter out(writer);
     if (!headerPrinted) {
@@ -211,12 +217,10 @@ void PrintableTable::Print() {
     // The first cell of each line is coloured.
     const ColorSequences first = TableContentHeaderSequences();
     // What a line takes besides its cells and three spaces after each: the
-    // colour, the fill up to each column's width, the line break.
-    std::size_t besidesCells = first.start.size() + first.end.size() + 1;
+    // colour, the fill up to each column's width, the line break, and the
+    // sixteen bytes that copying sixteen at a time may write past the line.
+    std::size_t besidesCells = first.start.size() + first.end.size() + 1 + 16;
     for (std::size_t width : maxSizes) besidesCells += width;
-    // Cells and spaces are copied sixteen bytes at a time, which may write
-    // as many past the line.
-    besidesCells += 16;
     static_assert(PackedLines::readablePastCells >= 16);
     PackedLines::Line line;
     while (pending.take(line)) {

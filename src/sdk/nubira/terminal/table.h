@@ -38,9 +38,6 @@ public:
 
 private:
     void addLine(std::span<const std::string_view> cells);
-    // The spaces after a cell of the given width: those that fill it to its
-    // column's width and those between columns.
-    std::size_t spacesAfter(std::size_t width, std::size_t column) const;
 
     std::ostream& writer;
     std::vector<std::string> headers;
