@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "sdk/common/encoding/packed_hex.h"
+#include "sdk/common/encoding/printable_ascii.h"
 #include "sdk/common/encoding/words.h"
 
 namespace terminal {
@@ -75,6 +76,12 @@ char* PackedLines::Column::keep(std::size_t shared, std::size_t rest) {
 }
 
 void PackedLines::add(std::span<const std::string_view> cells, std::span<const std::size_t> widths) {
+    write(cells, widths, false);
+}
+
+bool PackedLines::addPlain(std::span<const std::string_view> cells) { return write(cells, {}, true); }
+
+bool PackedLines::write(std::span<const std::string_view> cells, std::span<const std::size_t> widths, bool plain) {
     std::size_t worst = maxNumberBytes;
     for (std::string_view cell : cells) worst += 3 * maxNumberBytes + cell.size();
     if (blocks_.empty() || blocks_.back().capacity - blocks_.back().size < worst) {
@@ -85,20 +92,26 @@ void PackedLines::add(std::span<const std::string_view> cells, std::span<const s
     Block& block = blocks_.back();
     char* p = putNumber(block.bytes.get() + block.size, cells.size());
     if (above_.size() < cells.size()) above_.resize(cells.size());
-    // Kept in locals: the bytes written below could otherwise be any of the
+    // Kept in a local: the bytes written below could otherwise be any of the
     // members, which would be read again after each write.
     Column* const above = above_.data();
+    std::uint64_t unprintable = 0;
     for (std::size_t c = 0; c < cells.size(); ++c) {
         const std::string_view cell = cells[c];
         const std::size_t shared = sharedPrefix(cell, above[c].text());
         const std::string_view rest = cell.substr(shared);
-        const bool wide = !widths.empty() && widths[c] != cell.size();
+        // Only the bytes after those shared with a plain cell above need
+        // looking at.
+        const std::string_view unchecked = above[c].plain ? rest : cell;
+        if (plain && !unchecked.empty()) unprintable |= encoding::unprintableBytesIn(unchecked);
+        const bool wide = !plain && widths[c] != cell.size();
         p = putNumber(p, shared);
         // The flags are in the first byte of the number, and do not change
         // how many bytes it takes.
         char* const flags = p;
         p = putNumber(p, rest.size() << flagBits | (wide ? wideFlag : 0) | hexFlag);
         if (wide) p = putNumber(p, widths[c]);
+        above[c].plain = plain;
         char* const kept = above[c].keep(shared, rest.size());
         if (rest.empty()) continue;
         std::memcpy(kept, rest.data(), rest.size());
@@ -110,7 +123,14 @@ void PackedLines::add(std::span<const std::string_view> cells, std::span<const s
             p += rest.size();
         }
     }
+    if (unprintable != 0) {
+        // The line is not kept, but the cells above are partly its own: the
+        // next line is told apart from nothing.
+        for (Column& column : above_) column.clear();
+        return false;
+    }
     block.size = static_cast<std::size_t>(p - block.bytes.get());
+    return true;
 }
 
 bool PackedLines::take(Line& line) {

@@ -16,9 +16,11 @@ namespace terminal {
 
 class PackedLines {
 public:
-    // Adds a line: its cells and the columns each takes on a terminal, or no
-    // widths when each cell is as wide as it is long.
+    // Adds a line: its cells and the columns each takes on a terminal.
     void add(std::span<const std::string_view> cells, std::span<const std::size_t> widths);
+    // Adds a line whose cells are printable ASCII only, each as wide as it is
+    // long; false, adding nothing, when a cell holds another byte.
+    bool addPlain(std::span<const std::string_view> cells);
 
     // A line read back. Its cells last until the next call of take; the
     // bytes after each cell can be read up to readablePastCells of them.
@@ -37,6 +39,12 @@ private:
     class Column {
     public:
         std::string_view text() const { return {bytes_.get(), size_}; }
+        // Whether the text is known to be printable ASCII only.
+        bool plain = false;
+        void clear() {
+            size_ = 0;
+            plain = false;
+        }
         // Keeps the first `shared` bytes and makes room for `rest` more;
         // returns where they go.
         char* keep(std::size_t shared, std::size_t rest);
@@ -52,6 +60,10 @@ private:
         std::size_t size = 0;
         std::size_t capacity = 0;
     };
+    // Writes a line. A plain one, which has no widths, is looked at for
+    // bytes other than printable ASCII as it is written, and is not kept when
+    // it has one.
+    bool write(std::span<const std::string_view> cells, std::span<const std::size_t> widths, bool plain);
     void forget();
 
     std::vector<Block> blocks_;

@@ -47,13 +47,43 @@ TEST(PackedLines, GivesBackEveryCellAndWidth) {
     EXPECT_EQ(roundTrip(lines), lines);
 }
 
-TEST(PackedLines, NoWidthsMeansAsWideAsLong) {
+// A plain line is taken only when every byte of it is printable ASCII,
+// also the bytes a cell shares with a cell above that was not plain.
+TEST(PackedLines, PlainLinesArePrintableAsciiOnly) {
     terminal::PackedLines packed;
-    const std::vector<std::string_view> cells = {"cluster-1", "", "Jürgen"};
-    packed.add(cells, {});
+    const std::vector<std::size_t> widths = {6, 6};
+    packed.add(std::vector<std::string_view>{"J\xc3\xbcrgen", "ab\ncd"}, widths);
+    struct Case {
+        std::vector<std::string_view> cells;
+        bool plain;
+    };
+    const std::vector<Case> cases = {
+        {{"J\xc3\xbcrgen2", "ab"}, false},  // shares the non-ASCII bytes above
+        {{"Jurgen", "ab\ncd2"}, false},      // shares the line break above
+        {{"Jurgen", "ab"}, true},
+        {{"Jurgen2", "ab\x7f"}, false},
+        {{"Jurgen3", "a\x1f"}, false},
+        {{"Jurgen4", "ab~ 0123456789abcdef!"}, true},
+        {{"Jurgen4", "ab~ 0123456789abcdef!\x80"}, false},
+        {{"", "ab~ 0123456789abcdef!\t"}, false},
+        {{"", ""}, true},
+    };
+    std::vector<std::vector<std::string_view>> added;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.cells));
+        EXPECT_EQ(packed.addPlain(c.cells), c.plain);
+        if (c.plain) added.push_back(c.cells);
+    }
     terminal::PackedLines::Line line;
     ASSERT_TRUE(packed.take(line));
-    EXPECT_EQ(std::vector<std::size_t>(line.widths.begin(), line.widths.end()), (std::vector<std::size_t>{9, 0, 7}));
+    for (const auto& cells : added) {
+        ASSERT_TRUE(packed.take(line));
+        EXPECT_EQ(std::vector<std::string_view>(line.cells.begin(), line.cells.end()), cells);
+        std::vector<std::size_t> sizes;
+        for (std::string_view cell : cells) sizes.push_back(cell.size());
+        EXPECT_EQ(std::vector<std::size_t>(line.widths.begin(), line.widths.end()), sizes);
+    }
+    EXPECT_FALSE(packed.take(line));
 }
 
 TEST(PackedLines, ReadingToTheEndForgetsTheLines) {

@@ -7,6 +7,7 @@
 
 #include "sdk/common/encoding/control_characters.h"
 #include "sdk/common/encoding/utf8.h"
+#include "sdk/common/encoding/printable_ascii.h"
 #include "sdk/common/encoding/words.h"
 #include "sdk/nubira/terminal/color.h"
 
@@ -40,48 +41,10 @@ std::size_t widthWithoutColor(std::string_view text) {
     return width;
 }
 
-using encoding::byteOnes;
-using encoding::loadWord;
-
-// The high bit of each byte of word that is not printable ASCII (0x20 to
-// 0x7E).
-std::uint64_t unprintable(std::uint64_t word) {
-    return (((word - byteOnes * 0x20) & ~word) | ((word + byteOnes) | word)) & encoding::byteHighBits;
-}
-
-bool printableByte(char c) { return static_cast<unsigned char>(c) - 0x20u < 0x5Fu; }
-
-// How many leading bytes of text are printable ASCII, found eight bytes at a
-// time up to the first word that holds another byte.
-std::size_t printableAsciiRun(std::string_view text) {
-    std::size_t i = 0;
-    while (i + 8 <= text.size() && unprintable(loadWord(text.data() + i)) == 0) i += 8;
-    while (i < text.size() && printableByte(text[i])) ++i;
-    return i;
-}
-
-// Whether every byte of the cells is printable ASCII: such a cell holds no
-// line break and nothing to escape, and is as wide as it is long.
-bool printableAscii(std::span<const std::string_view> cells) {
-    std::uint64_t found = 0;
-    for (std::string_view cell : cells) {
-        const std::size_t n = cell.size();
-        if (n < 8) {
-            // A short cell is filled up with spaces.
-            found |= unprintable(encoding::loadShortWord(cell.data(), n) | (byteOnes * ' ' & encoding::bytesFrom(n)));
-            continue;
-        }
-        for (std::size_t i = 0; i + 8 < n; i += 8) found |= unprintable(loadWord(cell.data() + i));
-        // The last word may overlap the one before it.
-        found |= unprintable(loadWord(cell.data() + n - 8));
-    }
-    return found == 0;
-}
-
 // Whether text has a byte that may start a control character: below 0x20,
 // 0x7F, or 0xC2 (which starts U+0080..U+009F).
 bool mayHoldControls(std::string_view text) {
-    return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(printableAsciiRun(text)), text.end(), [](char ch) {
+    return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(encoding::PrintableAsciiRun(text)), text.end(), [](char ch) {
         const auto c = static_cast<unsigned char>(ch);
         return c < 0x20 || c == 0x7F || c == 0xC2;
     });
@@ -147,11 +110,11 @@ PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> he
 
 void PrintableTable::Add(std::span<const std::string_view> cells) {
     // The usual row: printable ASCII only, kept as it is.
-    if (!cells.empty() && printableAscii(cells)) {
+    if (!cells.empty() && pending.addPlain(cells)) {
         for (std::size_t c = 0; c < std::min(cells.size(), maxSizes.size()); ++c) {
             maxSizes[c] = std::max(maxSizes[c], cells[c].size());
         }
-        return pending.add(cells, {});
+        return;
     }
     // A row of single-line cells is one line.
     const auto multiLine = [](std::string_view c) { return c.find('\n') != std::string_view::npos; };

@@ -65,6 +65,17 @@ TEST(Table, WideCellsAreFilledByVisibleWidth) {
               "z      w   \n");
 }
 
+// A cell that shares its non-ASCII start with the cell above it is measured
+// as a whole, like the one above.
+TEST(Table, CellsSharingNonAsciiWithTheCellAboveAreMeasured) {
+    terminal::SetColorsEnabled(false);
+    EXPECT_EQ(printed({"A", "B"}, {{"J\xc3\xbcrgen", "1"}, {"J\xc3\xbcrgen22", "2"}, {"x", "3"}}),
+              "A          B   \n"
+              "J\xc3\xbcrgen     1   \n"
+              "J\xc3\xbcrgen22   2   \n"
+              "x          3   \n");
+}
+
 // Cells hold names from the service: an escape sequence in one must not
 // reach the terminal, and the columns count the escaped form that is shown.
 TEST(Table, ControlCharactersInCellsAreShownEscaped) {

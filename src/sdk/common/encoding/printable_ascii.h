@@ -1,0 +1,40 @@
+#pragma once
+
+// Printable ASCII (0x20 to 0x7E): text made only of it holds no line break
+// and nothing to escape, and is as wide on a terminal as it is long. Found
+// eight bytes at a time.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "sdk/common/encoding/words.h"
+
+namespace encoding {
+
+// The high bit of each byte of word that is not printable ASCII.
+inline std::uint64_t unprintableBytesOf(std::uint64_t word) {
+    // Bytes below 0x20, and bytes from 0x7F on, set their high bit.
+    return (((word - byteOnes * 0x20) & ~word) | ((word + byteOnes) | word)) & byteHighBits;
+}
+
+// Not zero when text holds a byte that is not printable ASCII.
+inline std::uint64_t unprintableBytesIn(std::string_view text) {
+    const std::size_t n = text.size();
+    // A short text is filled up with spaces.
+    if (n < 8) return unprintableBytesOf(loadShortWord(text.data(), n) | (byteOnes * ' ' & bytesFrom(n)));
+    std::uint64_t found = 0;
+    for (std::size_t i = 0; i + 8 < n; i += 8) found |= unprintableBytesOf(loadWord(text.data() + i));
+    // The last word may overlap the one before it.
+    return found | unprintableBytesOf(loadWord(text.data() + n - 8));
+}
+
+// How many leading bytes of text are printable ASCII.
+inline std::size_t PrintableAsciiRun(std::string_view text) {
+    std::size_t i = 0;
+    while (i + 8 <= text.size() && unprintableBytesOf(loadWord(text.data() + i)) == 0) i += 8;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) - 0x20u < 0x5Fu) ++i;
+    return i;
+}
+
+}  // namespace encoding
