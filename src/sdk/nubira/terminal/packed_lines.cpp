@@ -154,10 +154,12 @@ bool PackedLines::take(Line& line) {
     Column* const read = read_.data();
     std::string_view* const cells = cells_.data();
     std::size_t* const widths = widths_.data();
+    std::size_t bytes = 0;
     for (std::size_t c = 0; c < count; ++c) {
         const std::size_t shared = takeNumber(p);
         const std::size_t header = takeNumber(p);
         const std::size_t rest = header >> flagBits;
+        bytes += shared + rest;
         widths[c] = header & wideFlag ? takeNumber(p) : shared + rest;
         char* const to = read[c].keep(shared, rest);
         cells[c] = read[c].text();
@@ -170,7 +172,7 @@ bool PackedLines::take(Line& line) {
         }
     }
     readAt_ = static_cast<std::size_t>(p - start);
-    line = {std::span(cells, count), std::span(widths, count)};
+    line = {std::span(cells, count), std::span(widths, count), bytes};
     return true;
 }
 

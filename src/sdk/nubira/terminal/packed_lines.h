@@ -28,6 +28,7 @@ public:
     struct Line {
         std::span<const std::string_view> cells;
         std::span<const std::size_t> widths;
+        std::size_t bytes = 0;  // of all its cells
     };
     // Reads the next line in the order added; false when there is none left,
     // and then the lines are forgotten. Memory goes as the lines are read.

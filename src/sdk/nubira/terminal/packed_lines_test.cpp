@@ -21,6 +21,9 @@ std::vector<Line> roundTrip(const std::vector<Line>& lines) {
     terminal::PackedLines::Line line;
     while (packed.take(line)) {
         out.push_back({{line.cells.begin(), line.cells.end()}, {line.widths.begin(), line.widths.end()}});
+        std::size_t bytes = 0;
+        for (std::string_view cell : line.cells) bytes += cell.size();
+        EXPECT_EQ(line.bytes, bytes);
     }
     return out;
 }

@@ -187,9 +187,7 @@ void PrintableTable::Print() {
     static_assert(PackedLines::readablePastCells >= 16);
     PackedLines::Line line;
     while (pending.take(line)) {
-        std::size_t size = besidesCells;
-        for (std::string_view cell : line.cells) size += cell.size() + 3;
-        char* p = out.room(size);
+        char* p = out.room(besidesCells + line.bytes + 3 * line.cells.size());
         for (std::size_t c = 0; c < line.cells.size(); ++c) {
             const std::string_view cell = line.cells[c];
             if (c == 0) {
