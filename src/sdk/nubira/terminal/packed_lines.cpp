@@ -41,6 +41,17 @@ std::size_t takeNumber(const char*& p) {
 
 using encoding::loadWord;
 
+// Copies the bytes of a cell that differ from the cell above; the usual
+// single byte without a call of memcpy.
+char* copyRest(char* to, std::string_view rest) {
+    if (rest.size() == 1) {
+        *to = rest.front();
+    } else {
+        std::memcpy(to, rest.data(), rest.size());
+    }
+    return to + rest.size();
+}
+
 // How many leading bytes a and b share, eight at a time.
 std::size_t sharedPrefix(std::string_view a, std::string_view b) {
     const std::size_t n = std::min(a.size(), b.size());
@@ -114,13 +125,14 @@ bool PackedLines::write(std::span<const std::string_view> cells, std::span<const
         above[c].plain = plain;
         char* const kept = above[c].keep(shared, rest.size());
         if (rest.empty()) continue;
-        std::memcpy(kept, rest.data(), rest.size());
-        if (char* const packed = encoding::PackHex(p, rest)) {
+        copyRest(kept, rest);
+        // A single byte is kept as it is: packed, a digit takes a byte too.
+        char* const packed = rest.size() > 1 ? encoding::PackHex(p, rest) : nullptr;
+        if (packed) {
             p = packed;
         } else {
             *flags = static_cast<char>(*flags & ~static_cast<char>(hexFlag));
-            std::memcpy(p, rest.data(), rest.size());
-            p += rest.size();
+            p = copyRest(p, rest);
         }
     }
     if (unprintable != 0) {
