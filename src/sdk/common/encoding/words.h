@@ -1,7 +1,7 @@
 #pragma once
 
-// Text read eight bytes at a time, as one number whose lowest byte is the
-// first, on any machine.
+// Text handled a word at a time: read eight bytes as one number whose lowest
+// byte is the first, on any machine, or copied sixteen at a time.
 
 #include <bit>
 #include <cstddef>

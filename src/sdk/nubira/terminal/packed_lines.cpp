@@ -64,7 +64,8 @@ std::size_t sharedPrefix(std::string_view a, std::string_view b) {
     }
     std::size_t i = 0;
     for (; i + 8 < n; i += 8) {
-        if (const std::uint64_t differ = loadWord(a.data() + i) ^ loadWord(b.data() + i)) return firstDifference(i, differ);
+        const std::uint64_t differ = loadWord(a.data() + i) ^ loadWord(b.data() + i);
+        if (differ != 0) return firstDifference(i, differ);
     }
     // The last word may overlap the one before, whose bytes are the same.
     const std::uint64_t differ = loadWord(a.data() + n - 8) ^ loadWord(b.data() + n - 8);

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "sdk/common/encoding/control_characters.h"
-#include "sdk/common/encoding/utf8.h"
 #include "sdk/common/encoding/printable_ascii.h"
+#include "sdk/common/encoding/utf8.h"
 #include "sdk/common/encoding/words.h"
 #include "sdk/nubira/terminal/color.h"
 
@@ -21,9 +21,7 @@ std::size_t widthWithoutColor(std::string_view text) {
     while (i < text.size()) {
         // Runs of ASCII, the usual text, are counted eight bytes at a time.
         if (i + 8 <= text.size()) {
-            std::uint64_t word;
-            std::memcpy(&word, text.data() + i, 8);
-            if ((word & 0x8080808080808080) == 0) {
+            if ((encoding::loadWord(text.data() + i) & encoding::byteHighBits) == 0) {
                 width += 8;
                 i += 8;
                 continue;
@@ -44,7 +42,8 @@ std::size_t widthWithoutColor(std::string_view text) {
 // Whether text has a byte that may start a control character: below 0x20,
 // 0x7F, or 0xC2 (which starts U+0080..U+009F).
 bool mayHoldControls(std::string_view text) {
-    return std::any_of(text.begin() + static_cast<std::ptrdiff_t>(encoding::PrintableAsciiRun(text)), text.end(), [](char ch) {
+    const std::string_view after = text.substr(encoding::PrintableAsciiRun(text));
+    return std::any_of(after.begin(), after.end(), [](char ch) {
         const auto c = static_cast<unsigned char>(ch);
         return c < 0x20 || c == 0x7F || c == 0xC2;
     });
