@@ -73,7 +73,7 @@ private:
     void read(Cursor& cursor) override {
         resetDecoded(item_);
         hadError_ = ctx_.error.has_value();
-        if constexpr (Record<T>) Codec<T>::read(cursor, item_, ctx_, keep_);
+        if constexpr (Record<T>) Codec<T>::readElement(cursor, item_, ctx_, keep_);
         else Codec<T>::read(cursor, item_, ctx_);
     }
     void accept() override { each_(item_); }

@@ -71,6 +71,13 @@ constexpr std::tuple<F...> fields(F... f) {
 template <class T>
 concept Record = requires { jsonFields(static_cast<const T*>(nullptr)); };
 
+namespace detail {
+// A record's table of fields, one copy for every reader of the record (a
+// copy in each reader of a field would fill pages that every start relocates).
+template <class R>
+inline constexpr auto fieldTable = jsonFields(static_cast<const R*>(nullptr));
+}  // namespace detail
+
 // Some of a record's fields, by their place in its table. A reader told to
 // keep only these may leave the others empty; it still checks their types,
 // so that the outcome is the same.
@@ -274,7 +281,7 @@ constexpr auto wireNames = [] {
 
 template <class R, std::size_t I>
 void readFieldNumber(Cursor& c, R& record, DecodeContext& ctx) {
-    static constexpr auto table = jsonFields(static_cast<const R*>(nullptr));
+    static constexpr auto& table = detail::fieldTable<R>;
     readField(c, record, ctx, std::get<I>(table));
 }
 
@@ -295,7 +302,7 @@ void checkValue(Cursor& c, DecodeContext& ctx) {
 
 template <class R, std::size_t I>
 void checkFieldNumber(Cursor& c, R&, DecodeContext& ctx) {
-    static constexpr auto table = jsonFields(static_cast<const R*>(nullptr));
+    static constexpr auto& table = detail::fieldTable<R>;
     constexpr auto& f = std::get<I>(table);
     const bool hadError = ctx.error.has_value();
     checkValue<std::remove_cvref_t<decltype(std::declval<R&>().*f.member)>>(c, ctx);
@@ -314,14 +321,29 @@ void readFieldAt(Cursor& c, R& record, DecodeContext& ctx, std::size_t index, Fi
     (keep.has(index) ? readers : checkers)[index](c, record, ctx);
 }
 
+// Reads (or only checks) a text member's value when it is a string, here
+// rather than through two calls; false, reading nothing, for any other
+// value and member. A string gives no type error.
+template <class M>
+[[gnu::always_inline]] inline bool readText(Cursor& c, M& target, bool keep) {
+    if constexpr (std::is_same_v<M, std::string>) {
+        if (c.peek() != Value::Kind::String) return false;
+        if (keep) c.readString(target);
+        else c.skipString();
+        return true;
+    } else {
+        return false;
+    }
+}
+
 // Reads the members of a flat record for as long as their keys come in the
 // order of its table, each compared with a name known here; stops at the
 // end of the object (ended), or at a member whose key is another (pending:
 // its key is still to be read). next is the place after the field read last.
-template <class R, std::size_t... I>
+template <bool inlineTexts, class R, std::size_t... I>
 void readInOrder(Cursor& c, R& record, DecodeContext& ctx, FieldSet<R> keep, std::index_sequence<I...>,
                  bool& pending, bool& ended, std::size_t& next) {
-    static constexpr auto table = jsonFields(static_cast<const R*>(nullptr));
+    static constexpr auto& table = detail::fieldTable<R>;
     const auto step = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
         constexpr auto& f = std::get<J>(table);
         if constexpr ((f.flags & notOnWire) != 0) {
@@ -335,9 +357,12 @@ void readInOrder(Cursor& c, R& record, DecodeContext& ctx, FieldSet<R> keep, std
                 pending = true;
                 return false;
             }
+            next = J + 1;
+            if constexpr (inlineTexts) {
+                if (readText(c, record.*f.member, keep.has(J))) return true;
+            }
             if (keep.has(J)) readFieldNumber<R, J>(c, record, ctx);
             else checkFieldNumber<R, J>(c, record, ctx);
-            next = J + 1;
             return true;
         }
     };
@@ -541,7 +566,15 @@ struct Codec<R> {
         w.endObject();
     }
     static bool empty(const R&) { return false; }
-    static void read(Cursor& c, R& v, DecodeContext& ctx, FieldSet<R> keep = {}) {
+    static void read(Cursor& c, R& v, DecodeContext& ctx, FieldSet<R> keep = {}) { read<false>(c, v, ctx, keep); }
+    // The same with the texts of the usual record read inline, for the
+    // elements of long lists (inline everywhere, it would make every start
+    // map more code).
+    static void readElement(Cursor& c, R& v, DecodeContext& ctx, FieldSet<R> keep) { read<true>(c, v, ctx, keep); }
+
+private:
+    template <bool inlineTexts>
+    static void read(Cursor& c, R& v, DecodeContext& ctx, FieldSet<R> keep) {
         const Value::Kind kind = c.peek();
         if (detail::readNull(c, kind, v)) return;
         if (kind != Value::Kind::Object) return detail::mismatch(c, ctx, "object");
@@ -551,7 +584,7 @@ struct Codec<R> {
         bool pending = false, ended = false;
         c.beginObject();
         if constexpr (detail::isFlat<R>) {
-            detail::readInOrder(c, v, ctx, keep, std::make_index_sequence<detail::wireNames<R>.size()>(), pending,
+            detail::readInOrder<inlineTexts>(c, v, ctx, keep, std::make_index_sequence<detail::wireNames<R>.size()>(), pending,
                                 ended, next);
             if (ended) return;
         }
@@ -645,12 +678,12 @@ bool isOneOf(const Embedded<R, E>&, N R::*...) {
 // The fields of members, for a reader that need not keep the others.
 template <Record R, class... M>
 FieldSet<R> only(M R::*... members) {
-    static constexpr auto table = jsonFields(static_cast<const R*>(nullptr));
-    static_assert(std::tuple_size_v<decltype(table)> <= 64);
+    static constexpr auto& table = detail::fieldTable<R>;
+    static_assert(std::tuple_size_v<std::remove_cvref_t<decltype(table)>> <= 64);
     FieldSet<R> set{0};
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         ((set.bits |= detail::isOneOf(std::get<I>(table), members...) ? std::uint64_t{1} << I : 0), ...);
-    }(std::make_index_sequence<std::tuple_size_v<decltype(table)>>());
+    }(std::make_index_sequence<std::tuple_size_v<std::remove_cvref_t<decltype(table)>>>());
     return set;
 }
 
@@ -720,7 +753,9 @@ Status check(std::string_view text, Trailing trailing = Trailing::Reject) {
             cursor.beginArray();
             while (cursor.nextElement()) {
                 resetDecoded(item);
-                Codec<E>::read(cursor, item, ctx);
+                // Nothing is kept: a record's fields are only checked.
+                if constexpr (Record<E>) Codec<E>::readElement(cursor, item, ctx, FieldSet<E>{0});
+                else Codec<E>::read(cursor, item, ctx);
             }
         }
     } else {
