@@ -74,6 +74,9 @@ void samePiecesAsWhole(std::string_view text, std::size_t first, std::size_t sec
     std::vector<api::Cluster> whole;
     const Status wanted = json::decode(text, whole, json::Trailing::Ignore);
     kept(whole);
+    const Status checked = json::check<std::vector<api::Cluster>>(text, json::Trailing::Ignore);
+    FUZZ_CHECK(checked.has_value() == wanted.has_value() && (wanted || checked.error().message == wanted.error().message),
+               "checking a list gives what decoding it gives");
     std::vector<api::Cluster> got;
     json::ListReader<api::Cluster> reader(
         [&got](const api::Cluster& c) { got.push_back(c); },
