@@ -210,6 +210,25 @@ TEST(JsonDecode, SpecialBytesAtEveryOffset) {
     }
 }
 
+TEST(JsonEncode, EscapesAtEveryOffset) {
+    struct Case {
+        std::string raw;
+        std::string want;
+    };
+    const Case specials[] = {
+        {"\"", "\\\""}, {"\\", "\\\\"}, {"<", "\\u003c"}, {">", "\\u003e"}, {"&", "\\u0026"},
+        {"\n", "\\n"}, {"\x01", "\\u0001"}, {"\x7F", "\x7F"}, {"\xC3\xA9", "\xC3\xA9"},
+        {"\xFF", "\\ufffd"}, {"\xE2\x80\xA8", "\\u2028"},
+    };
+    for (const Case& c : specials) {
+        for (std::size_t before = 0; before < 34; ++before) {
+            SCOPED_TRACE(c.want + " after " + std::to_string(before));
+            const std::string head(before, 'a');
+            EXPECT_EQ(json::encode(head + c.raw + "bcdefghijklmnopq"), "\"" + head + c.want + "bcdefghijklmnopq\"");
+        }
+    }
+}
+
 TEST(JsonDecode, TrailingIgnoredWhenAsked) {
     std::vector<std::string> list;
     ASSERT_TRUE(json::decode(R"(["a"] garbage)", list, json::Trailing::Ignore));

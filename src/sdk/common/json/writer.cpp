@@ -1,8 +1,13 @@
 #include "sdk/common/json/writer.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "sdk/common/encoding/utf8.h"
 
@@ -26,6 +31,24 @@ constexpr auto plainByte = [] {
     return plain;
 }();
 
+// The end of the run of plain bytes from pos on: sixteen bytes at a time
+// where the processor has the instructions, since most text is plain.
+std::size_t plainRunEnd(std::string_view s, std::size_t pos) {
+#if defined(__SSE2__)
+    for (; pos + 16 <= s.size(); pos += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos));
+        const auto is = [bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+        // As signed bytes, those from 0x80 on are below 0x20 too.
+        const __m128i stops = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)), is('\x7F')), _mm_or_si128(is('"'), is('\\'))),
+            _mm_or_si128(_mm_or_si128(is('<'), is('>')), is('&')));
+        if (const int mask = _mm_movemask_epi8(stops)) return pos + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    }
+#endif
+    while (pos < s.size() && plainByte[static_cast<unsigned char>(s[pos])]) ++pos;
+    return pos;
+}
+
 }  // namespace
 
 void appendEscaped(std::string& out, std::string_view s) {
@@ -33,8 +56,7 @@ void appendEscaped(std::string& out, std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
         // Most text is a run of plain bytes, appended at once.
-        std::size_t run = i;
-        while (run < s.size() && plainByte[static_cast<unsigned char>(s[run])]) ++run;
+        const std::size_t run = plainRunEnd(s, i);
         if (run > i) {
             out.append(s.data() + i, run - i);
             i = run;
