@@ -10,36 +10,31 @@ namespace resources {
 namespace {
 
 Result<YamlLibrary> open() {
-    const std::string name = platform::yamlLibraryName;
-    const auto library = platform::SharedLibrary::open(name);
-    if (!library) return fail("cannot load the YAML library " + name + ": " + library.error());
-    YamlLibrary lib{};
-    const char* missing = nullptr;
-    const auto resolve = [&](const char* symbol, auto& target) {
-        if (!missing && !library->resolve(symbol, target)) missing = symbol;
-    };
-    resolve("yaml_parser_initialize", lib.parser_initialize);
-    resolve("yaml_parser_set_input_string", lib.parser_set_input_string);
-    resolve("yaml_parser_load", lib.parser_load);
-    resolve("yaml_parser_delete", lib.parser_delete);
-    resolve("yaml_document_initialize", lib.document_initialize);
-    resolve("yaml_document_delete", lib.document_delete);
-    resolve("yaml_document_get_node", lib.document_get_node);
-    resolve("yaml_document_get_root_node", lib.document_get_root_node);
-    resolve("yaml_document_add_scalar", lib.document_add_scalar);
-    resolve("yaml_document_add_sequence", lib.document_add_sequence);
-    resolve("yaml_document_add_mapping", lib.document_add_mapping);
-    resolve("yaml_document_append_sequence_item", lib.document_append_sequence_item);
-    resolve("yaml_document_append_mapping_pair", lib.document_append_mapping_pair);
-    resolve("yaml_emitter_initialize", lib.emitter_initialize);
-    resolve("yaml_emitter_set_output", lib.emitter_set_output);
-    resolve("yaml_emitter_set_unicode", lib.emitter_set_unicode);
-    resolve("yaml_emitter_set_width", lib.emitter_set_width);
-    resolve("yaml_emitter_dump", lib.emitter_dump);
-    resolve("yaml_emitter_close", lib.emitter_close);
-    resolve("yaml_emitter_delete", lib.emitter_delete);
-    if (missing) return fail("cannot load the YAML library " + name + ": it has no " + missing);
-    return lib;
+    auto loaded = platform::LoadFunctions<YamlLibrary>(
+        platform::yamlLibraryName, "the YAML library", [](auto& lib, const auto& resolve) {
+            resolve("yaml_parser_initialize", lib.parser_initialize);
+            resolve("yaml_parser_set_input_string", lib.parser_set_input_string);
+            resolve("yaml_parser_load", lib.parser_load);
+            resolve("yaml_parser_delete", lib.parser_delete);
+            resolve("yaml_document_initialize", lib.document_initialize);
+            resolve("yaml_document_delete", lib.document_delete);
+            resolve("yaml_document_get_node", lib.document_get_node);
+            resolve("yaml_document_get_root_node", lib.document_get_root_node);
+            resolve("yaml_document_add_scalar", lib.document_add_scalar);
+            resolve("yaml_document_add_sequence", lib.document_add_sequence);
+            resolve("yaml_document_add_mapping", lib.document_add_mapping);
+            resolve("yaml_document_append_sequence_item", lib.document_append_sequence_item);
+            resolve("yaml_document_append_mapping_pair", lib.document_append_mapping_pair);
+            resolve("yaml_emitter_initialize", lib.emitter_initialize);
+            resolve("yaml_emitter_set_output", lib.emitter_set_output);
+            resolve("yaml_emitter_set_unicode", lib.emitter_set_unicode);
+            resolve("yaml_emitter_set_width", lib.emitter_set_width);
+            resolve("yaml_emitter_dump", lib.emitter_dump);
+            resolve("yaml_emitter_close", lib.emitter_close);
+            resolve("yaml_emitter_delete", lib.emitter_delete);
+        });
+    if (!loaded) return fail(loaded.error());
+    return *loaded;
 }
 
 }  // namespace

@@ -10,30 +10,25 @@ namespace resources {
 namespace {
 
 Result<ZipLibrary> open() {
-    const std::string name = platform::zipLibraryName;
-    const auto library = platform::SharedLibrary::open(name);
-    if (!library) return fail("cannot load the zip library " + name + ": " + library.error());
-    ZipLibrary lib{};
-    const char* missing = nullptr;
-    const auto resolve = [&](const char* symbol, auto& target) {
-        if (!missing && !library->resolve(symbol, target)) missing = symbol;
-    };
-    resolve("zip_open", lib.open);
-    resolve("zip_discard", lib.discard);
-    resolve("zip_get_num_entries", lib.get_num_entries);
-    resolve("zip_stat_init", lib.stat_init);
-    resolve("zip_stat_index", lib.stat_index);
-    resolve("zip_file_get_external_attributes", lib.file_get_external_attributes);
-    resolve("zip_fopen_index", lib.fopen_index);
-    resolve("zip_fread", lib.fread);
-    resolve("zip_fclose", lib.fclose);
-    resolve("zip_get_error", lib.get_error);
-    resolve("zip_file_get_error", lib.file_get_error);
-    resolve("zip_error_init_with_code", lib.error_init_with_code);
-    resolve("zip_error_strerror", lib.error_strerror);
-    resolve("zip_error_fini", lib.error_fini);
-    if (missing) return fail("cannot load the zip library " + name + ": it has no " + missing);
-    return lib;
+    auto loaded = platform::LoadFunctions<ZipLibrary>(
+        platform::zipLibraryName, "the zip library", [](auto& lib, const auto& resolve) {
+            resolve("zip_open", lib.open);
+            resolve("zip_discard", lib.discard);
+            resolve("zip_get_num_entries", lib.get_num_entries);
+            resolve("zip_stat_init", lib.stat_init);
+            resolve("zip_stat_index", lib.stat_index);
+            resolve("zip_file_get_external_attributes", lib.file_get_external_attributes);
+            resolve("zip_fopen_index", lib.fopen_index);
+            resolve("zip_fread", lib.fread);
+            resolve("zip_fclose", lib.fclose);
+            resolve("zip_get_error", lib.get_error);
+            resolve("zip_file_get_error", lib.file_get_error);
+            resolve("zip_error_init_with_code", lib.error_init_with_code);
+            resolve("zip_error_strerror", lib.error_strerror);
+            resolve("zip_error_fini", lib.error_fini);
+        });
+    if (!loaded) return fail(loaded.error());
+    return *loaded;
 }
 
 }  // namespace

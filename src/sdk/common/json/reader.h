@@ -3,11 +3,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "sdk/common/encoding/words.h"
 #include "sdk/common/error.h"
 #include "sdk/common/json/value.h"
 
@@ -40,27 +40,21 @@ inline constexpr auto valueStarts = [] {
     return table;
 }();
 
-inline std::uint64_t load8(const char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    return word;
-}
-inline std::uint32_t load4(const char* p) {
-    std::uint32_t word;
-    std::memcpy(&word, p, 4);
-    return word;
-}
-
 // Whether the n bytes at p and q are the same: keys are short, so they are
 // compared here, in words that may overlap, rather than by a library call.
 [[gnu::always_inline]] inline bool sameBytes(const char* p, const char* q, std::size_t n) {
     if (n >= 8) {
+        using encoding::loadWord;
         for (std::size_t i = 0; i + 8 < n; i += 8) {
-            if (load8(p + i) != load8(q + i)) return false;
+            if (loadWord(p + i) != loadWord(q + i)) return false;
         }
-        return load8(p + n - 8) == load8(q + n - 8);
+        return loadWord(p + n - 8) == loadWord(q + n - 8);
     }
-    if (n >= 4) return load4(p) == load4(q) && load4(p + n - 4) == load4(q + n - 4);
+    if (n >= 4) {
+        using Half = std::uint32_t;
+        using encoding::loadWordOf;
+        return loadWordOf<Half>(p) == loadWordOf<Half>(q) && loadWordOf<Half>(p + n - 4) == loadWordOf<Half>(q + n - 4);
+    }
     for (std::size_t i = 0; i < n; ++i) {
         if (p[i] != q[i]) return false;
     }
@@ -95,8 +89,7 @@ public:
 
     // The hot reads have their usual case (compact text) here, always
     // inline, and the rest out of line.
-#define PELORIN_JSON_HOT [[gnu::always_inline]]
-    PELORIN_JSON_HOT Value::Kind peek() {
+    [[gnu::always_inline]] Value::Kind peek() {
         if (pos_ < text_.size() && depth_ <= maxDepth) {
             const signed char kind = detail::valueStarts[static_cast<unsigned char>(text_[pos_])];
             if (kind >= 0) return static_cast<Value::Kind>(kind);
@@ -109,7 +102,7 @@ public:
     std::string_view readNumberText();
     std::string readString();
     // The same into out, reusing its storage.
-    PELORIN_JSON_HOT void readString(std::string& out) {
+    [[gnu::always_inline]] void readString(std::string& out) {
         if (const std::size_t end = plainStringEnd()) {
             // Cheaper than assign, which allows for text overlapping out.
             out.clear();
@@ -120,7 +113,7 @@ public:
         readStringSlowly(out);
     }
     // Checks the string at the cursor and moves past it.
-    PELORIN_JSON_HOT void skipString() {
+    [[gnu::always_inline]] void skipString() {
         if (const std::size_t end = plainStringEnd()) {
             pos_ = end + 1;
             return;
@@ -138,7 +131,7 @@ public:
     // nextKey in two steps: whether a member follows, then its key, which
     // takeKey reads only when it is exactly name (the usual case when the
     // caller can guess the next key).
-    PELORIN_JSON_HOT bool nextMember() {
+    [[gnu::always_inline]] bool nextMember() {
         if (pos_ + 1 < text_.size()) {
             if (first_) {
                 if (text_[pos_] == '"') {
@@ -152,7 +145,7 @@ public:
         }
         return nextMemberSlowly();
     }
-    PELORIN_JSON_HOT bool takeKey(std::string_view name) {
+    [[gnu::always_inline]] bool takeKey(std::string_view name) {
         // The key is name when the text holds name between two quotes: name
         // itself has no quote, backslash or control character.
         const std::size_t end = pos_ + 1 + name.size();
@@ -186,7 +179,7 @@ private:
     bool nextMemberSlowly();
     // The offset of the closing quote of a string at the cursor that needs
     // no decoding (no escape, no byte from 0x80 on), 0 for any other.
-    PELORIN_JSON_HOT std::size_t plainStringEnd() const {
+    [[gnu::always_inline]] std::size_t plainStringEnd() const {
         if (pos_ >= text_.size() || text_[pos_] != '"') return 0;
         const std::size_t end = detail::plainRunEnd(text_, pos_ + 1);
         return end < text_.size() && text_[end] == '"' ? end : 0;

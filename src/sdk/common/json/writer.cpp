@@ -33,7 +33,7 @@ constexpr auto plainByte = [] {
 
 // The end of the run of plain bytes from pos on: sixteen bytes at a time
 // where the processor has the instructions, since most text is plain.
-std::size_t plainRunEnd(std::string_view s, std::size_t pos) {
+std::size_t plainBytesEnd(std::string_view s, std::size_t pos) {
 #if defined(__SSE2__)
     for (; pos + 16 <= s.size(); pos += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos));
@@ -56,7 +56,7 @@ void appendEscaped(std::string& out, std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
         // Most text is a run of plain bytes, appended at once.
-        const std::size_t run = plainRunEnd(s, i);
+        const std::size_t run = plainBytesEnd(s, i);
         if (run > i) {
             out.append(s.data() + i, run - i);
             i = run;

@@ -7,6 +7,7 @@
 
 #include <expected>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -31,6 +32,24 @@ private:
     explicit SharedLibrary(void* handle) : handle_(handle) {}
     void* handle_;
 };
+
+// Opens the library `name` and fills a table of its functions: fill(table,
+// resolve) calls resolve(symbol, member) for each. The error says that `what`
+// (for instance "the zip library") could not be loaded, and why: the loader's
+// reason or the first function missing.
+template <class Table, class Fill>
+std::expected<Table, std::string> LoadFunctions(const std::string& name, std::string_view what, Fill fill) {
+    const std::string failure = "cannot load " + std::string(what) + " " + name + ": ";
+    const auto library = SharedLibrary::open(name);
+    if (!library) return std::unexpected(failure + library.error());
+    Table table{};
+    const char* missing = nullptr;
+    fill(table, [&](const char* symbol, auto& target) {
+        if (!missing && !library->resolve(symbol, target)) missing = symbol;
+    });
+    if (missing) return std::unexpected(failure + "it has no " + missing);
+    return table;
+}
 
 // The file names under which this system's build finds the libraries.
 extern const char* const curlLibraryName;

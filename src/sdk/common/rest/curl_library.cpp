@@ -11,25 +11,24 @@ namespace rest {
 namespace {
 
 Result<CurlLibrary> open(const std::string& name) {
-    const auto library = platform::SharedLibrary::open(name);
-    if (!library) return fail("cannot load the HTTP library " + name + ": " + library.error());
-    CurlLibrary lib{};
     CURLcode (*global_init)(long) = nullptr;
-    const char* missing = nullptr;
-    if (!library->resolve("curl_global_init", global_init)) missing = "curl_global_init";
-    else if (!library->resolve("curl_easy_init", lib.easy_init)) missing = "curl_easy_init";
-    else if (!library->resolve("curl_easy_setopt", lib.easy_setopt)) missing = "curl_easy_setopt";
-    else if (!library->resolve("curl_easy_perform", lib.easy_perform)) missing = "curl_easy_perform";
-    else if (!library->resolve("curl_easy_getinfo", lib.easy_getinfo)) missing = "curl_easy_getinfo";
-    else if (!library->resolve("curl_easy_cleanup", lib.easy_cleanup)) missing = "curl_easy_cleanup";
-    else if (!library->resolve("curl_easy_strerror", lib.easy_strerror)) missing = "curl_easy_strerror";
-    else if (!library->resolve("curl_slist_append", lib.slist_append)) missing = "curl_slist_append";
-    else if (!library->resolve("curl_slist_free_all", lib.slist_free_all)) missing = "curl_slist_free_all";
-    if (missing) return fail("cannot load the HTTP library " + name + ": it has no " + missing);
+    auto lib = platform::LoadFunctions<CurlLibrary>(
+        name, "the HTTP library", [&global_init](auto& table, const auto& resolve) {
+            resolve("curl_global_init", global_init);
+            resolve("curl_easy_init", table.easy_init);
+            resolve("curl_easy_setopt", table.easy_setopt);
+            resolve("curl_easy_perform", table.easy_perform);
+            resolve("curl_easy_getinfo", table.easy_getinfo);
+            resolve("curl_easy_cleanup", table.easy_cleanup);
+            resolve("curl_easy_strerror", table.easy_strerror);
+            resolve("curl_slist_append", table.slist_append);
+            resolve("curl_slist_free_all", table.slist_free_all);
+        });
+    if (!lib) return fail(lib.error());
     if (const CURLcode rc = global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
         return fail("cannot initialise the HTTP library " + name + ": error " + std::to_string(rc));
     }
-    return lib;
+    return *lib;
 }
 
 }  // namespace
