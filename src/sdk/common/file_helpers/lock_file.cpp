@@ -13,7 +13,11 @@ Result<LockFile> LockFile::Acquire(const std::string& path, std::chrono::millise
         // Guarded only once it is ours: an interrupt while waiting must not
         // delete another program's lock.
         if (created) return LockFile(path, platform::OnInterrupt::Remove(path));
-        if (!platform::fileExists(path)) return fail("Unable to create the lock file " + path + ": " + created.error().message);
+        // The holder may release the lock between the failed create and a
+        // look at the path: a lock that existed a moment ago means wait.
+        if (!created.error().alreadyExists() && !platform::fileExists(path)) {
+            return fail("Unable to create the lock file " + path + ": " + created.error().message);
+        }
         if (std::chrono::steady_clock::now() >= deadline) {
             return fail("The lock file " + path +
                         " exists: another program is changing the file. Try again when it has finished, or delete "

@@ -23,6 +23,7 @@ struct FileError {
     std::string reason;  // the system's text alone ("Permission denied")
 
     bool notFound() const;
+    bool alreadyExists() const;
     bool permissionDenied() const;
 };
 

@@ -96,6 +96,8 @@ bool FileError::notFound() const { return code == ENOENT; }
 
 bool FileError::permissionDenied() const { return code == EACCES || code == EPERM; }
 
+bool FileError::alreadyExists() const { return code == EEXIST; }
+
 FileResult<std::string> readFile(const std::string& path) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return std::unexpected(errorFrom(errno, "open", path));

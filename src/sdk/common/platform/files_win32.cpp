@@ -66,6 +66,8 @@ bool FileError::notFound() const { return code == ERROR_FILE_NOT_FOUND || code =
 
 bool FileError::permissionDenied() const { return code == ERROR_ACCESS_DENIED; }
 
+bool FileError::alreadyExists() const { return code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS; }
+
 bool fileExists(const std::string& path) { return ::GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 void removeFile(const std::string& path) { ::DeleteFileW(widen(path).c_str()); }
