@@ -2,8 +2,9 @@
 // on the wire or sits in a settings file: parsing and decoding never crash,
 // and whatever decodes is written as text that reads back to the same
 // record, compact or indented. The reader, which checks the text in the same
-// pass as it reads it, accepts exactly what validate() accepts, and a list
-// read in pieces gives what the whole text gives.
+// pass as it reads it, accepts exactly what validate() accepts, a list read
+// in pieces gives what the whole text gives, and reindent writes what a
+// reader and a Writer write.
 #include <algorithm>
 #include <map>
 #include <string>
@@ -19,6 +20,7 @@
 #include "halvo-api/worker.h"
 #include "sdk/common/json/list_reader.h"
 #include "sdk/common/json/record.h"
+#include "sdk/common/json/reindent.h"
 #include "sdk/nubira/configuration/core_config/cf_config_data.h"
 #include "sdk/nubira/configuration/core_config/iam_token.h"
 #include "sdk/nubira/configuration/core_config/models.h"
@@ -95,12 +97,24 @@ void samePiecesAsWhole(std::string_view text, std::size_t first, std::size_t sec
     }
 }
 
+// reindent copies valid text token by token; a reader and a Writer give
+// what it must write.
+void reindentWritesWhatAWriterWrites(std::string_view text, int indent) {
+    if (!json::validate(text, json::Trailing::Ignore)) return;
+    std::string want;
+    json::Writer writer(want, indent);
+    json::Cursor cursor(text);
+    json::copyValue(cursor, writer);
+    FUZZ_CHECK(json::reindent(text, indent) == want, "reindent writes what a Writer writes");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
     const std::string_view text = fuzzText(data, size);
 
     sameVerdictAsValidate(text);
+    reindentWritesWhatAWriterWrites(text, size > 0 ? data[0] % 3 * 2 : 2);
     if (size >= 2) samePiecesAsWhole(text, data[0] % size, data[1] % size, (data[0] & 1) != 0);
 
     if (auto value = json::parse(text)) {

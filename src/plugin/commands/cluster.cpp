@@ -38,7 +38,7 @@ const std::string& requiredCluster(cli::Context& c, terminal::UI& ui) {
 }
 
 void listClusters(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal::UI& ui, std::ostream& out) {
-    if (JSONRequested(c)) return PrintDocument(endpoint.Answer([&] { return endpoint.GetAllClusters(); }), out, ui);
+    if (JSONRequested(c)) return PrintDocument(endpoint.Answer([&] { return endpoint.GetAllClusters(); }, DocumentTo(out)), out, ui);
     ui.Say("Listing clusters...");
     // A list can hold a hundred thousand clusters: the table keeps only its
     // cells, taken from each cluster as it arrives, and is printed only
@@ -60,7 +60,7 @@ void listClusters(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal:
 
 void showCluster(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal::UI& ui, std::ostream& out) {
     const std::string& name = requiredCluster(c, ui);
-    if (JSONRequested(c)) return PrintDocument(endpoint.Answer([&] { return endpoint.GetCluster(name); }), out, ui);
+    if (JSONRequested(c)) return PrintDocument(endpoint.Answer([&] { return endpoint.GetCluster(name); }, DocumentTo(out)), out, ui);
     ui.Say("Retrieving cluster " + terminal::EntityNameColor(name) + "...");
     Result<api::Cluster> cluster = endpoint.GetCluster(name);
     if (!cluster) FailWithError(cluster.error().message, ui);

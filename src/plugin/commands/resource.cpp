@@ -13,7 +13,7 @@ namespace commands {
 namespace {
 
 void listDataCenters(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo, std::ostream& out) {
-    if (JSONRequested(c)) return PrintDocument(halvo.Answer([&] { return halvo.GetDataCenters(); }), out, ui);
+    if (JSONRequested(c)) return PrintDocument(halvo.Answer([&] { return halvo.GetDataCenters(); }, DocumentTo(out)), out, ui);
     ui.Say("Getting data center list...");
     auto dataCenters = halvo.GetDataCenters();
     if (!dataCenters) FailWithError(dataCenters.error().text(), ui);
@@ -28,7 +28,7 @@ void listMachineTypes(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoin
     if (!json) ui.Say("Getting machine types list...");
     if (c.Args().empty()) FailWithUsage(c, ui);
     if (json) {
-        return PrintDocument(halvo.Answer([&] { return halvo.GetDataCenterMachineTypes(c.Args().front()); }), out, ui);
+        return PrintDocument(halvo.Answer([&] { return halvo.GetDataCenterMachineTypes(c.Args().front()); }, DocumentTo(out)), out, ui);
     }
     auto types = halvo.GetDataCenterMachineTypes(c.Args().front());
     if (!types) FailWithError(types.error().text(), ui);
@@ -45,7 +45,7 @@ void listVLANs(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halv
     const bool json = JSONRequested(c);
     if (!json) ui.Say("Getting VLAN list...");
     if (c.Args().empty()) FailWithUsage(c, ui);
-    if (json) return PrintDocument(halvo.Answer([&] { return halvo.GetDataCenterVLANs(c.Args().front()); }), out, ui);
+    if (json) return PrintDocument(halvo.Answer([&] { return halvo.GetDataCenterVLANs(c.Args().front()); }, DocumentTo(out)), out, ui);
     auto vlans = halvo.GetDataCenterVLANs(c.Args().front());
     if (!vlans) FailWithError(vlans.error().text(), ui);
     ui.Ok();
@@ -57,7 +57,7 @@ void listVLANs(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halv
 }
 
 void listSubnets(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo, std::ostream& out) {
-    if (JSONRequested(c)) return PrintDocument(halvo.Answer([&] { return halvo.GetSubnets(); }), out, ui);
+    if (JSONRequested(c)) return PrintDocument(halvo.Answer([&] { return halvo.GetSubnets(); }, DocumentTo(out)), out, ui);
     ui.Say("Getting subnet list...");
     auto subnets = halvo.GetSubnets();
     if (!subnets) FailWithError(subnets.error().text(), ui);

@@ -65,9 +65,13 @@ std::int64_t GetRequiredInt(const std::string& name, std::optional<std::int64_t>
 
 bool JSONRequested(cli::Context& c) { return c.Bool("json"); }
 
-void PrintDocument(const Result<std::string>& answer, std::ostream& out, terminal::UI& ui) {
-    if (!answer) FailWithError(answer.error().text(), ui);
-    out << *answer << '\n';
+std::function<void(std::string_view)> DocumentTo(std::ostream& out) {
+    return [&out](std::string_view block) { out.write(block.data(), static_cast<std::streamsize>(block.size())); };
+}
+
+void PrintDocument(const Status& answered, std::ostream& out, terminal::UI& ui) {
+    if (!answered) FailWithError(answered.error().text(), ui);
+    out << '\n';
 }
 
 bool AssertConfigured(plugin::PluginContext& context, terminal::UI& ui) {

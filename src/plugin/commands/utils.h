@@ -6,6 +6,7 @@
 // exits with status 1.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -54,9 +55,12 @@ std::int64_t GetRequiredInt(const std::string& name, std::optional<std::int64_t>
 
 // Whether the command line asks for the result as JSON (--json).
 bool JSONRequested(cli::Context& c);
-// Writes a command's JSON document, the service's answer, and a newline to
-// out; a failed answer fails the command as it would without --json.
-void PrintDocument(const Result<std::string>& answer, std::ostream& out, terminal::UI& ui);
+// What writes the blocks of a command's JSON document, the service's answer,
+// to out (HalvoEndpoint::Answer).
+std::function<void(std::string_view)> DocumentTo(std::ostream& out);
+// Ends the document with a newline once it has been written; a failed answer
+// (which has written nothing) fails the command as it would without --json.
+void PrintDocument(const Status& answered, std::ostream& out, terminal::UI& ui);
 
 // True when an account is configured; otherwise the command fails and asks
 // the user to log in.

@@ -46,7 +46,7 @@ void listWorkers(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& ha
     const bool json = JSONRequested(c);
     if (!json) ui.Say("Listing cluster workers...");
     if (c.Args().empty()) FailWithUsage(c, ui);
-    if (json) return PrintDocument(halvo.Answer([&] { return halvo.GetClusterWorkers(c.Args().back()); }), out, ui);
+    if (json) return PrintDocument(halvo.Answer([&] { return halvo.GetClusterWorkers(c.Args().back()); }, DocumentTo(out)), out, ui);
     // As the cluster list: only the table's cells are kept, and the table is
     // printed once the whole list has been read.
     auto table = ui.Table({"ID", "Public IP", "Private IP", "Machine Type", "State", "Status"});
@@ -77,7 +77,7 @@ void addWorkers(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& hal
 void showWorker(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo, std::ostream& out) {
     if (c.Args().empty()) FailWithError("Worker ID is required", ui);
     const std::string& id = c.Args().front();
-    if (JSONRequested(c)) return PrintDocument(halvo.Answer([&] { return halvo.GetWorker(id); }), out, ui);
+    if (JSONRequested(c)) return PrintDocument(halvo.Answer([&] { return halvo.GetWorker(id); }, DocumentTo(out)), out, ui);
     ui.Say("Retrieving worker " + terminal::EntityNameColor(id) + "...");
     auto worker = halvo.GetWorker(id);
     if (!worker) FailWithError(worker.error().text(), ui);

@@ -108,15 +108,16 @@ public:
     // operations above), as the service sent it: written again with two-space
     // indentation, members in their order, unknown ones included; a list
     // answer of null reads as []. It fails exactly when the operation does,
-    // with the same error; the operation's own result is left empty.
+    // with the same error, and then nothing is written; otherwise it is
+    // handed to write in blocks once the whole answer has been checked. The
+    // operation's own result is left empty.
     template <class Read>
-    Result<std::string> Answer(Read read) {
-        std::string text;
-        answer_ = &text;
+    Status Answer(Read read, const std::function<void(std::string_view)>& write) {
+        answer_ = &write;
         auto outcome = read();
         answer_ = nullptr;
         if (!outcome) return std::unexpected(outcome.error());
-        return text;
+        return {};
     }
 
 private:
@@ -125,7 +126,7 @@ private:
     template <class T>
     Result<T> get(std::string_view path);
 
-    std::string* answer_ = nullptr;
+    const std::function<void(std::string_view)>* answer_ = nullptr;
 };
 
 // The session of the current command, from the context's tokens, account,

@@ -48,9 +48,9 @@ Result<T> HalvoEndpoint::get(std::string_view path) {
         // The answer must decode as the operation's result, so that a script
         // sees a failure exactly where the table would; no record is kept,
         // and the text is copied as it stands.
-        target = rest::DecodeWith{[answer = answer_](std::string_view text, json::Trailing trailing) -> Status {
+        target = rest::DecodeWith{[write = answer_](std::string_view text, json::Trailing trailing) -> Status {
             if (Status decoded = json::check<T>(text, trailing); !decoded) return decoded;
-            *answer = json::reindent(text, 2, isList<T> ? "[]" : "");
+            json::reindent(text, 2, isList<T> ? "[]" : "", *write);
             return {};
         }};
     }

@@ -1,5 +1,8 @@
 #include "sdk/common/json/reindent.h"
 
+#include <cstring>
+#include <memory>
+
 namespace json {
 
 namespace {
@@ -31,6 +34,41 @@ void copy(Cursor& cursor, Writer& out, std::string& scratch) {
     }
 }
 
+// Text gathered in a block of its own and handed on whenever the block
+// fills: a document is copied in a few writes per member, each too small to
+// pay for a call of its own, and a large one never lies whole in memory.
+class Output {
+public:
+    explicit Output(const std::function<void(std::string_view)>& write) : write_(write) {}
+    ~Output() { flush(); }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    void put(const char* bytes, std::size_t size) {
+        if (blockSize - used_ < size) {
+            flush();
+            if (size >= blockSize) return write_({bytes, size});
+        }
+        std::memcpy(block_.get() + used_, bytes, size);
+        used_ += size;
+    }
+    void put(std::string_view bytes) { put(bytes.data(), bytes.size()); }
+    void put(char byte) { put(&byte, 1); }
+
+    void flush() {
+        if (used_ > 0) write_({block_.get(), used_});
+        used_ = 0;
+    }
+
+private:
+    static constexpr std::size_t blockSize = 64 * 1024;
+    const std::function<void(std::string_view)>& write_;
+    std::unique_ptr<char[]> block_{new char[blockSize]};
+    std::size_t used_ = 0;
+};
+
+bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
 }  // namespace
 
 void copyValue(Cursor& cursor, Writer& out) {
@@ -38,13 +76,104 @@ void copyValue(Cursor& cursor, Writer& out) {
     copy(cursor, out, scratch);
 }
 
+// The text is valid, so it is copied token by token without a reader's
+// bookkeeping: white space between tokens dropped, line breaks and
+// indentation put after each opening bracket and comma and before each
+// closing one, numbers and literals as they stand, strings as they stand
+// unless Writer would write them otherwise (escapes, bytes beyond ASCII, the
+// characters it escapes for HTML), which are decoded and written again. The
+// result is what copyValue into a Writer gives, in a fraction of the time.
+void reindent(std::string_view text, int indent, std::string_view nullAs,
+              const std::function<void(std::string_view)>& write) {
+    if (!nullAs.empty()) {
+        Cursor cursor(text);
+        if (cursor.peek() == Value::Kind::Null) return write(nullAs);
+    }
+    Output out(write);
+    // A line break followed by the indentation of the deepest level so far.
+    std::string lineBreak = "\n";
+    const auto newLine = [&](std::size_t depth) {
+        if (indent <= 0) return;
+        const std::size_t size = 1 + depth * static_cast<std::size_t>(indent);
+        if (lineBreak.size() < size) lineBreak.resize(size, ' ');
+        out.put(lineBreak.data(), size);
+    };
+    const std::string_view colon = indent > 0 ? ": " : ":";
+    std::string decoded;
+    std::string escaped;
+    const std::size_t size = text.size();
+    std::size_t depth = 0;
+    std::size_t i = 0;
+    while (i < size && isSpace(text[i])) ++i;
+    while (i < size) {
+        const char c = text[i];
+        switch (c) {
+            case '{':
+            case '[': {
+                std::size_t next = i + 1;
+                while (next < size && isSpace(text[next])) ++next;
+                if (next < size && text[next] == (c == '{' ? '}' : ']')) {
+                    out.put(c == '{' ? "{}" : "[]");
+                    i = next + 1;
+                } else {
+                    out.put(c);
+                    newLine(++depth);
+                    i = next;
+                }
+                break;
+            }
+            case '}':
+            case ']':
+                if (depth == 0) return;
+                newLine(--depth);
+                out.put(c);
+                ++i;
+                break;
+            case ',':
+                out.put(',');
+                newLine(depth);
+                ++i;
+                break;
+            case ':':
+                out.put(colon);
+                ++i;
+                break;
+            case '"': {
+                const std::size_t end = detail::plainBytesEnd(text, i + 1);
+                if (end < size && text[end] == '"') {
+                    out.put(text.data() + i, end + 1 - i);
+                    i = end + 1;
+                    break;
+                }
+                Cursor cursor(text, i);
+                cursor.readString(decoded);
+                if (cursor.position() <= i) return;
+                i = cursor.position();
+                escaped.clear();
+                appendEscaped(escaped, decoded);
+                out.put(escaped);
+                break;
+            }
+            case 't': out.put("true"); i += 4; break;
+            case 'f': out.put("false"); i += 5; break;
+            case 'n': out.put("null"); i += 4; break;
+            default: {
+                // A number ends where its grammar says: at the top level,
+                // "00" is the value 0 followed by text that is not copied.
+                Cursor cursor(text, i);
+                out.put(cursor.readNumberText());
+                if (cursor.position() <= i) return;
+                i = cursor.position();
+            }
+        }
+        if (depth == 0) break;
+        while (i < size && isSpace(text[i])) ++i;
+    }
+}
+
 std::string reindent(std::string_view text, int indent, std::string_view nullAs) {
     std::string out;
-    out.reserve(text.size() + text.size() / 2);
-    Cursor cursor(text);
-    if (!nullAs.empty() && cursor.peek() == Value::Kind::Null) return std::string(nullAs);
-    Writer writer(out, indent);
-    copyValue(cursor, writer);
+    reindent(text, indent, nullAs, [&out](std::string_view block) { out += block; });
     return out;
 }
 

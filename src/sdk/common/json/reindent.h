@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,11 @@ namespace json {
 void copyValue(Cursor& cursor, Writer& out);
 
 // The first JSON value of validated text, written again with the given
-// indentation; a null becomes nullAs when that is given (a list answer of
-// null reads as an empty list).
+// indentation, as copyValue into a Writer writes it; a null becomes nullAs
+// when that is given (a list answer of null reads as an empty list).
 std::string reindent(std::string_view text, int indent, std::string_view nullAs = "");
+// The same handed to write in blocks of about 64 KB as it is written.
+void reindent(std::string_view text, int indent, std::string_view nullAs,
+              const std::function<void(std::string_view)>& write);
 
 }  // namespace json

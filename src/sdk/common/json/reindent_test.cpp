@@ -25,11 +25,50 @@ TEST(JsonReindent, KeepsOrderNumbersAndTextOfTheValue) {
         {"null kept where no replacement is asked", "null", "", "null"},
         {"a list is not replaced", "[]", "[]", "[]"},
         {"trailing text after the value is not copied", R"({"a":1} trailing)", "", "{\n  \"a\": 1\n}"},
+        {"characters escaped for HTML, in keys too", R"({"<a&b>":"x<y","\u0026":"DEL"})", "",
+         "{\n  \"\\u003ca\\u0026b\\u003e\": \"x\\u003cy\",\n  \"\\u0026\": \"DEL\"\n}"},
+        {"white space of every kind between tokens", "\t[ \r\n[ ] ,{\n}, [ true ,false,null ] ]\n", "",
+         "[\n  [],\n  {},\n  [\n    true,\n    false,\n    null\n  ]\n]"},
+        {"a value that is not a container", R"(  "top"  )", "", R"("top")"},
+        {"a number at the top", "-1.5e3 ", "", "-1.5e3"},
+        {"a number at the top ends where its grammar says", "00,1", "", "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(json::validate(c.text, json::Trailing::Ignore));
         EXPECT_EQ(json::reindent(c.text, 2, c.nullAs), c.want);
+    }
+}
+
+// reindent copies text token by token; a reader and a Writer give the
+// reference.
+TEST(JsonReindent, WritesWhatAReaderAndAWriterWrite) {
+    const std::string deep = std::string(200, '[') + R"({"k":"v\n"})" + std::string(200, ']');
+    // Larger than a block of output, with the escaped characters and long
+    // strings falling on every side of a block's end.
+    std::string large = "[";
+    for (int i = 0; i < 3000; ++i) {
+        if (i > 0) large += ",";
+        large += R"({"name":"cluster-)" + std::to_string(i) + R"(","note":"a<b\u00e9)" + std::string(i % 97, 'x') +
+                 R"(","n":)" + std::to_string(i * 7) + R"(,"tags":[true,null,{}]})";
+    }
+    large += "]";
+    const std::string texts[] = {
+        large,
+        R"({"a":[1,{"b":[]},{"c":{}},"\u00e9\u2028"],"d":"\ud800","e\"f":-0.0E+1})",
+        "[\"caf\xc3\xa9\",\"\xe2\x80\xa9\",\"\xc3\"]",
+        deep,
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 100));
+        ASSERT_TRUE(json::validate(text, json::Trailing::Ignore));
+        for (const int indent : {0, 2, 4}) {
+            std::string want;
+            json::Writer writer(want, indent);
+            json::Cursor cursor(text);
+            json::copyValue(cursor, writer);
+            EXPECT_EQ(json::reindent(text, indent), want) << "indent " << indent;
+        }
     }
 }
 

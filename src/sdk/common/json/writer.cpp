@@ -31,8 +31,12 @@ constexpr auto plainByte = [] {
     return plain;
 }();
 
-// The end of the run of plain bytes from pos on: sixteen bytes at a time
-// where the processor has the instructions, since most text is plain.
+}  // namespace
+
+namespace detail {
+
+// Sixteen bytes at a time where the processor has the instructions, since
+// most text is plain.
 std::size_t plainBytesEnd(std::string_view s, std::size_t pos) {
 #if defined(__SSE2__)
     for (; pos + 16 <= s.size(); pos += 16) {
@@ -49,14 +53,14 @@ std::size_t plainBytesEnd(std::string_view s, std::size_t pos) {
     return pos;
 }
 
-}  // namespace
+}  // namespace detail
 
 void appendEscaped(std::string& out, std::string_view s) {
     out += '"';
     std::size_t i = 0;
     while (i < s.size()) {
         // Most text is a run of plain bytes, appended at once.
-        const std::size_t run = plainBytesEnd(s, i);
+        const std::size_t run = detail::plainBytesEnd(s, i);
         if (run > i) {
             out.append(s.data() + i, run - i);
             i = run;
