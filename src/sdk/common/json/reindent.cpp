@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include "sdk/common/json/plain_bytes.h"
+
 namespace json {
 
 namespace {
@@ -39,10 +41,23 @@ void copy(Cursor& cursor, Writer& out, std::string& scratch) {
 // pay for a call of its own, and a large one never lies whole in memory.
 class Output {
 public:
+    // The most a single room() asks for; what is longer goes through put.
+    static constexpr std::size_t maxRoom = 256;
+    // Bytes written sixteen at a time may run this far past those asked for.
+    static constexpr std::size_t slack = 16;
+
     explicit Output(const std::function<void(std::string_view)>& write) : write_(write) {}
     ~Output() { flush(); }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
+
+    // Where the next size bytes (at most maxRoom) go; written() says how
+    // many went there.
+    char* room(std::size_t size) {
+        if (blockSize - used_ < size) flush();
+        return block_.get() + used_;
+    }
+    void written(std::size_t size) { used_ += size; }
 
     void put(const char* bytes, std::size_t size) {
         if (blockSize - used_ < size) {
@@ -53,7 +68,6 @@ public:
         used_ += size;
     }
     void put(std::string_view bytes) { put(bytes.data(), bytes.size()); }
-    void put(char byte) { put(&byte, 1); }
 
     void flush() {
         if (used_ > 0) write_({block_.get(), used_});
@@ -63,9 +77,16 @@ public:
 private:
     static constexpr std::size_t blockSize = 64 * 1024;
     const std::function<void(std::string_view)>& write_;
-    std::unique_ptr<char[]> block_{new char[blockSize]};
+    std::unique_ptr<char[]> block_{new char[blockSize + slack]};
     std::size_t used_ = 0;
 };
+
+// Copies size bytes sixteen at a time, as fixed-size moves rather than a
+// call: up to Output::slack - 1 bytes past the end of both are read or
+// written, which the callers make sure belong to them.
+void copyOver(char* to, const char* from, std::size_t size) {
+    for (std::size_t k = 0; k < size; k += 16) std::memcpy(to + k, from + k, 16);
+}
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
@@ -90,15 +111,30 @@ void reindent(std::string_view text, int indent, std::string_view nullAs,
         if (cursor.peek() == Value::Kind::Null) return write(nullAs);
     }
     Output out(write);
-    // A line break followed by the indentation of the deepest level so far.
+    // A line break followed by the indentation of the deepest level so far,
+    // and slack for copyOver.
     std::string lineBreak = "\n";
-    const auto newLine = [&](std::size_t depth) {
-        if (indent <= 0) return;
-        const std::size_t size = 1 + depth * static_cast<std::size_t>(indent);
-        if (lineBreak.size() < size) lineBreak.resize(size, ' ');
-        out.put(lineBreak.data(), size);
+    const std::size_t step = indent > 0 ? static_cast<std::size_t>(indent) : 0;
+    // Writes before, then (when indenting) a line break and the indentation
+    // of depth, then after; either may be absent ('\0').
+    const auto lineAt = [&](char before, std::size_t depth, char after) {
+        const std::size_t breakSize = step > 0 ? 1 + depth * step : 0;
+        if (lineBreak.size() < breakSize + Output::slack) lineBreak.resize(breakSize + Output::slack, ' ');
+        const std::size_t size = (before ? 1 : 0) + breakSize + (after ? 1 : 0);
+        if (size > Output::maxRoom) {
+            if (before) out.put(&before, 1);
+            out.put(lineBreak.data(), breakSize);
+            if (after) out.put(&after, 1);
+            return;
+        }
+        char* p = out.room(size);
+        if (before) *p++ = before;
+        copyOver(p, lineBreak.data(), breakSize);
+        p += breakSize;
+        if (after) *p = after;
+        out.written(size);
     };
-    const std::string_view colon = indent > 0 ? ": " : ":";
+    const std::string_view colon = step > 0 ? ": " : ":";
     std::string decoded;
     std::string escaped;
     const std::size_t size = text.size();
@@ -116,8 +152,7 @@ void reindent(std::string_view text, int indent, std::string_view nullAs,
                     out.put(c == '{' ? "{}" : "[]");
                     i = next + 1;
                 } else {
-                    out.put(c);
-                    newLine(++depth);
+                    lineAt(c, ++depth, '\0');
                     i = next;
                 }
                 break;
@@ -125,13 +160,11 @@ void reindent(std::string_view text, int indent, std::string_view nullAs,
             case '}':
             case ']':
                 if (depth == 0) return;
-                newLine(--depth);
-                out.put(c);
+                lineAt('\0', --depth, c);
                 ++i;
                 break;
             case ',':
-                out.put(',');
-                newLine(depth);
+                lineAt(',', depth, '\0');
                 ++i;
                 break;
             case ':':
@@ -141,7 +174,13 @@ void reindent(std::string_view text, int indent, std::string_view nullAs,
             case '"': {
                 const std::size_t end = detail::plainBytesEnd(text, i + 1);
                 if (end < size && text[end] == '"') {
-                    out.put(text.data() + i, end + 1 - i);
+                    const std::size_t length = end + 1 - i;
+                    if (length <= Output::maxRoom && size - i >= length + Output::slack) {
+                        copyOver(out.room(length), text.data() + i, length);
+                        out.written(length);
+                    } else {
+                        out.put(text.data() + i, length);
+                    }
                     i = end + 1;
                     break;
                 }

@@ -53,8 +53,15 @@ TEST(JsonReindent, WritesWhatAReaderAndAWriterWrite) {
                  R"(","n":)" + std::to_string(i * 7) + R"(,"tags":[true,null,{}]})";
     }
     large += "]";
+    // Strings about as long as the most copied in one piece, and one that
+    // ends a few bytes before the text does.
+    std::string longStrings = "[";
+    for (int n = 240; n < 272; ++n) longStrings += "\"" + std::string(static_cast<std::size_t>(n), 'y') + "\",";
+    longStrings += "\"end\"]";
     const std::string texts[] = {
         large,
+        longStrings,
+        R"("short at the end")",
         R"({"a":[1,{"b":[]},{"c":{}},"\u00e9\u2028"],"d":"\ud800","e\"f":-0.0E+1})",
         "[\"caf\xc3\xa9\",\"\xe2\x80\xa9\",\"\xc3\"]",
         deep,

@@ -51,14 +51,6 @@ private:
 
 void appendEscaped(std::string& out, std::string_view s);
 
-namespace detail {
-
-// The end of the run of bytes from pos on that appendEscaped copies as they
-// stand (printable ASCII but ", \, <, > and &).
-std::size_t plainBytesEnd(std::string_view s, std::size_t pos);
-
-}  // namespace detail
-
 // A float64 as JSON writes it: plain decimals, exponent form below 1e-6 and
 // from 1e21 on, shortest digits that read back the same.
 std::string formatNumber(double d);
