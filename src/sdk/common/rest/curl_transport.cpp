@@ -411,8 +411,12 @@ public:
         set(CURLOPT_WRITEFUNCTION, &onBody);
         set(CURLOPT_WRITEDATA, &x);
         // Large answers (thousands of clusters) then arrive in a few dozen
-        // reads instead of hundreds; the curl tool reads 100 KB at a time too.
-        set(CURLOPT_BUFFERSIZE, 100L * 1024);
+        // reads instead of hundreds. A reader that falls behind the sender
+        // does part of the sender's work in its own receive calls (each
+        // window it opens lets the sender go on there); reading 512 KB at a
+        // time instead of 100 KB took about a tenth off the CPU time of a
+        // 40 MB list here. Only the pages a read fills are touched.
+        set(CURLOPT_BUFFERSIZE, 512L * 1024);
         set(CURLOPT_NOPROGRESS, 0L);
         set(CURLOPT_XFERINFOFUNCTION, &onProgress);
         set(CURLOPT_XFERINFODATA, &x);
