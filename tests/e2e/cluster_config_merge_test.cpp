@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 #include "plugin_home.h"
@@ -119,6 +120,16 @@ protected:
         }
         return {};
     }
+    // The token in the configuration last downloaded for a cluster.
+    std::string downloadedToken(const std::string& cluster) const {
+        for (const auto& file : fs::directory_iterator(clusterFolder(cluster))) {
+            if (file.path().extension() != ".yml") continue;
+            const std::string text = e2e::readFile(file.path());
+            const std::size_t at = text.find("token: ");
+            if (at != std::string::npos) return text.substr(at + 7, text.find('\n', at) - at - 7);
+        }
+        return "";
+    }
     static std::vector<std::string> names(const json::Value& config, const std::string& list) {
         std::vector<std::string> found;
         const auto& object = config.asObject();
@@ -177,20 +188,80 @@ TEST_F(ClusterConfigMerge, KeepsEveryOtherEntryAndSetting) {
 
 TEST_F(ClusterConfigMerge, MergingAgainAddsNoDuplicates) {
     e2e::writeFile(defaultConfig(), othersConfig);
+    std::map<std::string, std::string> tokens;
     for (const char* cluster : {"c1", "c2", "c1", "c1"}) {
         SCOPED_TRACE(cluster);
         const RunResult run = merge(cluster);
         ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
         EXPECT_EQ(kube({"config", "current-context"}), std::string(cluster) + "\n");
+        tokens[cluster] = downloadedToken(cluster);
     }
     const json::Value config = view();
     EXPECT_EQ(names(config, "clusters"), (std::vector<std::string>{"c1", "c2", "prod"}));
     EXPECT_EQ(names(config, "contexts"), (std::vector<std::string>{"c1", "c2", "prod"}));
-    // Both clusters are reached as the same user of the service.
-    const std::string userOfC1 =
-        entry(config, "contexts", "c1").asObject().at("context").asObject().at("user").asString();
-    EXPECT_EQ(names(config, "users"), (std::vector<std::string>{userOfC1, "prod-admin"}));
+    // The service names both clusters' users after the login, each with a
+    // token of its own: each context keeps its own user and token.
+    EXPECT_EQ(names(config, "users"),
+              (std::vector<std::string>{"c1/demo@example.com", "c2/demo@example.com", "prod-admin"}));
+    for (const char* cluster : {"c1", "c2"}) {
+        SCOPED_TRACE(cluster);
+        const std::string user =
+            entry(config, "contexts", cluster).asObject().at("context").asObject().at("user").asString();
+        EXPECT_EQ(user, std::string(cluster) + "/demo@example.com");
+        EXPECT_EQ(entry(config, "users", user).asObject().at("user").asObject().at("token").asString(), tokens[cluster]);
+    }
+    EXPECT_NE(tokens["c1"], tokens["c2"]);
     EXPECT_EQ(kube({"config", "get-contexts", "-o", "name"}), "c1\nc2\nprod\n");
+}
+
+// An entry of the same name that a merge of this cluster did not write is
+// the user's: it is named in the refusal and kept, and replaced only when
+// asked. A user entry named like the service's login is no longer at risk.
+TEST_F(ClusterConfigMerge, ReplacesAnEntryOfTheUsersOnlyWhenAsked) {
+    const std::string mine = R"(apiVersion: v1
+kind: Config
+clusters:
+- name: c1
+  cluster:
+    server: https://127.0.0.1:6443
+contexts:
+- name: prod
+  context: {cluster: c1, user: demo@example.com}
+current-context: prod
+users:
+- name: demo@example.com
+  user:
+    exec: {apiVersion: client.authentication.k8s.io/v1, command: my-own-helper}
+)";
+    e2e::writeFile(defaultConfig(), mine);
+    const RunResult refused = merge("c1");
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_THAT(refused.Out, HasSubstr("FAILED\nThe kubeconfig file " + defaultConfig().string() +
+                                       " already has a cluster entry named \"c1\" that was not merged from this "
+                                       "cluster, so nothing was changed. Use --overwrite-existing to replace it.\n"));
+    EXPECT_EQ(e2e::readFile(defaultConfig()), mine);
+    EXPECT_FALSE(fs::exists(defaultConfig().string() + ".lock"));
+
+    testsupport::Headers env = {{"HOME", user.String()}};
+    const RunResult replaced = home.Run({"cluster-config", "c1", "--merge", "--overwrite-existing"}, "", env);
+    ASSERT_EQ(replaced.Status, 0) << replaced.Out << replaced.Err;
+    const json::Value config = view();
+    EXPECT_THAT(entry(config, "clusters", "c1").asObject().at("cluster").asObject().at("server").asString(),
+                ::testing::Not(HasSubstr(":6443")));
+    // The user's own entry named like the login is untouched, and so is the
+    // context that uses it.
+    EXPECT_EQ(entry(config, "users", "demo@example.com").asObject().at("user").asObject().at("exec").asObject()
+                  .at("command").asString(),
+              "my-own-helper");
+    EXPECT_EQ(entry(config, "contexts", "prod").asObject().at("context").asObject().at("user").asString(),
+              "demo@example.com");
+
+    // A later merge of the same cluster replaces what it wrote, keeping the
+    // namespace the user chose meanwhile.
+    kube({"config", "set-context", "c1", "--namespace", "team"});
+    const RunResult again = merge("c1");
+    ASSERT_EQ(again.Status, 0) << again.Out << again.Err;
+    EXPECT_EQ(entry(view(), "contexts", "c1").asObject().at("context").asObject().at("namespace").asString(), "team");
 }
 
 TEST_F(ClusterConfigMerge, OnlyTheFirstFileOfKubeconfigChanges) {
@@ -225,6 +296,12 @@ TEST_F(ClusterConfigMerge, LeavesAnUnusableOrLockedTargetAlone) {
         {"clusters not a list", "apiVersion: v1\nclusters: 5\n", false,
          "The kubeconfig file " + target + " is not valid: \"clusters\" is not a list"},
         {"locked by another program", othersConfig, true, "The lock file " + target + ".lock exists"},
+        // Would take libyaml half a minute, then the stack when written back.
+        {"nested 50,000 deep", othersConfig + "x-deep: " + std::string(50'000, '[') + std::string(50'000, ']') + "\n",
+         false, "The kubeconfig file " + target + " is not valid: it is nested deeper than 1000 levels at line 22"},
+        // kubectl uses the last "clusters"; keeping the first would lose it.
+        {"clusters twice", othersConfig + "clusters: []\n", false,
+         "The kubeconfig file " + target + " is not valid: \"clusters\" appears more than once at its top level"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,6 +317,53 @@ TEST_F(ClusterConfigMerge, LeavesAnUnusableOrLockedTargetAlone) {
         std::vector<std::string> folder;
         for (const auto& file : fs::directory_iterator(defaultConfig().parent_path())) folder.push_back(file.path());
         EXPECT_EQ(folder, std::vector<std::string>{target}) << "no temporary file is left";
+    }
+}
+
+// A downloaded configuration that kubectl could not read is not merged: it
+// would break every context of the user's file.
+TEST_F(ClusterConfigMerge, RefusesADownloadKubectlCouldNotRead) {
+    std::string aliasBomb = "x-a: &a [x, x, x, x, x, x, x, x, x]\n";
+    for (char level = 'b'; level <= 'i'; ++level) {
+        const std::string previous = "*" + std::string(1, static_cast<char>(level - 1));
+        aliasBomb += std::string("x-") + level + ": &" + level + " [";
+        for (int i = 0; i < 9; ++i) aliasBomb += previous + (i < 8 ? ", " : "]\n");
+    }
+    const std::string rest = "contexts: [{name: c1, context: {cluster: c1, user: admin}}]\n"
+                             "users: [{name: admin, user: {token: abc}}]\n";
+    struct Case {
+        const char* name;
+        std::string yaml;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"nested 50,000 deep", "clusters: " + std::string(50'000, '[') + std::string(50'000, ']') + "\n" + rest,
+         "is not valid: it is nested deeper than 1000 levels"},
+        {"a cluster that is a text", "clusters: [{name: c1, cluster: oops}]\n" + rest,
+         "is not valid: \"cluster\" of the clusters entry \"c1\" is not a mapping"},
+        {"a server that is a list", "clusters: [{name: c1, cluster: {server: [a, b]}}]\n" + rest,
+         "is not valid: \"cluster.server\" of the clusters entry \"c1\" is not a text"},
+        {"a context whose user is a mapping",
+         "clusters: [{name: c1, cluster: {server: s}}]\ncontexts: [{name: c1, context: {user: {a: b}}}]\n",
+         "is not valid: \"context.user\" of the contexts entry \"c1\" is not a text"},
+        {"an alias bomb", "clusters: [{name: c1, cluster: {server: s}}]\n" + rest + aliasBomb,
+         "nodes, more than kubectl reads"},
+    };
+    e2e::writeFile(defaultConfig(), othersConfig);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string escaped;
+        for (const char ch : c.yaml) escaped += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+        sim.SetFaults(R"({"path": "/v1/clusters/c1/config", "archive": [{"name": "kubeConfig-1/"},
+            {"name": "kubeConfig-1/kube-config.yml", "content": ")" + escaped + R"("}]})");
+        const RunResult run = merge("c1");
+        sim.ClearFaults();
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_THAT(run.Out, HasSubstr("FAILED\nThe kubeconfig file " +
+                                       (clusterFolder("c1") / "kube-config.yml").string() + " "));
+        EXPECT_THAT(run.Out, HasSubstr(c.want)) << run.Out;
+        EXPECT_EQ(e2e::readFile(defaultConfig()), othersConfig);
+        EXPECT_FALSE(fs::exists(defaultConfig().string() + ".lock"));
     }
 }
 

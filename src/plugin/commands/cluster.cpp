@@ -87,10 +87,12 @@ void removeCluster(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal
 
 // Puts the downloaded configuration into the kubeconfig file kubectl uses
 // and makes it current, so that kubectl works without further steps.
-void mergeClusterConfig(const std::string& downloaded, const std::string& cluster, terminal::UI& ui) {
+void mergeClusterConfig(const std::string& downloaded, const std::string& cluster, const std::string& clusterID,
+                        cli::Context& c, terminal::UI& ui) {
     Result<std::string> target = resources::KubeConfigTarget();
     if (!target) FailWithError(target.error().message, ui);
-    Result<resources::KubeConfigMerge> merged = resources::MergeIntoKubeConfig(downloaded, *target);
+    const resources::MergeOptions options{clusterID, GetFlag("overwrite-existing", c)};
+    Result<resources::KubeConfigMerge> merged = resources::MergeIntoKubeConfig(downloaded, *target, options);
     if (!merged) FailWithError(merged.error().message, ui);
     ui.Ok();
     ui.Say(i18n::T("The configuration for {{.Cluster}} was merged into {{.File}}.",
@@ -103,10 +105,19 @@ void downloadClusterConfig(resources::HalvoEndpoint& endpoint, plugin::PluginCon
                            terminal::UI& ui) {
     const std::string& name = requiredCluster(c, ui);
     ui.Say("Downloading cluster config for " + terminal::EntityNameColor(name));
+    const bool merge = GetFlag("merge", c);
+    // The merge marks what it writes with the cluster's ID, whether the
+    // cluster was named by its name or by its ID.
+    std::string clusterID;
+    if (merge) {
+        Result<api::Cluster> cluster = endpoint.GetCluster(name);
+        if (!cluster) FailWithError(cluster.error().message, ui);
+        clusterID = cluster->ID.empty() ? name : cluster->ID;
+    }
     const std::string targetDir = context.PluginDirectory() + "/clusters";
     Result<std::string> path = endpoint.StoreKubeConfig(name, targetDir);
     if (!path) FailWithError(path.error().message, ui);
-    if (GetFlag("merge", c)) return mergeClusterConfig(*path, name, ui);
+    if (merge) return mergeClusterConfig(*path, name, clusterID, c, ui);
     ui.Ok();
     ui.Say(i18n::T("Cluster {{.Cluster}} configured successfully. Export environment variables to start using "
                    "Kubernetes.",

@@ -42,6 +42,7 @@ const std::vector<std::string> idsInUse = {
     "Force worker removal, no user prompt", "Cluster name or id", "Webhook type, only 'slack' is supported for now",
     "Webhook URL", "Notification level, 'Normal' or 'Warning', 'Warning' as the default",
     "Merge the configuration into your kubeconfig file and make it the current context",
+    "With --merge, replace entries of the same name that were not merged from this cluster",
     // handler messages
     "Setting api endpoint to {{.Endpoint}}...", "API Endpoint:", "API Version:", "Skip SSL Validation:",
     "Could not access endpoint:",
@@ -69,7 +70,7 @@ std::multiset<std::string> placeholders(const std::string& text) {
 }
 
 TEST(TranslationFiles, EveryFileIsCompleteAndConsistent) {
-    ASSERT_EQ(idsInUse.size(), 52u);
+    ASSERT_EQ(idsInUse.size(), 53u);
     for (std::string_view locale : SUPPORTED_LOCALES) {
         SCOPED_TRACE(locale);
         Result<std::string> text = Asset(TranslationFilePath(locale));
@@ -77,7 +78,7 @@ TEST(TranslationFiles, EveryFileIsCompleteAndConsistent) {
         Result<json::Value> document = json::parse(*text);
         ASSERT_TRUE(document) << document.error().text();
         ASSERT_TRUE(document->isArray());
-        EXPECT_EQ(document->asArray().size(), 76u);
+        EXPECT_EQ(document->asArray().size(), 77u);
 
         std::map<std::string, std::string> entries;
         for (const json::Value& entry : document->asArray()) {
@@ -185,7 +186,7 @@ TEST_F(InitTest, BindsTheChosenLocale) {
         Translator returned = Init(c.host, detector);
         EXPECT_EQ(returned.Locale(), c.wantLocale);
         EXPECT_EQ(CurrentLocale(), c.wantLocale);
-        EXPECT_EQ(returned.Size(), 76u);
+        EXPECT_EQ(returned.Size(), 77u);
         EXPECT_EQ(T("NAME:"), c.wantName);
         EXPECT_EQ(T("OPTIONS:"), c.wantOptions);
         EXPECT_EQ(T("Create a cluster"), c.wantCreate);
@@ -231,7 +232,7 @@ TEST(TranslationFiles, CoverEveryIdTheCatalogueLooksUp) {
     models::BuildCatalogue(recordLookup);
     models::BuildCatalogue();
     std::set<std::string> catalogueIds(lookedUp.begin(), lookedUp.end());
-    EXPECT_EQ(catalogueIds.size(), 52u);  // 4 labels, the namespace, 47 descriptions and help texts
+    EXPECT_EQ(catalogueIds.size(), 53u);  // 4 labels, the namespace, 48 descriptions and help texts
     std::set<std::string> known(idsInUse.begin(), idsInUse.end());
     known.insert(idsWithoutEntry.begin(), idsWithoutEntry.end());
     for (const std::string& id : catalogueIds) EXPECT_TRUE(known.contains(id)) << id;

@@ -57,22 +57,24 @@ TEST(Catalogue, CommandRecords) {
 
     std::size_t flagCount = 0;
     for (const auto& c : commands) flagCount += c.Flags.size();
-    EXPECT_EQ(flagCount, 33u);
-    // The merge switch belongs to cluster-config alone, as its last flag.
+    EXPECT_EQ(flagCount, 34u);
+    // The merge switches belong to cluster-config alone, as its last flags.
     for (const auto& c : commands) {
         for (const auto& flag : c.Flags) {
-            if (flag.Name == "merge") {
+            if (flag.Name == "merge" || flag.Name == "overwrite-existing") {
                 EXPECT_EQ(c.Name, "cluster-config");
             }
         }
     }
     const plugin::Command& clusterConfig = commands[1];
     ASSERT_EQ(clusterConfig.Name, "cluster-config");
-    ASSERT_FALSE(clusterConfig.Flags.empty());
-    EXPECT_EQ(clusterConfig.Flags.back().Name, "merge");
-    EXPECT_FALSE(clusterConfig.Flags.back().HasValue);
-    EXPECT_EQ(clusterConfig.Flags.back().Description,
+    ASSERT_EQ(clusterConfig.Flags.size(), 2u);
+    EXPECT_EQ(clusterConfig.Flags[0].Name, "merge");
+    EXPECT_FALSE(clusterConfig.Flags[0].HasValue);
+    EXPECT_EQ(clusterConfig.Flags[0].Description,
               "Merge the configuration into your kubeconfig file and make it the current context");
+    EXPECT_EQ(clusterConfig.Flags[1].Name, "overwrite-existing");
+    EXPECT_FALSE(clusterConfig.Flags[1].HasValue);
     const auto* workerRm = models::FindCommand("worker-rm");
     ASSERT_NE(workerRm, nullptr);
     EXPECT_EQ(workerRm->Usage,

@@ -44,7 +44,7 @@ Result<std::string> KubeConfigTarget() {
 }
 
 Result<KubeConfigMerge> MergeIntoKubeConfig(const std::string& downloaded, const std::string& target,
-                                            std::chrono::milliseconds lockWait) {
+                                            const MergeOptions& options, std::chrono::milliseconds lockWait) {
     const std::string folder = platform::fromPath(platform::toPath(target).parent_path());
     if (!folder.empty()) {
         if (auto made = platform::makeDirectories(folder, platform::ownerOnlyDirectoryMode); !made) {
@@ -62,7 +62,7 @@ Result<KubeConfigMerge> MergeIntoKubeConfig(const std::string& downloaded, const
     if (!source) return fail("Unable to read the downloaded configuration: " + source.error().message);
 
     Result<MergedKubeConfig> merged = MergeKubeConfig({existing ? *existing : "", target},
-                                                      {std::move(*source), absolute(downloaded)});
+                                                      {std::move(*source), absolute(downloaded)}, options);
     if (!merged) return std::unexpected(merged.error());
     if (auto written = platform::replaceFile(target, merged->text, modeFor(target)); !written) {
         return fail("Unable to write the kubeconfig file " + target + ": " + written.error().message);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "plugin/resources/kubeconfig_merge.h"
 #include "sdk/common/error.h"
 
 namespace resources {
@@ -25,6 +26,7 @@ inline constexpr std::chrono::milliseconds kubeConfigLockWait{2000};
 // under kubectl's lock file and written in one step: on any failure the
 // target is as it was.
 Result<KubeConfigMerge> MergeIntoKubeConfig(const std::string& downloaded, const std::string& target,
+                                            const MergeOptions& options,
                                             std::chrono::milliseconds lockWait = kubeConfigLockWait);
 
 }  // namespace resources

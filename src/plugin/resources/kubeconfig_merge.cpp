@@ -4,10 +4,13 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <span>
 #include <vector>
 
+#include "plugin/resources/kubeconfig_schema.h"
 #include "plugin/resources/yaml_document.h"
+#include "plugin/resources/yaml_expansion.h"
 #include "sdk/common/platform/paths.h"
 
 namespace resources {
@@ -15,6 +18,15 @@ namespace resources {
 namespace {
 
 constexpr const char* namedLists[] = {"clusters", "users", "contexts"};
+
+// The section of an entry of each list, which is also what one is called in messages.
+const char* sectionOf(std::string_view list) {
+    return list == "clusters" ? "cluster" : list == "users" ? "user" : "context";
+}
+
+// The extension that marks an entry as written by a merge of one cluster.
+constexpr std::string_view markName = "pelorin-service";
+constexpr const char* markClusterID = "cluster-id";
 
 // Relative file names kubectl reads from an entry, by the section that holds them.
 constexpr const char* clusterFiles[] = {"certificate-authority"};
@@ -30,6 +42,8 @@ Status invalid(const std::string& path, const std::string& reason) {
 }
 
 bool isA(const yaml_node_t* node, yaml_node_type_t type) { return node != nullptr && node->type == type; }
+
+bool isKey(const yaml_node_t* key, std::string_view name) { return isA(key, YAML_SCALAR_NODE) && scalarText(key) == name; }
 
 // Absent, or present as null (`clusters:`).
 bool isMissing(const yaml_node_t* node) { return node == nullptr || isNull(node); }
@@ -76,7 +90,35 @@ Result<YamlDocument> parse(const KubeConfigText& file) {
     if (!isMissing(current) && current->type != YAML_SCALAR_NODE) {
         return std::unexpected(invalid(file.path, "\"current-context\" is not a text").error());
     }
+    // kubectl reads the last of a repeated key, the merge would keep the
+    // first: either way entries in use would be lost.
+    for (const char* key : {"clusters", "users", "contexts", "current-context"}) {
+        int seen = 0;
+        for (const yaml_node_pair_t* pair = root->data.mapping.pairs.start; pair < root->data.mapping.pairs.top; ++pair) {
+            const yaml_node_t* name = document.node(pair->key);
+            seen += isA(name, YAML_SCALAR_NODE) && scalarText(name) == key ? 1 : 0;
+        }
+        if (seen > 1) {
+            return std::unexpected(
+                invalid(file.path, std::string("\"") + key + "\" appears more than once at its top level").error());
+        }
+    }
+    if (Status expands = CheckAliasExpansion(document); !expands) {
+        return std::unexpected(invalid(file.path, expands.error().message).error());
+    }
     return parsed;
+}
+
+// The cluster ID in the mark of an entry; empty for an entry without one.
+std::string markOf(const YamlDocument& document, const yaml_node_t* entry, std::string_view list) {
+    std::string id;
+    forEachItem(document, document.find(document.find(entry, sectionOf(list)), "extensions"),
+                [&](const yaml_node_t* item) {
+                    if (scalarText(document.find(item, "name")) == markName) {
+                        id = scalarText(document.find(document.find(item, "extension"), markClusterID));
+                    }
+                });
+    return id;
 }
 
 // Builds the merged document out of nodes of the two parsed ones. Each
@@ -145,40 +187,96 @@ private:
     bool failed_ = false;
 };
 
-// A downloaded entry as it goes into the target: a copy whose relative file
-// names are made absolute, since kubectl resolves one against the folder of
-// the file that holds it.
-yaml_node_item_t copyEntry(Builder& builder, const YamlDocument& from, const yaml_node_t* entry,
-                           const std::string& folder) {
+// How a downloaded entry changes on its way into the target.
+struct EntryEdits {
+    std::string name;
+    std::string list;
+    std::string clusterID;
+    const std::map<std::string, std::string>* users;  // the downloaded user names and their new ones
+    std::optional<std::string> keptNamespace;
+};
+
+// The extensions of a section with the mark of this merge in place of any
+// earlier one.
+yaml_node_item_t extensionsWithMark(Builder& builder, const YamlDocument& from, const yaml_node_t* extensions,
+                                    const std::string& clusterID) {
+    const yaml_node_item_t list = builder.sequence();
+    forEachItem(from, extensions, [&](const yaml_node_t* item) {
+        if (scalarText(from.find(item, "name")) != markName) builder.appendItem(list, builder.copy(from, item));
+    });
+    const yaml_node_item_t mark = builder.mapping();
+    builder.appendPair(mark, builder.plain("name"), builder.quoted(markName));
+    const yaml_node_item_t extension = builder.mapping();
+    builder.appendPair(extension, builder.plain(markClusterID), builder.quoted(clusterID));
+    builder.appendPair(mark, builder.plain("extension"), extension);
+    builder.appendItem(list, mark);
+    return list;
+}
+
+// The section of a downloaded entry as it goes into the target: relative
+// file names made absolute, since kubectl resolves one against the folder
+// of the file that holds it; a context's user renamed; the mark added.
+yaml_node_item_t copySection(Builder& builder, const YamlDocument& from, const yaml_node_t* value,
+                             const std::string& folder, const EntryEdits& edits) {
+    const std::string_view section = sectionOf(edits.list);
+    const auto fields = std::find_if(std::begin(fileFields), std::end(fileFields),
+                                     [&](const FileFields& f) { return section == f.section; });
     const yaml_node_item_t copied = builder.mapping();
+    const yaml_node_t* extensions = nullptr;
+    bool namespaceWritten = false;
+    const auto fieldsOf = isA(value, YAML_MAPPING_NODE) ? std::span(value->data.mapping.pairs.start, value->data.mapping.pairs.top)
+                                                        : std::span<yaml_node_pair_t>();
+    for (const yaml_node_pair_t& field : fieldsOf) {
+        const yaml_node_t* name = from.node(field.key);
+        const yaml_node_t* file = from.node(field.value);
+        const std::string_view key = isA(name, YAML_SCALAR_NODE) ? scalarText(name) : "";
+        if (key == "extensions") {
+            extensions = file;
+            continue;
+        }
+        const std::string text(scalarText(file));
+        const bool isFile = fields != std::end(fileFields) && isA(file, YAML_SCALAR_NODE) &&
+                            std::any_of(fields->keys.begin(), fields->keys.end(), [&](const char* k) { return key == k; });
+        yaml_node_item_t written = 0;
+        if (isFile && !text.empty() && !platform::toPath(text).is_absolute()) {
+            written = builder.quoted(platform::joinPath({folder, text}));
+        } else if (section == "context" && key == "user" && edits.users->contains(text)) {
+            written = builder.quoted(edits.users->at(text));
+        } else if (section == "context" && key == "namespace" && edits.keptNamespace) {
+            written = builder.quoted(*edits.keptNamespace);
+            namespaceWritten = true;
+        } else {
+            written = builder.copy(from, file);
+        }
+        builder.appendPair(copied, builder.copy(from, name), written);
+    }
+    if (edits.keptNamespace && !namespaceWritten) {
+        builder.appendPair(copied, builder.plain("namespace"), builder.quoted(*edits.keptNamespace));
+    }
+    builder.appendPair(copied, builder.plain("extensions"), extensionsWithMark(builder, from, extensions, edits.clusterID));
+    return copied;
+}
+
+yaml_node_item_t copyEntry(Builder& builder, const YamlDocument& from, const yaml_node_t* entry,
+                           const std::string& folder, const EntryEdits& edits) {
+    const yaml_node_item_t copied = builder.mapping();
+    const char* section = sectionOf(edits.list);
+    bool sectionWritten = false;
     for (const yaml_node_pair_t* pair = entry->data.mapping.pairs.start; pair < entry->data.mapping.pairs.top;
          ++pair) {
         const yaml_node_t* key = from.node(pair->key);
         const yaml_node_t* value = from.node(pair->value);
-        const auto fields = std::find_if(std::begin(fileFields), std::end(fileFields), [&](const FileFields& f) {
-            return isA(key, YAML_SCALAR_NODE) && scalarText(key) == f.section;
-        });
-        if (fields == std::end(fileFields) || !isA(value, YAML_MAPPING_NODE)) {
+        if (isKey(key, "name")) {
+            builder.appendPair(copied, builder.copy(from, key), builder.quoted(edits.name));
+        } else if (isKey(key, section)) {
+            builder.appendPair(copied, builder.copy(from, key), copySection(builder, from, value, folder, edits));
+            sectionWritten = true;
+        } else {
             builder.appendPair(copied, builder.copy(from, key), builder.copy(from, value));
-            continue;
         }
-        const yaml_node_item_t section = builder.mapping();
-        for (const yaml_node_pair_t* field = value->data.mapping.pairs.start; field < value->data.mapping.pairs.top;
-             ++field) {
-            const yaml_node_t* name = from.node(field->key);
-            const yaml_node_t* file = from.node(field->value);
-            const bool isFile = isA(name, YAML_SCALAR_NODE) && isA(file, YAML_SCALAR_NODE) &&
-                                std::any_of(fields->keys.begin(), fields->keys.end(),
-                                            [&](const char* k) { return scalarText(name) == k; });
-            const std::string path(scalarText(file));
-            if (isFile && !path.empty() && !platform::toPath(path).is_absolute()) {
-                builder.appendPair(section, builder.copy(from, name),
-                                   builder.quoted(platform::joinPath({folder, path})));
-            } else {
-                builder.appendPair(section, builder.copy(from, name), builder.copy(from, file));
-            }
-        }
-        builder.appendPair(copied, builder.copy(from, key), section);
+    }
+    if (!sectionWritten) {
+        builder.appendPair(copied, builder.plain(section), copySection(builder, from, nullptr, folder, edits));
     }
     return copied;
 }
@@ -212,11 +310,10 @@ yaml_node_item_t mergeList(Builder& builder, const YamlDocument& target, const y
     return merged;
 }
 
-bool isKey(const yaml_node_t* key, std::string_view name) { return isA(key, YAML_SCALAR_NODE) && scalarText(key) == name; }
-
 }  // namespace
 
-Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const KubeConfigText& downloaded) {
+Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const KubeConfigText& downloaded,
+                                         const MergeOptions& options) {
     // Loaded here first, so that a missing library is not taken for a broken file.
     if (Result<const YamlLibrary*> lib = LoadYamlLibrary(); !lib) {
         return fail("Unable to merge into the kubeconfig file " + target.path + ": " + lib.error().message);
@@ -228,36 +325,74 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
     Result<YamlDocument> out = YamlDocument::empty();
     if (!out) return std::unexpected(out.error());
 
-    const std::string folder = platform::fromPath(platform::toPath(downloaded.path).parent_path());
-    Builder builder(*out);
-    const yaml_node_item_t root = builder.mapping();
-
-    // The downloaded entries by list, ready to go into the merged lists.
-    std::map<std::string, std::vector<Incoming>> incoming;
+    // The downloaded entries by list, checked as kubectl will read them.
+    std::map<std::string, std::vector<const yaml_node_t*>> entries;
     std::vector<std::string> contexts;
     for (const char* list : namedLists) {
-        std::string unnamed;
+        std::optional<Error> wrong;
         forEachItem(*from, from->find(from->root(), list), [&](const yaml_node_t* entry) {
+            if (wrong) return;
             const std::string name = nameOf(*from, entry);
             if (name.empty()) {
-                unnamed = list;
-                return;
+                wrong = invalid(downloaded.path, "an entry of \"" + std::string(list) + "\" has no name").error();
+            } else if (Status typed = CheckKubeConfigEntry(*from, entry, list); !typed) {
+                wrong = invalid(downloaded.path, typed.error().message).error();
             }
-            incoming[list].push_back({name, copyEntry(builder, *from, entry, folder)});
+            entries[list].push_back(entry);
             if (std::strcmp(list, "contexts") == 0) contexts.push_back(name);
         });
-        if (!unnamed.empty()) {
-            return std::unexpected(
-                invalid(downloaded.path, "an entry of \"" + unnamed + "\" has no name").error());
-        }
+        if (wrong) return std::unexpected(*wrong);
     }
     if (contexts.empty()) return std::unexpected(invalid(downloaded.path, "it has no context").error());
     std::string context(scalarText(from->find(from->root(), "current-context")));
     if (std::find(contexts.begin(), contexts.end(), context) == contexts.end()) context = contexts.front();
 
+    std::map<std::string, std::string> users;
+    for (const yaml_node_t* entry : entries["users"]) users[nameOf(*from, entry)] = context + "/" + nameOf(*from, entry);
+
+    // Each entry's name in the target, and what the target holds under it:
+    // only this cluster's own entries are replaced without being asked.
+    const yaml_node_t* targetRoot = into->root();
+    std::map<std::string, std::vector<EntryEdits>> edits;
+    for (const char* list : namedLists) {
+        for (const yaml_node_t* entry : entries[list]) {
+            const std::string original = nameOf(*from, entry);
+            EntryEdits edit{std::strcmp(list, "users") == 0 ? users.at(original) : original, list, options.clusterID,
+                            &users, std::nullopt};
+            std::optional<Error> clash;
+            forEachItem(*into, into->find(targetRoot, list), [&](const yaml_node_t* existing) {
+                if (clash || nameOf(*into, existing) != edit.name) return;
+                const bool ours = !options.clusterID.empty() && markOf(*into, existing, list) == options.clusterID;
+                if (!ours && !options.overwriteExisting) {
+                    clash = fail("The kubeconfig file " + target.path + " already has a " + sectionOf(list) +
+                                 " entry named \"" + edit.name +
+                                 "\" that was not merged from this cluster, so nothing was changed. Use "
+                                 "--overwrite-existing to replace it.")
+                                .error();
+                }
+                const yaml_node_t* chosen = into->find(into->find(existing, "context"), "namespace");
+                if (ours && std::strcmp(list, "contexts") == 0 && !edit.keptNamespace && IsYamlText(chosen)) {
+                    edit.keptNamespace = std::string(scalarText(chosen));
+                }
+            });
+            if (clash) return std::unexpected(*clash);
+            edits[list].push_back(std::move(edit));
+        }
+    }
+
+    const std::string folder = platform::fromPath(platform::toPath(downloaded.path).parent_path());
+    Builder builder(*out);
+    const yaml_node_item_t root = builder.mapping();
+    std::map<std::string, std::vector<Incoming>> incoming;
+    for (const char* list : namedLists) {
+        for (std::size_t i = 0; i < entries[list].size(); ++i) {
+            const EntryEdits& edit = edits[list][i];
+            incoming[list].push_back({edit.name, copyEntry(builder, *from, entries[list][i], folder, edit)});
+        }
+    }
+
     // The target's keys in their order, the merged lists and the current
     // context in place of their own; those it lacks come after them.
-    const yaml_node_t* targetRoot = into->root();
     const bool targetEmpty = !isA(targetRoot, YAML_MAPPING_NODE) ||
                              targetRoot->data.mapping.pairs.start == targetRoot->data.mapping.pairs.top;
     if (targetEmpty) {

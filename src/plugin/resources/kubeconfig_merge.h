@@ -1,8 +1,10 @@
 #pragma once
 
 // Merging a downloaded cluster configuration into a kubeconfig file, the
-// way kubectl's own "config set-..." commands leave it: entries of the same
-// name replaced, others kept, unknown keys kept.
+// way kubectl's own "config set-..." commands leave it: others' entries and
+// unknown keys kept. The entries a merge writes carry a mark with the
+// cluster's ID, so that a later merge of the same cluster replaces them and
+// nothing else: the user's own entries are never replaced silently.
 
 #include <string>
 
@@ -15,15 +17,29 @@ struct KubeConfigText {
     std::string path;  // named in errors; relative file names of the downloaded one are resolved against its folder
 };
 
+struct MergeOptions {
+    std::string clusterID;           // the service's ID of the cluster, written into the mark
+    bool overwriteExisting = false;  // replace entries of the same name that are not this cluster's
+};
+
 struct MergedKubeConfig {
     std::string text;
     std::string currentContext;
 };
 
 // The target's text (empty for a file that does not exist yet) with the
-// downloaded file's clusters, users and contexts merged in, its relative
-// file names made absolute, and its context made the current one. A file
-// that is not a kubeconfig mapping fails with a message naming it.
-Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const KubeConfigText& downloaded);
+// downloaded file's clusters, users and contexts merged in and its context
+// made the current one. Clusters and contexts keep their names; a user entry
+// is named "<context>/<user>", since the service names every cluster's user
+// after the login alone. Each written entry has its relative file names made
+// absolute and carries the mark; a context that replaces one of the same
+// cluster keeps the namespace the user chose.
+//
+// Fails, naming the file, for a file that kubectl could not read or that is
+// not a kubeconfig mapping, for a downloaded entry of a type kubectl refuses,
+// and for an entry of the same name that another merge or the user wrote
+// (unless overwriteExisting).
+Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const KubeConfigText& downloaded,
+                                         const MergeOptions& options);
 
 }  // namespace resources

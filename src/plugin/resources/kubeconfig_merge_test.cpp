@@ -13,7 +13,10 @@
 namespace {
 
 using resources::MergeKubeConfig;
+using resources::MergeOptions;
 using ::testing::HasSubstr;
+
+const MergeOptions c1Merge{"id-c1"};
 
 // As halvo-sim hands it out: the CA file beside the configuration.
 const std::string downloaded = R"(apiVersion: v1
@@ -46,8 +49,8 @@ YamlDocument read(const std::string& text) {
     return document ? std::move(*document) : std::move(*YamlDocument::empty());
 }
 
-YamlDocument merged(const std::string& target) {
-    auto result = MergeKubeConfig({target, "/home/u/.kube/config"}, download);
+YamlDocument merged(const std::string& target, const MergeOptions& options = c1Merge) {
+    auto result = MergeKubeConfig({target, "/home/u/.kube/config"}, download, options);
     EXPECT_TRUE(result) << result.error().message;
     return read(result ? result->text : "");
 }
@@ -85,7 +88,7 @@ std::vector<std::string> names(const YamlDocument& document, const char* list) {
 TEST(MergeKubeConfig, IntoNothingGivesTheDownloadWithAbsolutePaths) {
     for (const std::string target : {"", "# nothing yet\n", "{}\n"}) {
         SCOPED_TRACE(target);
-        auto result = MergeKubeConfig({target, "/home/u/.kube/config"}, download);
+        auto result = MergeKubeConfig({target, "/home/u/.kube/config"}, download, c1Merge);
         ASSERT_TRUE(result) << result.error().message;
         EXPECT_EQ(result->currentContext, "c1");
         const YamlDocument config = read(result->text);
@@ -95,13 +98,23 @@ TEST(MergeKubeConfig, IntoNothingGivesTheDownloadWithAbsolutePaths) {
         EXPECT_EQ(text(config, {"clusters", 0, "cluster", "certificate-authority"}),
                   platform::joinPath({"/home/u/.nubira/plugins/pelorin-service/clusters/c1", "ca-dal10-c1.pem"}));
         EXPECT_EQ(text(config, {"clusters", 0, "cluster", "server"}), "https://127.0.0.1:30001");
-        EXPECT_EQ(names(config, "users"), std::vector<std::string>{"admin"});
+        EXPECT_EQ(names(config, "users"), std::vector<std::string>{"c1/admin"});
+        EXPECT_EQ(text(config, {"contexts", 0, "context", "user"}), "c1/admin");
+        for (const char* section : {"clusters", "contexts", "users"}) {
+            SCOPED_TRACE(section);
+            const char* inner = section == std::string("clusters") ? "cluster" : section == std::string("users") ? "user" : "context";
+            EXPECT_EQ(text(config, {section, 0, inner, "extensions", 0, "name"}), "pelorin-service");
+            EXPECT_EQ(text(config, {section, 0, inner, "extensions", 0, "extension", "cluster-id"}), "id-c1");
+        }
         // A quoted value that looks like a number stays text for kubectl.
         EXPECT_THAT(result->text, HasSubstr("token: \"0123\""));
     }
 }
 
-TEST(MergeKubeConfig, ReplacesEntriesOfTheSameNameAndKeepsEverythingElse) {
+// The mark an earlier merge of cluster c1 left on its entries.
+const std::string c1Mark = "extensions: [{name: pelorin-service, extension: {cluster-id: id-c1}}]";
+
+TEST(MergeKubeConfig, ReplacesItsOwnEntriesAndKeepsEverythingElse) {
     const YamlDocument config = merged(R"(apiVersion: v1
 kind: Config
 clusters:
@@ -113,21 +126,27 @@ clusters:
   cluster:
     server: https://stale.example
     insecure-skip-tls-verify: true
+    )" + c1Mark + R"(
 - name: c1
   cluster:
     server: https://stale-duplicate.example
+    )" + c1Mark + R"(
 contexts:
 - name: other
   context: {cluster: other, user: other-user}
+- name: c1
+  context: {cluster: c1, user: c1/admin, namespace: team, )" + c1Mark + R"(}
 current-context: other
 users:
 - name: other-user
   user:
     client-certificate: certs/client.crt
     client-key: certs/client.key
+- name: c1/admin
+  user: {token: old, )" + c1Mark + R"(}
 - name: admin
   user:
-    token: old
+    token: mine
 preferences:
   colors: true
 extensions:
@@ -138,13 +157,18 @@ x-unknown:
 )");
     EXPECT_EQ(names(config, "clusters"), (std::vector<std::string>{"other", "c1"}));
     EXPECT_EQ(names(config, "contexts"), (std::vector<std::string>{"other", "c1"}));
-    EXPECT_EQ(names(config, "users"), (std::vector<std::string>{"other-user", "admin"}));
+    EXPECT_EQ(names(config, "users"), (std::vector<std::string>{"other-user", "c1/admin", "admin"}));
     EXPECT_EQ(text(config, {"clusters", 1, "cluster", "server"}), "https://127.0.0.1:30001");
     EXPECT_EQ(at(config, {"clusters", 1, "cluster", "insecure-skip-tls-verify"}), nullptr);
     EXPECT_EQ(text(config, {"users", 1, "user", "token"}), "0123");
     EXPECT_EQ(text(config, {"current-context"}), "c1");
+    // The namespace the user chose for the context stays.
+    EXPECT_EQ(text(config, {"contexts", 1, "context", "namespace"}), "team");
+    EXPECT_EQ(text(config, {"contexts", 1, "context", "user"}), "c1/admin");
+    EXPECT_EQ(text(config, {"contexts", 1, "context", "extensions", 0, "extension", "cluster-id"}), "id-c1");
 
     // Entries of others are left exactly as they were, relative paths too.
+    EXPECT_EQ(text(config, {"users", 2, "user", "token"}), "mine");
     EXPECT_EQ(text(config, {"clusters", 0, "cluster", "certificate-authority"}), "relative/ca.pem");
     EXPECT_EQ(text(config, {"users", 0, "user", "client-key"}), "certs/client.key");
     EXPECT_EQ(text(config, {"preferences", "colors"}), "true");
@@ -155,6 +179,65 @@ x-unknown:
         << "the quoted \"2\" stays quoted";
     EXPECT_EQ(text(config, {"x-unknown", "kept", 2}), "yes");
     EXPECT_EQ(at(config, {"x-unknown", "kept", 3}), nullptr);
+}
+
+// Two clusters whose configurations name their user alike keep a user, and
+// so a token, each.
+TEST(MergeKubeConfig, ClustersWithUsersOfTheSameNameKeepTheirOwn) {
+    std::string second = downloaded;
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"c1", "c2"}, {"0123", "4567"}}) {
+        for (std::size_t at = second.find(from); at != std::string::npos; at = second.find(from, at + to.size())) {
+            second.replace(at, from.size(), to);
+        }
+    }
+    auto first = MergeKubeConfig({"", "/k/config"}, download, c1Merge);
+    ASSERT_TRUE(first) << first.error().message;
+    auto both = MergeKubeConfig({first->text, "/k/config"}, {second, "/d/c2/c2.yml"}, {"id-c2"});
+    ASSERT_TRUE(both) << both.error().message;
+    const YamlDocument config = read(both->text);
+    EXPECT_EQ(names(config, "users"), (std::vector<std::string>{"c1/admin", "c2/admin"}));
+    EXPECT_EQ(text(config, {"contexts", 0, "context", "user"}), "c1/admin");
+    EXPECT_EQ(text(config, {"contexts", 1, "context", "user"}), "c2/admin");
+    EXPECT_EQ(text(config, {"users", 0, "user", "token"}), "0123");
+    EXPECT_EQ(text(config, {"users", 1, "user", "token"}), "4567");
+}
+
+// An entry of the same name that this cluster's merge did not write is the
+// user's own, or another cluster's: it is replaced only when asked to.
+TEST(MergeKubeConfig, RefusesToReplaceAnEntryItDidNotWrite) {
+    struct Case {
+        const char* name;
+        std::string target;
+        const char* kind;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {"a cluster of the user's", "clusters: [{name: c1, cluster: {server: https://mine.example}}]\n", "cluster", "c1"},
+        {"a context of the user's", "contexts: [{name: c1, context: {cluster: x, user: y}}]\n", "context", "c1"},
+        {"a user of the user's", "users: [{name: c1/admin, user: {token: mine}}]\n", "user", "c1/admin"},
+        {"another cluster's",
+         "clusters: [{name: c1, cluster: {server: https://other.example, "
+         "extensions: [{name: pelorin-service, extension: {cluster-id: id-other}}]}}]\n",
+         "cluster", "c1"},
+        {"an entry without its section", "users: [{name: c1/admin}]\n", "user", "c1/admin"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto refused = MergeKubeConfig({c.target, "/home/u/.kube/config"}, download, c1Merge);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().message, std::string("The kubeconfig file /home/u/.kube/config already has a ") +
+                                               c.kind + " entry named \"" + c.entry +
+                                               "\" that was not merged from this cluster, so nothing was changed. "
+                                               "Use --overwrite-existing to replace it.");
+
+        auto replaced = MergeKubeConfig({c.target, "/home/u/.kube/config"}, download, {"id-c1", true});
+        ASSERT_TRUE(replaced) << replaced.error().message;
+        const YamlDocument config = read(replaced->text);
+        EXPECT_EQ(text(config, {"clusters", 0, "cluster", "server"}), "https://127.0.0.1:30001");
+        EXPECT_EQ(text(config, {"users", 0, "user", "token"}), "0123");
+        EXPECT_EQ(names(config, "users"), std::vector<std::string>{"c1/admin"});
+        EXPECT_EQ(text(config, {"contexts", 0, "context", "namespace"}), "default");
+    }
 }
 
 TEST(MergeKubeConfig, WritesTheRestOfTheTargetBackAsItReads) {
@@ -203,7 +286,7 @@ contexts:
   context: {cluster: c1, user: u}
 current-context: second
 )";
-    auto result = MergeKubeConfig({"", "/k/config"}, {withFiles, "/d/c1/c1.yml"});
+    auto result = MergeKubeConfig({"", "/k/config"}, {withFiles, "/d/c1/c1.yml"}, c1Merge);
     ASSERT_TRUE(result) << result.error().message;
     const YamlDocument config = read(result->text);
     EXPECT_EQ(text(config, {"clusters", 0, "cluster", "certificate-authority"}), platform::joinPath({"/d/c1", "ca.pem"}));
@@ -211,9 +294,31 @@ current-context: second
     EXPECT_EQ(text(config, {"users", 0, "user", "client-key"}), platform::joinPath({"/d/c1", "client.key"}));
     EXPECT_EQ(text(config, {"users", 0, "user", "tokenFile"}), absolute);
     EXPECT_EQ(result->currentContext, "second");
+    // The user is named after the context made current, and both contexts use it.
+    EXPECT_EQ(names(config, "users"), std::vector<std::string>{"second/u"});
+    EXPECT_EQ(text(config, {"contexts", 0, "context", "user"}), "second/u");
+    EXPECT_EQ(text(config, {"contexts", 1, "context", "user"}), "second/u");
 }
 
 TEST(MergeKubeConfig, RefusesWhatIsNotAKubeconfigNamingTheFile) {
+    const std::string deep = std::string(50'000, '[') + std::string(50'000, ']') + "\n";
+    // Nine levels of nine aliases: a few hundred bytes that expand to 9^9 nodes.
+    std::string aliasBomb = "x-a: &a [x, x, x, x, x, x, x, x, x]\n";
+    for (char level = 'b'; level <= 'i'; ++level) {
+        const std::string previous = "*" + std::string(1, static_cast<char>(level - 1));
+        aliasBomb += std::string("x-") + level + ": &" + level + " [";
+        for (int i = 0; i < 9; ++i) aliasBomb += previous + (i < 8 ? ", " : "]\n");
+    }
+    // Each level 600 deep, each holding the one before: shallow as written,
+    // 1,800 deep when read.
+    std::string deepThroughAliases = "a0: &a0 x\n";
+    for (int level = 1; level <= 3; ++level) {
+        deepThroughAliases += "a" + std::to_string(level) + ": &a" + std::to_string(level) + " " + std::string(600, '[') +
+                              "*a" + std::to_string(level - 1) + std::string(600, ']') + "\n";
+    }
+    const auto withCluster = [](const std::string& cluster) {
+        return "clusters:\n- name: c1\n  cluster: " + cluster + "\ncontexts: [{name: c1, context: {cluster: c1}}]\n";
+    };
     struct Case {
         const char* name;
         std::string target;
@@ -233,10 +338,49 @@ TEST(MergeKubeConfig, RefusesWhatIsNotAKubeconfigNamingTheFile) {
         {"download without context", "", "clusters: []\n", "/d/c1.yml", "it has no context"},
         {"download entry without name", "", "contexts:\n- context: {}\n", "/d/c1.yml",
          "an entry of \"contexts\" has no name"},
+        // kubectl reads the last of a repeated key; the entries it uses would be lost.
+        {"a repeated list", "clusters: []\nusers: []\nclusters: []\n", downloaded, "/home/u/.kube/config",
+         "\"clusters\" appears more than once at its top level"},
+        {"a repeated list in the download", "", downloaded + "contexts: []\n", "/d/c1.yml",
+         "\"contexts\" appears more than once at its top level"},
+        // Refused before libyaml takes quadratic time over it, or recursion
+        // takes the stack.
+        {"deep nesting", "x: " + deep, downloaded, "/home/u/.kube/config",
+         "it is nested deeper than 1000 levels at line 1, column 1003"},
+        {"deep nesting in the download", "", downloaded + "x-deep: " + deep, "/d/c1.yml",
+         "it is nested deeper than 1000 levels at line"},
+        {"deep through aliases", deepThroughAliases, downloaded, "/home/u/.kube/config",
+         "it is nested deeper than 1000 levels once its aliases are followed"},
+        {"an alias bomb", aliasBomb, downloaded, "/home/u/.kube/config",
+         "nodes, more than kubectl reads"},
+        {"an alias bomb in the download", "", downloaded + aliasBomb, "/d/c1.yml",
+         "nodes, more than kubectl reads"},
+        {"an alias inside its own node", "x: &a [1, *a]\n", downloaded, "/home/u/.kube/config",
+         "an alias refers to a node that holds it"},
+        // Types kubectl's loader refuses, which would break every context.
+        {"a cluster that is a text", "", withCluster("oops"), "/d/c1.yml",
+         "\"cluster\" of the clusters entry \"c1\" is not a mapping"},
+        {"a server that is a list", "", withCluster("{server: [a, b]}"), "/d/c1.yml",
+         "\"cluster.server\" of the clusters entry \"c1\" is not a text"},
+        {"a server that is a number", "", withCluster("{server: 0x1F}"), "/d/c1.yml",
+         "\"cluster.server\" of the clusters entry \"c1\" is not a text"},
+        {"a switch that is a text", "", withCluster("{server: s, insecure-skip-tls-verify: \"yes\"}"), "/d/c1.yml",
+         "\"cluster.insecure-skip-tls-verify\" of the clusters entry \"c1\" is not true or false"},
+        {"a context whose user is a mapping", "",
+         "contexts:\n- name: c1\n  context: {cluster: c1, user: {name: admin}}\n", "/d/c1.yml",
+         "\"context.user\" of the contexts entry \"c1\" is not a text"},
+        {"a token that reads as a number", "",
+         "contexts: [{name: c1, context: {}}]\nusers:\n- name: admin\n  user: {token: 0123}\n", "/d/c1.yml",
+         "\"user.token\" of the users entry \"admin\" is not a text"},
+        {"exec arguments that are not texts", "",
+         "contexts: [{name: c1, context: {}}]\nusers:\n- name: admin\n  user: {exec: {command: x, args: [a, [b]]}}\n",
+         "/d/c1.yml", "\"user.exec.args\" of the users entry \"admin\" is not a list of texts"},
+        {"extensions that are not a list", "", withCluster("{server: s, extensions: {a: b}}"), "/d/c1.yml",
+         "\"cluster.extensions\" of the clusters entry \"c1\" is not a list"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto result = MergeKubeConfig({c.target, "/home/u/.kube/config"}, {c.download, "/d/c1.yml"});
+        auto result = MergeKubeConfig({c.target, "/home/u/.kube/config"}, {c.download, "/d/c1.yml"}, c1Merge);
         ASSERT_FALSE(result);
         EXPECT_THAT(result.error().message, HasSubstr(std::string("The kubeconfig file ") + c.wantFile));
         EXPECT_THAT(result.error().message, HasSubstr(c.wantReason));

@@ -25,6 +25,36 @@ int writeTo(void* data, unsigned char* buffer, size_t size) {
     return 1;
 }
 
+// Follows the first document event by event and stops at the first
+// collection nested beyond `maxDepth`: libyaml's scanner takes time that
+// grows with the square of the depth, so a deep text must be refused before
+// it is loaded. Syntax errors are left to the load, which names them.
+std::string depthError(const YamlLibrary& lib, std::string_view text, std::size_t maxDepth) {
+    yaml_parser_t parser;
+    if (!lib.parser_initialize(&parser)) return "out of memory";
+    lib.parser_set_input_string(&parser, bytes(text.data()), text.size());
+    std::string error;
+    for (std::size_t depth = 0;;) {
+        yaml_event_t event;
+        if (!lib.parser_parse(&parser, &event)) break;
+        const yaml_event_type_t type = event.type;
+        const yaml_mark_t mark = event.start_mark;
+        lib.event_delete(&event);
+        if (type == YAML_SEQUENCE_START_EVENT || type == YAML_MAPPING_START_EVENT) {
+            if (++depth > maxDepth) {
+                error = "it is nested deeper than " + std::to_string(maxDepth) + " levels at " + where(mark);
+                break;
+            }
+        } else if (type == YAML_SEQUENCE_END_EVENT || type == YAML_MAPPING_END_EVENT) {
+            --depth;
+        } else if (type == YAML_DOCUMENT_END_EVENT || type == YAML_STREAM_END_EVENT) {
+            break;
+        }
+    }
+    lib.parser_delete(&parser);
+    return error;
+}
+
 }  // namespace
 
 void YamlDocument::Delete::operator()(yaml_document_t* document) const {
@@ -32,9 +62,10 @@ void YamlDocument::Delete::operator()(yaml_document_t* document) const {
     delete document;
 }
 
-Result<YamlDocument> YamlDocument::parse(std::string_view text) {
+Result<YamlDocument> YamlDocument::parse(std::string_view text, std::size_t maxDepth) {
     Result<const YamlLibrary*> lib = LoadYamlLibrary();
     if (!lib) return std::unexpected(lib.error());
+    if (std::string tooDeep = depthError(**lib, text, maxDepth); !tooDeep.empty()) return fail(std::move(tooDeep));
     yaml_parser_t parser;
     if (!(*lib)->parser_initialize(&parser)) return fail("out of memory");
     (*lib)->parser_set_input_string(&parser, bytes(text.data()), text.size());
@@ -58,6 +89,10 @@ Result<YamlDocument> YamlDocument::empty() {
 }
 
 const yaml_node_t* YamlDocument::root() const { return lib_->document_get_root_node(document_.get()); }
+
+std::size_t YamlDocument::nodeCount() const {
+    return static_cast<std::size_t>(document_->nodes.top - document_->nodes.start);
+}
 
 const yaml_node_t* YamlDocument::node(yaml_node_item_t id) const {
     return lib_->document_get_node(document_.get(), id);

@@ -3,6 +3,7 @@
 // One YAML document held by libyaml: read from text, looked into node by
 // node, built up and written back out as text.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,13 +15,20 @@ namespace resources {
 class YamlDocument {
 public:
     // The first document of `text`; a text without any gives a document
-    // without a root. The error says what is wrong and where.
-    static Result<YamlDocument> parse(std::string_view text);
+    // without a root. Collections nested deeper than `maxDepth` are refused
+    // before the document is built. The error says what is wrong and where.
+    static Result<YamlDocument> parse(std::string_view text, std::size_t maxDepth = defaultMaxDepth);
+    // Far beyond any configuration file, and shallow enough that writing the
+    // document back, which recurses once per level, fits the smallest stack
+    // a program gets (1 MB on Windows).
+    static constexpr std::size_t defaultMaxDepth = 1000;
     // A document without nodes, to be built.
     static Result<YamlDocument> empty();
 
     // Null for a document without nodes.
     const yaml_node_t* root() const;
+    // Nodes are numbered from 1 to nodeCount().
+    std::size_t nodeCount() const;
     const yaml_node_t* node(yaml_node_item_t id) const;
     // The value of the first `key` of a mapping; null when it has none (or
     // `mapping` is not one).

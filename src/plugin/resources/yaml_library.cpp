@@ -15,6 +15,8 @@ Result<YamlLibrary> open() {
             resolve("yaml_parser_initialize", lib.parser_initialize);
             resolve("yaml_parser_set_input_string", lib.parser_set_input_string);
             resolve("yaml_parser_load", lib.parser_load);
+            resolve("yaml_parser_parse", lib.parser_parse);
+            resolve("yaml_event_delete", lib.event_delete);
             resolve("yaml_parser_delete", lib.parser_delete);
             resolve("yaml_document_initialize", lib.document_initialize);
             resolve("yaml_document_delete", lib.document_delete);

@@ -14,6 +14,8 @@ struct YamlLibrary {
     decltype(&::yaml_parser_initialize) parser_initialize;
     decltype(&::yaml_parser_set_input_string) parser_set_input_string;
     decltype(&::yaml_parser_load) parser_load;
+    decltype(&::yaml_parser_parse) parser_parse;
+    decltype(&::yaml_event_delete) event_delete;
     decltype(&::yaml_parser_delete) parser_delete;
     decltype(&::yaml_document_initialize) document_initialize;
     decltype(&::yaml_document_delete) document_delete;
