@@ -32,10 +32,12 @@ int PelPlugin::Run(plugin::PluginContext& context, const std::vector<std::string
 }
 
 int PelPlugin::runCommand(plugin::PluginContext& context, const std::vector<std::string>& args) {
-    // Under --json standard output carries the document alone; every message,
-    // the update notice and failures included, goes to standard error.
+    // Under --json (and for cluster-token) standard output carries the
+    // document alone; every message, the update notice and failures
+    // included, goes to standard error.
     std::unique_ptr<terminal::UI> toStandardError;
-    if (commands::JSONRequested(args)) {
+    const bool credentialOnly = commands::PrintsCredentialOnly(args);
+    if (credentialOnly || commands::JSONRequested(args)) {
         toStandardError = std::make_unique<terminal::TerminalUI>(platform::stdinFd, platform::standardError());
     }
     terminal::UI& messages = toStandardError ? *toStandardError : *ui;
@@ -44,7 +46,9 @@ int PelPlugin::runCommand(plugin::PluginContext& context, const std::vector<std:
         const std::string setting = traceVariable ? *traceVariable : context.Trace();
         trace::SetLogger(trace::NewLogger(setting));
 
-        CheckPluginVersion(context, messages);
+        // kubectl runs cluster-token on every command: it must not wait for,
+        // or print, an update notice.
+        if (!credentialOnly) CheckPluginVersion(context, messages);
 
         const commands::cli::App app = commands::GetCLIApp(context, messages, ui->Writer());
         std::vector<std::string> commandLine{"kube"};

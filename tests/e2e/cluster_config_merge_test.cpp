@@ -84,10 +84,13 @@ protected:
     }
 
     // Runs cluster-config --merge as the user whose home is `user`.
-    RunResult merge(const std::string& cluster, const std::string& kubeconfig = "") const {
+    RunResult merge(const std::string& cluster, const std::string& kubeconfig = "",
+                    const std::vector<std::string>& more = {}) const {
         testsupport::Headers env = {{"HOME", user.String()}};
         if (!kubeconfig.empty()) env.emplace_back("KUBECONFIG", kubeconfig);
-        return home.Run({"cluster-config", cluster, "--merge"}, "", env);
+        std::vector<std::string> args = {"cluster-config", cluster, "--merge"};
+        args.insert(args.end(), more.begin(), more.end());
+        return home.Run(args, "", env);
     }
 
     // kubectl's answer, as the same user, from another working directory
@@ -161,6 +164,47 @@ TEST_F(ClusterConfigMerge, CreatesTheMissingDefaultFileAndKubectlUsesIt) {
     const std::string flat = kube({"config", "view", "--minify", "--flatten"});
     EXPECT_THAT(flat, HasSubstr("certificate-authority-data: "));
     EXPECT_THAT(flat, HasSubstr("current-context: c1\n"));
+
+    // The user runs cluster-token for its credentials instead of holding a
+    // token that expires.
+    const std::string user = entry(config, "contexts", "c1").asObject().at("context").asObject().at("user").asString();
+    EXPECT_EQ(user, "c1/demo@example.com");
+    const json::Value userEntry = entry(config, "users", user);
+    const json::Value& exec = userEntry.asObject().at("user").asObject().at("exec");
+    EXPECT_EQ(exec.asObject().at("command").asString(), "nb");
+    EXPECT_EQ(exec.asObject().at("apiVersion").asString(), "client.authentication.k8s.io/v1");
+    EXPECT_EQ(exec.asObject().at("interactiveMode").asString(), "Never");
+    std::vector<std::string> args;
+    for (const json::Value& arg : exec.asObject().at("args").asArray()) args.push_back(arg.asString());
+    EXPECT_EQ(args, (std::vector<std::string>{"pel", "cluster-token", "c1"}));
+    EXPECT_FALSE(userEntry.asObject().at("user").asObject().contains("token"));
+}
+
+// --auth chooses: a token for a machine without the host tool, or the exec
+// entry also in the file downloaded without --merge; anything else is refused.
+TEST_F(ClusterConfigMerge, AuthChoosesBetweenATokenAndTheCommand) {
+    const RunResult withToken = merge("c1", "", {"--auth", "token"});
+    ASSERT_EQ(withToken.Status, 0) << withToken.Out << withToken.Err;
+    const json::Value merged = view();
+    EXPECT_EQ(entry(merged, "users", "c1/demo@example.com").asObject().at("user").asObject().at("token").asString(),
+              downloadedToken("c1"));
+
+    testsupport::Headers env = {{"HOME", user.String()}};
+    const RunResult downloaded = home.Run({"cluster-config", "c2", "--auth", "exec"}, "", env);
+    ASSERT_EQ(downloaded.Status, 0) << downloaded.Out << downloaded.Err;
+    std::string file;
+    for (const auto& found : fs::directory_iterator(clusterFolder("c2"))) {
+        if (found.path().extension() == ".yml") file = found.path().string();
+    }
+    const json::Value config = view(file);
+    const json::Value& user = config.asObject().at("users").asArray().at(0).asObject().at("user");
+    EXPECT_FALSE(user.asObject().contains("token"));
+    EXPECT_EQ(user.asObject().at("exec").asObject().at("args").asArray().at(2).asString(), "c2");
+    EXPECT_EQ(modeOf(file), 0600u);
+
+    const RunResult wrong = home.Run({"cluster-config", "c2", "--auth", "password"}, "", env);
+    EXPECT_EQ(wrong.Status, 1);
+    EXPECT_THAT(wrong.Out, HasSubstr("FAILED\nInvalid value \"password\" for --auth: use exec or token\n"));
 }
 
 TEST_F(ClusterConfigMerge, KeepsEveryOtherEntryAndSetting) {
@@ -191,7 +235,7 @@ TEST_F(ClusterConfigMerge, MergingAgainAddsNoDuplicates) {
     std::map<std::string, std::string> tokens;
     for (const char* cluster : {"c1", "c2", "c1", "c1"}) {
         SCOPED_TRACE(cluster);
-        const RunResult run = merge(cluster);
+        const RunResult run = merge(cluster, "", {"--auth", "token"});
         ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
         EXPECT_EQ(kube({"config", "current-context"}), std::string(cluster) + "\n");
         tokens[cluster] = downloadedToken(cluster);

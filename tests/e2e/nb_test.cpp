@@ -207,7 +207,7 @@ TEST(NbPlugin, InstallsTheBuiltPlugin) {
     host.InstallPlugin();
     json::Value registry = readJson(host.Home() / ".nubira" / "plugins" / "config.json");
     json::Value installed = member(registry, {"Plugins", "pelorin-service"});
-    EXPECT_EQ(member(installed, {"Metadata", "Commands"}).asArray().size(), 22u);
+    EXPECT_EQ(member(installed, {"Metadata", "Commands"}).asArray().size(), 23u);
     EXPECT_EQ(text(member(installed, {"Metadata", "Namespaces"}).asArray().at(0), {"Name"}), "pel");
     fs::path location = text(installed, {"Location"});
     EXPECT_EQ(location.parent_path(), host.Home() / ".nubira" / "plugins" / "pelorin-service");

@@ -1,6 +1,7 @@
 #include <charconv>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,7 @@
 #include "plugin/commands/handler.h"
 #include "plugin/commands/utils.h"
 #include "plugin/i18n/i18n.h"
+#include "plugin/models/command_metadata.h"
 #include "plugin/resources/configuration.h"
 #include "plugin/resources/halvo.h"
 #include "plugin/resources/kubeconfig_file.h"
@@ -85,13 +87,33 @@ void removeCluster(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal
     ui.Ok();
 }
 
+// The command kubectl runs for the cluster's credentials, when the user
+// entry is to be one (`--auth exec`, the default of a merge): a person's
+// kubeconfig then keeps working after the downloaded token expires. `token`
+// keeps the token, for a machine without the host tool.
+std::optional<resources::ExecCredentialCommand> execCredentials(const std::string& cluster, bool merge,
+                                                                cli::Context& c, terminal::UI& ui) {
+    const std::string auth = c.String("auth");
+    if (auth == "token" || (auth.empty() && !merge)) return std::nullopt;
+    if (!auth.empty() && auth != "exec") {
+        FailWithError("Invalid value \"" + auth + "\" for --auth: use exec or token", ui);
+    }
+    const std::string space(models::Namespaces().front().Name);
+    return resources::ExecCredentialCommand{
+        "nb",
+        {space, "cluster-token", cluster},
+        "kubectl gets this cluster's credentials from the Nubira CLI: install nb and its pelorin-service plug-in "
+        "(nb plugin install pelorin-service), then run 'nb login'."};
+}
+
 // Puts the downloaded configuration into the kubeconfig file kubectl uses
 // and makes it current, so that kubectl works without further steps.
 void mergeClusterConfig(const std::string& downloaded, const std::string& cluster, const std::string& clusterID,
-                        cli::Context& c, terminal::UI& ui) {
+                        const std::optional<resources::ExecCredentialCommand>& exec, cli::Context& c,
+                        terminal::UI& ui) {
     Result<std::string> target = resources::KubeConfigTarget();
     if (!target) FailWithError(target.error().message, ui);
-    const resources::MergeOptions options{clusterID, GetFlag("overwrite-existing", c)};
+    const resources::MergeOptions options{clusterID, GetFlag("overwrite-existing", c), exec};
     Result<resources::KubeConfigMerge> merged = resources::MergeIntoKubeConfig(downloaded, *target, options);
     if (!merged) FailWithError(merged.error().message, ui);
     ui.Ok();
@@ -106,6 +128,7 @@ void downloadClusterConfig(resources::HalvoEndpoint& endpoint, plugin::PluginCon
     const std::string& name = requiredCluster(c, ui);
     ui.Say("Downloading cluster config for " + terminal::EntityNameColor(name));
     const bool merge = GetFlag("merge", c);
+    const std::optional<resources::ExecCredentialCommand> exec = execCredentials(name, merge, c, ui);
     // The merge marks what it writes with the cluster's ID, whether the
     // cluster was named by its name or by its ID.
     std::string clusterID;
@@ -117,7 +140,12 @@ void downloadClusterConfig(resources::HalvoEndpoint& endpoint, plugin::PluginCon
     const std::string targetDir = context.PluginDirectory() + "/clusters";
     Result<std::string> path = endpoint.StoreKubeConfig(name, targetDir);
     if (!path) FailWithError(path.error().message, ui);
-    if (merge) return mergeClusterConfig(*path, name, clusterID, c, ui);
+    if (merge) return mergeClusterConfig(*path, name, clusterID, exec, c, ui);
+    if (exec) {
+        if (Status rewritten = resources::UseExecCredentials(*path, *exec); !rewritten) {
+            FailWithError(rewritten.error().message, ui);
+        }
+    }
     ui.Ok();
     ui.Say(i18n::T("Cluster {{.Cluster}} configured successfully. Export environment variables to start using "
                    "Kubernetes.",

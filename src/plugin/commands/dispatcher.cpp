@@ -21,6 +21,7 @@ struct HandlerType {
 constexpr HandlerType handlerTypes[] = {
     {make<Cluster>, Cluster::Commands}, {make<Worker>, Worker::Commands}, {make<Resource>, Resource::Commands},
     {make<Auth>, Auth::Commands},       {make<Init>, Init::Commands},     {make<Event>, Event::Commands},
+    {make<Credential>, Credential::Commands},
 };
 
 cli::App catalogueApp() {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -53,7 +54,7 @@ std::vector<std::string_view> namesOf(const CommandOf<Call> (&commands)[N]) {
     return names;
 }
 
-// The six handlers. Each lists the commands it carries out (Commands) and
+// The handlers. Each lists the commands it carries out (Commands) and
 // runs the one named on the command line.
 #define PELORIN_HANDLER(Name)                          \
     class Name : public Handler {                      \
@@ -69,7 +70,13 @@ PELORIN_HANDLER(Resource);
 PELORIN_HANDLER(Auth);
 PELORIN_HANDLER(Init);
 PELORIN_HANDLER(Event);
+PELORIN_HANDLER(Credential);
 
 #undef PELORIN_HANDLER
+
+// Whether the command line asks for cluster-token, whose standard output is
+// a credential for kubectl and nothing else: no update check, every message
+// on standard error.
+bool PrintsCredentialOnly(const std::vector<std::string>& args);
 
 }  // namespace commands

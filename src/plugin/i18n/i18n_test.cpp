@@ -31,7 +31,7 @@ const std::vector<std::string> idsInUse = {
     "View details for all clusters", "List data centers", "Initialize authentication tokens",
     "List data center machine types", "List of valid VLANs for given datacenter", "Register a webhook",
     "Add a worker node to a cluster", "Get a worker node", "Reboot worker node for a cluster",
-    "Reload worker node for a cluster", "List worker nodes for a cluster",
+    "Reload worker node for a cluster", "List worker nodes for a cluster", "Print a Kubernetes credential for a cluster",
     // flag help texts
     "Allow insecure SSL certificate", "Set API version", "Specify the cluster ID to initialize",
     "Specify the Nubira user", "Specify the Nubira password", "Data center name", "Public VLAN name",
@@ -43,6 +43,8 @@ const std::vector<std::string> idsInUse = {
     "Webhook URL", "Notification level, 'Normal' or 'Warning', 'Warning' as the default",
     "Merge the configuration into your kubeconfig file and make it the current context",
     "With --merge, replace entries of the same name that were not merged from this cluster",
+    "How kubectl signs in: exec (runs nb pel cluster-token, renewed by itself; the default with --merge) or "
+    "token (the token as downloaded, until it expires)",
     // handler messages
     "Setting api endpoint to {{.Endpoint}}...", "API Endpoint:", "API Version:", "Skip SSL Validation:",
     "Could not access endpoint:",
@@ -70,7 +72,7 @@ std::multiset<std::string> placeholders(const std::string& text) {
 }
 
 TEST(TranslationFiles, EveryFileIsCompleteAndConsistent) {
-    ASSERT_EQ(idsInUse.size(), 53u);
+    ASSERT_EQ(idsInUse.size(), 55u);
     for (std::string_view locale : SUPPORTED_LOCALES) {
         SCOPED_TRACE(locale);
         Result<std::string> text = Asset(TranslationFilePath(locale));
@@ -78,7 +80,7 @@ TEST(TranslationFiles, EveryFileIsCompleteAndConsistent) {
         Result<json::Value> document = json::parse(*text);
         ASSERT_TRUE(document) << document.error().text();
         ASSERT_TRUE(document->isArray());
-        EXPECT_EQ(document->asArray().size(), 77u);
+        EXPECT_EQ(document->asArray().size(), 79u);
 
         std::map<std::string, std::string> entries;
         for (const json::Value& entry : document->asArray()) {
@@ -186,7 +188,7 @@ TEST_F(InitTest, BindsTheChosenLocale) {
         Translator returned = Init(c.host, detector);
         EXPECT_EQ(returned.Locale(), c.wantLocale);
         EXPECT_EQ(CurrentLocale(), c.wantLocale);
-        EXPECT_EQ(returned.Size(), 77u);
+        EXPECT_EQ(returned.Size(), 79u);
         EXPECT_EQ(T("NAME:"), c.wantName);
         EXPECT_EQ(T("OPTIONS:"), c.wantOptions);
         EXPECT_EQ(T("Create a cluster"), c.wantCreate);
@@ -232,7 +234,7 @@ TEST(TranslationFiles, CoverEveryIdTheCatalogueLooksUp) {
     models::BuildCatalogue(recordLookup);
     models::BuildCatalogue();
     std::set<std::string> catalogueIds(lookedUp.begin(), lookedUp.end());
-    EXPECT_EQ(catalogueIds.size(), 53u);  // 4 labels, the namespace, 48 descriptions and help texts
+    EXPECT_EQ(catalogueIds.size(), 55u);  // 4 labels, the namespace, 50 descriptions and help texts
     std::set<std::string> known(idsInUse.begin(), idsInUse.end());
     known.insert(idsWithoutEntry.begin(), idsWithoutEntry.end());
     for (const std::string& id : catalogueIds) EXPECT_TRUE(known.contains(id)) << id;
@@ -246,7 +248,7 @@ TEST_F(InitTest, GermanHandshakeAndHelpLabels) {
     std::string namespaceDescription = models::Namespaces().at(0).Description;
     models::BuildCatalogue();
 
-    ASSERT_EQ(commands.size(), 22u);
+    ASSERT_EQ(commands.size(), 23u);
     EXPECT_EQ(commands[0].Name, "api");
     EXPECT_EQ(commands[0].Description, "API-Endpunkt des Service anzeigen oder festlegen");
     EXPECT_EQ(commands[0].Flags[1].Name, "api-version");

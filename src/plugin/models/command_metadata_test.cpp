@@ -30,7 +30,7 @@ TEST(Catalogue, HandshakeListIsInNameOrder) {
     for (const auto& c : commands) names.push_back(c.Name);
     const std::vector<std::string> want = {
         "api",           "cluster-config", "cluster-create", "cluster-get",  "cluster-rm",        "cluster-service-bind",
-        "cluster-subnet-add", "clusters",  "credentials-set", "credentials-unset", "datacenters", "init",
+        "cluster-subnet-add", "cluster-token", "clusters",  "credentials-set", "credentials-unset", "datacenters", "init",
         "machine-types", "subnets",        "vlans",          "webhook-create", "worker-add",      "worker-get",
         "worker-reboot", "worker-reload",  "worker-rm",      "workers"};
     EXPECT_EQ(names, want);
@@ -41,7 +41,7 @@ TEST(Catalogue, HandshakeListIsInNameOrder) {
 TEST(Catalogue, CommandRecords) {
     models::BuildCatalogue(english);
     const auto commands = models::GetPluginCommandDefinition();
-    ASSERT_EQ(commands.size(), 22u);
+    ASSERT_EQ(commands.size(), 23u);
     const plugin::Command& api = commands[0];
     EXPECT_EQ(api.Namespace, "pel");
     EXPECT_EQ(api.Alias, "");
@@ -57,24 +57,26 @@ TEST(Catalogue, CommandRecords) {
 
     std::size_t flagCount = 0;
     for (const auto& c : commands) flagCount += c.Flags.size();
-    EXPECT_EQ(flagCount, 34u);
+    EXPECT_EQ(flagCount, 35u);
     // The merge switches belong to cluster-config alone, as its last flags.
     for (const auto& c : commands) {
         for (const auto& flag : c.Flags) {
-            if (flag.Name == "merge" || flag.Name == "overwrite-existing") {
+            if (flag.Name == "merge" || flag.Name == "overwrite-existing" || flag.Name == "auth") {
                 EXPECT_EQ(c.Name, "cluster-config");
             }
         }
     }
     const plugin::Command& clusterConfig = commands[1];
     ASSERT_EQ(clusterConfig.Name, "cluster-config");
-    ASSERT_EQ(clusterConfig.Flags.size(), 2u);
+    ASSERT_EQ(clusterConfig.Flags.size(), 3u);
     EXPECT_EQ(clusterConfig.Flags[0].Name, "merge");
     EXPECT_FALSE(clusterConfig.Flags[0].HasValue);
     EXPECT_EQ(clusterConfig.Flags[0].Description,
               "Merge the configuration into your kubeconfig file and make it the current context");
     EXPECT_EQ(clusterConfig.Flags[1].Name, "overwrite-existing");
     EXPECT_FALSE(clusterConfig.Flags[1].HasValue);
+    EXPECT_EQ(clusterConfig.Flags[2].Name, "auth");
+    EXPECT_TRUE(clusterConfig.Flags[2].HasValue);
     const auto* workerRm = models::FindCommand("worker-rm");
     ASSERT_NE(workerRm, nullptr);
     EXPECT_EQ(workerRm->Usage,

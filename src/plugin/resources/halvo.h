@@ -120,8 +120,11 @@ public:
         return {};
     }
 
-private:
+    // Renews the UAA and IAM tokens that have expired and stores them, as
+    // every request does first; AccessToken is the current one afterwards.
     Status renewExpiredTokens();
+
+private:
     // GET of path decoded into a T, or into the answer text while Answer runs.
     template <class T>
     Result<T> get(std::string_view path);

@@ -70,4 +70,15 @@ Result<KubeConfigMerge> MergeIntoKubeConfig(const std::string& downloaded, const
     return KubeConfigMerge{target, merged->currentContext};
 }
 
+Status UseExecCredentials(const std::string& file, const ExecCredentialCommand& exec) {
+    platform::FileResult<std::string> text = platform::readFile(file);
+    if (!text) return fail("Unable to read the downloaded configuration: " + text.error().message);
+    Result<std::string> rewritten = WithExecCredentials({std::move(*text), file}, exec);
+    if (!rewritten) return std::unexpected(rewritten.error());
+    if (auto written = platform::replaceFile(file, *rewritten, platform::ownerOnlyFileMode); !written) {
+        return fail("Unable to write the kubeconfig file " + file + ": " + written.error().message);
+    }
+    return {};
+}
+
 }  // namespace resources

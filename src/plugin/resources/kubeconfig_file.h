@@ -29,4 +29,9 @@ Result<KubeConfigMerge> MergeIntoKubeConfig(const std::string& downloaded, const
                                             const MergeOptions& options,
                                             std::chrono::milliseconds lockWait = kubeConfigLockWait);
 
+// Rewrites the downloaded configuration file in place with each user entry
+// running the exec command for its credentials (owner-only, written in one
+// step).
+Status UseExecCredentials(const std::string& file, const ExecCredentialCommand& exec);
+
 }  // namespace resources

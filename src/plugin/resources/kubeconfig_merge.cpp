@@ -194,7 +194,24 @@ struct EntryEdits {
     std::string clusterID;
     const std::map<std::string, std::string>* users;  // the downloaded user names and their new ones
     std::optional<std::string> keptNamespace;
+    const ExecCredentialCommand* exec = nullptr;  // a user section written as this command
 };
+
+// The "exec" mapping of a user section, as kubectl's exec credential
+// plug-ins expect it: never asking on the terminal, since kubectl may run
+// it from a script.
+yaml_node_item_t execSection(Builder& builder, const ExecCredentialCommand& exec) {
+    const yaml_node_item_t mapping = builder.mapping();
+    builder.appendPair(mapping, builder.plain("apiVersion"), builder.plain("client.authentication.k8s.io/v1"));
+    builder.appendPair(mapping, builder.plain("command"), builder.quoted(exec.command));
+    const yaml_node_item_t args = builder.sequence();
+    for (const std::string& arg : exec.args) builder.appendItem(args, builder.quoted(arg));
+    builder.appendPair(mapping, builder.plain("args"), args);
+    builder.appendPair(mapping, builder.plain("interactiveMode"), builder.plain("Never"));
+    builder.appendPair(mapping, builder.plain("provideClusterInfo"), builder.plain("false"));
+    builder.appendPair(mapping, builder.plain("installHint"), builder.quoted(exec.installHint));
+    return mapping;
+}
 
 // The extensions of a section with the mark of this merge in place of any
 // earlier one.
@@ -226,6 +243,8 @@ yaml_node_item_t copySection(Builder& builder, const YamlDocument& from, const y
     bool namespaceWritten = false;
     const auto fieldsOf = isA(value, YAML_MAPPING_NODE) ? std::span(value->data.mapping.pairs.start, value->data.mapping.pairs.top)
                                                         : std::span<yaml_node_pair_t>();
+    const bool asExec = section == "user" && edits.exec != nullptr;
+    if (asExec) builder.appendPair(copied, builder.plain("exec"), execSection(builder, *edits.exec));
     for (const yaml_node_pair_t& field : fieldsOf) {
         const yaml_node_t* name = from.node(field.key);
         const yaml_node_t* file = from.node(field.value);
@@ -234,6 +253,9 @@ yaml_node_item_t copySection(Builder& builder, const YamlDocument& from, const y
             extensions = file;
             continue;
         }
+        // The command stands for every other way of signing in: kubectl
+        // refuses a user with two.
+        if (asExec) continue;
         const std::string text(scalarText(file));
         const bool isFile = fields != std::end(fileFields) && isA(file, YAML_SCALAR_NODE) &&
                             std::any_of(fields->keys.begin(), fields->keys.end(), [&](const char* k) { return key == k; });
@@ -358,7 +380,7 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
         for (const yaml_node_t* entry : entries[list]) {
             const std::string original = nameOf(*from, entry);
             EntryEdits edit{std::strcmp(list, "users") == 0 ? users.at(original) : original, list, options.clusterID,
-                            &users, std::nullopt};
+                            &users, std::nullopt, options.exec ? &*options.exec : nullptr};
             std::optional<Error> clash;
             forEachItem(*into, into->find(targetRoot, list), [&](const yaml_node_t* existing) {
                 if (clash || nameOf(*into, existing) != edit.name) return;
@@ -433,6 +455,57 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
     Result<std::string> text = out->write();
     if (!text) return fail("Unable to write the kubeconfig file " + target.path + ": " + text.error().message);
     return MergedKubeConfig{std::move(*text), context};
+}
+
+Result<std::string> WithExecCredentials(const KubeConfigText& file, const ExecCredentialCommand& exec) {
+    if (Result<const YamlLibrary*> lib = LoadYamlLibrary(); !lib) {
+        return fail("Unable to rewrite the kubeconfig file " + file.path + ": " + lib.error().message);
+    }
+    Result<YamlDocument> from = parse(file);
+    if (!from) return std::unexpected(from.error());
+    Result<YamlDocument> out = YamlDocument::empty();
+    if (!out) return std::unexpected(out.error());
+    const yaml_node_t* root = from->root();
+    if (!isA(root, YAML_MAPPING_NODE)) return std::unexpected(invalid(file.path, "it has no users").error());
+
+    Builder builder(*out);
+    const yaml_node_item_t copied = builder.mapping();
+    for (const yaml_node_pair_t* pair = root->data.mapping.pairs.start; pair < root->data.mapping.pairs.top; ++pair) {
+        const yaml_node_t* key = from->node(pair->key);
+        const yaml_node_t* value = from->node(pair->value);
+        if (!isKey(key, "users")) {
+            builder.appendPair(copied, builder.copy(*from, key), builder.copy(*from, value));
+            continue;
+        }
+        const yaml_node_item_t users = builder.sequence();
+        forEachItem(*from, value, [&](const yaml_node_t* entry) {
+            const yaml_node_item_t user = builder.mapping();
+            bool sectionWritten = false;
+            for (const yaml_node_pair_t* field = entry->data.mapping.pairs.start; field < entry->data.mapping.pairs.top;
+                 ++field) {
+                const yaml_node_t* name = from->node(field->key);
+                if (!isKey(name, "user")) {
+                    builder.appendPair(user, builder.copy(*from, name), builder.copy(*from, from->node(field->value)));
+                    continue;
+                }
+                const yaml_node_item_t section = builder.mapping();
+                builder.appendPair(section, builder.plain("exec"), execSection(builder, exec));
+                builder.appendPair(user, builder.copy(*from, name), section);
+                sectionWritten = true;
+            }
+            if (!sectionWritten) {
+                const yaml_node_item_t section = builder.mapping();
+                builder.appendPair(section, builder.plain("exec"), execSection(builder, exec));
+                builder.appendPair(user, builder.plain("user"), section);
+            }
+            builder.appendItem(users, user);
+        });
+        builder.appendPair(copied, builder.copy(*from, key), users);
+    }
+    if (builder.failed()) return fail("Unable to write the kubeconfig file " + file.path + ": its text is not UTF-8");
+    Result<std::string> text = out->write();
+    if (!text) return fail("Unable to write the kubeconfig file " + file.path + ": " + text.error().message);
+    return std::move(*text);
 }
 
 }  // namespace resources

@@ -6,7 +6,9 @@
 // cluster's ID, so that a later merge of the same cluster replaces them and
 // nothing else: the user's own entries are never replaced silently.
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "sdk/common/error.h"
 
@@ -17,9 +19,18 @@ struct KubeConfigText {
     std::string path;  // named in errors; relative file names of the downloaded one are resolved against its folder
 };
 
+// A user entry that has kubectl run a command for its credentials (a
+// client-go exec credential plug-in), in place of a token that expires.
+struct ExecCredentialCommand {
+    std::string command;
+    std::vector<std::string> args;
+    std::string installHint;  // what kubectl shows when the command is missing
+};
+
 struct MergeOptions {
     std::string clusterID;           // the service's ID of the cluster, written into the mark
     bool overwriteExisting = false;  // replace entries of the same name that are not this cluster's
+    std::optional<ExecCredentialCommand> exec;  // user entries written as this command instead of as downloaded
 };
 
 struct MergedKubeConfig {
@@ -41,5 +52,10 @@ struct MergedKubeConfig {
 // (unless overwriteExisting).
 Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const KubeConfigText& downloaded,
                                          const MergeOptions& options);
+
+// The file with every user entry's section replaced by the exec command,
+// everything else as it was. Fails like MergeKubeConfig for a file kubectl
+// could not read.
+Result<std::string> WithExecCredentials(const KubeConfigText& file, const ExecCredentialCommand& exec);
 
 }  // namespace resources

@@ -1,0 +1,121 @@
+// cluster-token: the credential kubectl asks for through an exec entry of
+// the kubeconfig, on every command it runs. Its standard output is read by
+// client-go and must hold the credential document alone; whatever the user
+// needs to know goes to standard error in one line, which kubectl shows.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "halvo-api/token.h"
+#include "plugin/commands/handler.h"
+#include "plugin/resources/halvo.h"
+#include "sdk/common/json/record.h"
+#include "sdk/common/platform/environment.h"
+#include "sdk/plugin/abort.h"
+
+namespace commands {
+
+namespace {
+
+constexpr const char* credentialV1 = "client.authentication.k8s.io/v1";
+constexpr const char* credentialV1beta1 = "client.authentication.k8s.io/v1beta1";
+
+struct ExecCredentialStatus {
+    std::string Token;
+    std::string ExpirationTimestamp;
+};
+constexpr auto jsonFields(const ExecCredentialStatus*) {
+    return json::fields(json::field("token", &ExecCredentialStatus::Token),
+                        json::field("expirationTimestamp", &ExecCredentialStatus::ExpirationTimestamp));
+}
+
+struct ExecCredential {
+    std::string APIVersion;
+    std::string Kind = "ExecCredential";
+    ExecCredentialStatus Status;
+};
+constexpr auto jsonFields(const ExecCredential*) {
+    return json::fields(json::field("apiVersion", &ExecCredential::APIVersion), json::field("kind", &ExecCredential::Kind),
+                        json::field("status", &ExecCredential::Status));
+}
+
+// What kubectl says of the request in KUBERNETES_EXEC_INFO.
+struct ExecInfo {
+    std::string APIVersion;
+};
+constexpr auto jsonFields(const ExecInfo*) { return json::fields(json::field("apiVersion", &ExecInfo::APIVersion)); }
+
+// client-go wants the answer in the version its exec entry names; the
+// entries this plug-in writes name v1. Without the variable, or with one
+// that does not parse, the answer is v1.
+std::string requestedVersion() {
+    const std::optional<std::string> info = platform::getNonEmptyEnvironment("KUBERNETES_EXEC_INFO");
+    ExecInfo request;
+    if (info && json::decode(*info, request) && request.APIVersion == credentialV1beta1) return credentialV1beta1;
+    return credentialV1;
+}
+
+// RFC 3339 in UTC, as client-go reads an expiry.
+std::string utcTimestamp(std::int64_t secondsSinceEpoch) {
+    using namespace std::chrono;
+    const sys_seconds time{seconds(secondsSinceEpoch)};
+    const sys_days day = floor<days>(time);
+    const year_month_day date{day};
+    const hh_mm_ss clock{time - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02lldZ", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<long>(clock.hours().count()), static_cast<long>(clock.minutes().count()),
+                  static_cast<long long>(clock.seconds().count()));
+    return text;
+}
+
+constexpr const char* notLoggedIn = "You are not logged in. Log in using 'nb login' and try again";
+
+// Renews an expired login first, as every command does, and stores it:
+// kubectl runs this on every command, and only the first after an expiry
+// pays for the renewal. With a valid token nothing is sent.
+void printClusterToken(cli::Context& c, plugin::PluginContext& context, std::ostream& out) {
+    if (c.Args().empty()) plugin::abortWith("Cluster ID is required");
+    resources::HalvoEndpoint endpoint = resources::GetHalvoEndpoint(context, "", "");
+    if (Status renewed = endpoint.renewExpiredTokens(); !renewed) plugin::abortWith(renewed.error().message);
+    std::string token = endpoint.AccessToken;
+    for (const char* type : {"Bearer ", "bearer "}) {
+        if (token.starts_with(type)) token.erase(0, std::char_traits<char>::length(type));
+    }
+    const Result<api::StandardClaims> claims = api::parseJWTToken(token);
+    if (token.empty() || !claims || claims->ExpiresAt <= 0) plugin::abortWith(notLoggedIn);
+
+    ExecCredential credential{requestedVersion(), "ExecCredential", {token, utcTimestamp(claims->ExpiresAt)}};
+    out << json::encode(credential) << '\n';
+    out.flush();
+}
+
+struct Call {
+    cli::Context& c;
+    plugin::PluginContext& context;
+    std::ostream& out;
+};
+
+const CommandOf<Call> commandsOfCredential[] = {
+    {"cluster-token", [](Call& x) { printClusterToken(x.c, x.context, x.out); }},
+};
+
+}  // namespace
+
+std::vector<std::string_view> Credential::Commands() { return namesOf(commandsOfCredential); }
+
+bool PrintsCredentialOnly(const std::vector<std::string>& args) {
+    return !args.empty() && args.front() == commandsOfCredential[0].name;
+}
+
+void Credential::Run(cli::Context& c) {
+    Call call{c, context, out};
+    runCommand(commandsOfCredential, c.CommandName(), call);
+}
+
+}  // namespace commands
