@@ -24,6 +24,7 @@ linux)
   other_separator='\'                   # never in a path the plug-in prints
   system_drive=''                       # where "C:" leads
   system_name=linux                     # in the trace
+  shell_value() { sh -c "$1"' && printf %s "$KUBECONFIG"'; }  # the value a pasted line sets
   ;;
 windows)
   : "${WINE:?WINE names the Wine loader}" "${EXE:?EXE names pelorin-service.exe}"
@@ -37,6 +38,11 @@ windows)
   other_separator='/'
   system_drive=${WINEPREFIX:?WINEPREFIX names the Wine prefix}/drive_c
   system_name=windows
+  shell_value() {  # cmd.exe's reading of SET NAME=value and SET "NAME=value"
+    local value=${1#SET }
+    [[ $value == \"*\" ]] && { value=${value#\"}; value=${value%\"}; }
+    printf '%s' "${value#*=}"
+  }
   ;;
 *)
   echo "usage: $0 linux|windows" >&2
@@ -314,12 +320,34 @@ printf '{"ConfigVersion":3,"Locale":"fr_FR"}' >"$locale_home/.nubira/.cf/config.
 LANG=de_DE.UTF-8 both "$locale_home" SendMetadata
 check "the host's locale fr_FR over the system's" eval "out_has 'Plug-in pour' && like_linux"
 
-# A home folder whose name is not ASCII.
+# A home folder whose name is not ASCII: a first run creates and saves the
+# settings there, later runs read them and download a configuration into it,
+# all under that very name (read in another code page, the name would make
+# a second folder beside it).
 unicode_home=$work/Jürgen山田
 mkdir -p "$unicode_home"
-cp -r "$home/.nubira" "$unicode_home/"
+run "$unicode_home" api "$service"
+unicode_first_run() {
+  succeeded || return 1
+  grep -qF "\"api-endpoint\": \"$service\"" "$unicode_home/.nubira/plugins/pelorin-service/config.json" &&
+    [[ -f $unicode_home/.nubira/.cf/config.json ]] || { find "$unicode_home"; return 1; }
+}
+check "a home folder with non-ASCII characters: the first run saves its settings there" unicode_first_run
+cp "$home/.nubira/config.json" "$unicode_home/.nubira/config.json"
+cp "$home/.nubira/.cf/config.json" "$unicode_home/.nubira/.cf/config.json"
 run "$unicode_home" clusters
-check "a home folder with non-ASCII characters" succeeded
+check "a home folder with non-ASCII characters: its settings read" eval "succeeded && out_has '^cluster-1 '"
+run "$unicode_home" cluster-config cluster-1
+unicode_download() {
+  status_is 0 || return 1
+  local path
+  path=$(host_path "$(shell_value "$(tail -n 1 "$work/out")")")
+  [[ -f $path && $(dirname "$path") == "$unicode_home/.nubira/plugins/pelorin-service/clusters/cluster-1" ]] ||
+    { echo "printed: $path"; return 1; }
+}
+check "a home folder with non-ASCII characters: cluster-config writes into it" unicode_download
+check "a home folder with non-ASCII characters: no folder of another name beside it" \
+  eval '[[ $(find "$work" -mindepth 1 -maxdepth 1 -name "J*") == "$unicode_home" ]]'
 
 # A reader that stops reading (`| head -c 1`) ends the command quietly with
 # its own status. Far more table than a pipe buffers, so writes meet the

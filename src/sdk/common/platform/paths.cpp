@@ -15,6 +15,8 @@ std::string fromPath(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+std::string parentPath(std::string_view path) { return fromPath(toPath(path).parent_path()); }
+
 std::optional<std::string> relativePathInside(std::string_view name) {
     const bool windowsNames = pathSeparator() == '\\';
     const std::string_view separators = windowsNames ? "/\\" : "/";

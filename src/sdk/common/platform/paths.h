@@ -25,8 +25,14 @@ std::string joinPath(std::initializer_list<std::string_view> parts);
 std::optional<std::string> relativePathInside(std::string_view name);
 
 // Paths are UTF-8 text inside the program; these convert to and from the
-// library's path type (wide on Windows).
+// library's path type (wide on Windows). Every conversion goes through them:
+// the library's own conversions of narrow text read it in the system's code
+// page on Windows, so a name with letters beyond ASCII would name another
+// file.
 std::filesystem::path toPath(std::string_view utf8);
 std::string fromPath(const std::filesystem::path& path);
+
+// The path without its last part ("/a/b/c" gives "/a/b"); "" for a bare name.
+std::string parentPath(std::string_view path);
 
 }  // namespace platform

@@ -1,7 +1,6 @@
 #include "sdk/nubira/configuration/persistor.h"
 
 #include <chrono>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <set>
@@ -9,6 +8,7 @@
 #include "sdk/common/file_helpers/file_helpers.h"
 #include "sdk/common/platform/file_lock.h"
 #include "sdk/common/platform/files.h"
+#include "sdk/common/platform/paths.h"
 #include "sdk/common/platform/terminal.h"
 
 namespace configuration {
@@ -176,7 +176,7 @@ std::expected<std::string, LoadError> DiskPersistor::read() { return readSetting
 
 Status DiskPersistor::update(const Update& make) {
     if (!file_helpers::FileExists(filePath)) {
-        const std::string dir = std::filesystem::path(filePath).parent_path().string();
+        const std::string dir = platform::parentPath(filePath);
         if (!dir.empty()) {
             if (auto made = platform::makeDirectories(dir, platform::ownerOnlyDirectoryMode); !made) {
                 return fail(made.error().message);
