@@ -51,7 +51,10 @@ windows)
 esac
 # Archive entries that would write outside the folder they unpack to on one
 # system are ordinary names on the other: a backslash, a drive or a UNC name
-# mean nothing special to Linux. What cluster-config does with each:
+# mean nothing special to Linux, nor do the names Windows opens a device for
+# (CON, AUX, COM1, NUL, ... with any extension). Only NUL's are tried here:
+# Wine would send what is written to the others out through this machine's
+# serial and printer ports. What cluster-config does with each:
 #   entry                     linux     windows
 hostile_entries=(
   '..\..\evil.yml'            plain     refused
@@ -59,6 +62,11 @@ hostile_entries=(
   'C:evil.yml'                plain     refused
   '/abs.yml'                  refused   refused
   '\\server\share\x.yml'      plain     refused
+  'NUL'                       plain     refused
+  'nul.yml'                   plain     refused
+  'NUL .yml'                  plain     refused
+  'NUL...'                    plain     refused
+  'kubeConfig-1/Nul.pem'      plain     refused
 )
 # Checks that only one build can show run only there: `on windows check ...`.
 on() { [[ $1 == "$platform" ]] || return 0; shift; "$@"; }
