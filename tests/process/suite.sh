@@ -25,6 +25,7 @@ linux)
   system_drive=''                       # where "C:" leads
   system_name=linux                     # in the trace
   shell_value() { sh -c "$1"' && printf %s "$KUBECONFIG"'; }  # the value a pasted line sets
+  split_names=('a:b')                   # cluster names that would split the printed path
   ;;
 windows)
   : "${WINE:?WINE names the Wine loader}" "${EXE:?EXE names pelorin-service.exe}"
@@ -43,6 +44,7 @@ windows)
     [[ $value == \"*\" ]] && { value=${value#\"}; value=${value%\"}; }
     printf '%s' "${value#*=}"
   }
+  split_names=('a;b' 'c%PATH%d')
   ;;
 *)
   echo "usage: $0 linux|windows" >&2
@@ -356,6 +358,24 @@ unicode_download() {
 check "a home folder with non-ASCII characters: cluster-config writes into it" unicode_download
 check "a home folder with non-ASCII characters: no folder of another name beside it" \
   eval '[[ $(find "$work" -mindepth 1 -maxdepth 1 -name "J*") == "$unicode_home" ]]'
+
+# A cluster name holding the separator of KUBECONFIG's list (or, for
+# cmd.exe, a "%") is written another way in the folder's name, so that the
+# printed value is one whole path.
+one_path() {  # the last line set KUBECONFIG to one existing configuration file
+  status_is 0 || return 1
+  local value entries
+  value=$(shell_value "$(tail -n 1 "$work/out")")
+  IFS=$list_separator read -r -a entries <<<"$value"
+  ((${#entries[@]} == 1)) || { echo "split at \"$list_separator\": $value"; return 1; }
+  [[ $platform == linux || $value != *%* ]] || { echo "a \"%\" in $value"; return 1; }
+  grep -q 'apiVersion' "$(host_path "$value")" || { echo "not the configuration: $value"; return 1; }
+}
+for name in "${split_names[@]}"; do
+  run "$home" cluster-create --name "$name"
+  run "$home" cluster-config "$name"
+  check "cluster-config \"$name\" prints one path" one_path
+done
 
 # A reader that stops reading (`| head -c 1`) ends the command quietly with
 # its own status. Far more table than a pipe buffers, so writes meet the
