@@ -377,6 +377,24 @@ for name in "${split_names[@]}"; do
   check "cluster-config \"$name\" prints one path" one_path
 done
 
+# cluster-config --merge without KUBECONFIG writes the file kubectl reads:
+# below HOME when that holds a .kube/config, before HOMEDRIVE+HOMEPATH and
+# USERPROFILE on Windows, as it is the only home on Linux.
+kube_home=$work/kube-home
+mkdir -p "$kube_home/.kube" "$work/drive-home" "$work/profile-home"
+cp "$kube/second.before" "$kube_home/.kube/config"
+profile_configs() { [[ -z $system_drive ]] || find "$system_drive/users" -path '*/.kube/config' 2>/dev/null | sort; }
+profile_configs >"$work/profile-configs.before"
+drive_home=$(plugin_path "$work/drive-home")
+HOME=$(plugin_path "$kube_home") HOMEDRIVE=${drive_home%%:*}: HOMEPATH=${drive_home#*:} \
+  USERPROFILE=$(plugin_path "$work/profile-home") run "$home" cluster-config cluster-1 --merge
+kubectl_home_target() {
+  status_is 0 && grep -Eq 'current-context: "?cluster-1"?' "$kube_home/.kube/config" || { cat "$work/out"; return 1; }
+  [[ ! -e $work/drive-home/.kube && ! -e $work/profile-home/.kube ]] || { echo "written to another home"; return 1; }
+  profile_configs | cmp - "$work/profile-configs.before"
+}
+check "cluster-config --merge without KUBECONFIG writes HOME's .kube/config" kubectl_home_target
+
 # A reader that stops reading (`| head -c 1`) ends the command quietly with
 # its own status. Far more table than a pipe buffers, so writes meet the
 # closed pipe.
