@@ -26,6 +26,7 @@ linux)
   system_name=linux                     # in the trace
   shell_value() { sh -c "$1"' && printf %s "$KUBECONFIG"'; }  # the value a pasted line sets
   split_names=('a:b')                   # cluster names that would split the printed path
+  with_home() { HOME=$1 "${@:2}"; }     # runs the command with HOME set to a folder
   ;;
 windows)
   : "${WINE:?WINE names the Wine loader}" "${EXE:?EXE names pelorin-service.exe}"
@@ -45,6 +46,13 @@ windows)
     printf '%s' "${value#*=}"
   }
   split_names=('a;b' 'c%PATH%d')
+  with_home() {  # Wine hands no HOME to Windows programs; it takes one from the registry
+    local key='HKCU\Environment' status=0
+    "$WINE" reg add "$key" /v HOME /t REG_SZ /d "$(plugin_path "$1")" /f </dev/null >/dev/null 2>&1
+    "${@:2}" || status=$?
+    "$WINE" reg delete "$key" /v HOME /f </dev/null >/dev/null 2>&1
+    return $status
+  }
   ;;
 *)
   echo "usage: $0 linux|windows" >&2
@@ -343,6 +351,7 @@ unicode_first_run() {
     [[ -f $unicode_home/.nubira/.cf/config.json ]] || { find "$unicode_home"; return 1; }
 }
 check "a home folder with non-ASCII characters: the first run saves its settings there" unicode_first_run
+mkdir -p "$unicode_home/.nubira/.cf"
 cp "$home/.nubira/config.json" "$unicode_home/.nubira/config.json"
 cp "$home/.nubira/.cf/config.json" "$unicode_home/.nubira/.cf/config.json"
 run "$unicode_home" clusters
@@ -378,20 +387,17 @@ for name in "${split_names[@]}"; do
 done
 
 # cluster-config --merge without KUBECONFIG writes the file kubectl reads:
-# below HOME when that holds a .kube/config, before HOMEDRIVE+HOMEPATH and
-# USERPROFILE on Windows, as it is the only home on Linux.
+# HOME's .kube/config when that exists (on Windows, kubectl looks there
+# before HOMEDRIVE+HOMEPATH and USERPROFILE, the profile folder Wine sets).
 kube_home=$work/kube-home
-mkdir -p "$kube_home/.kube" "$work/drive-home" "$work/profile-home"
+mkdir -p "$kube_home/.kube"
 cp "$kube/second.before" "$kube_home/.kube/config"
 profile_configs() { [[ -z $system_drive ]] || find "$system_drive/users" -path '*/.kube/config' 2>/dev/null | sort; }
 profile_configs >"$work/profile-configs.before"
-drive_home=$(plugin_path "$work/drive-home")
-HOME=$(plugin_path "$kube_home") HOMEDRIVE=${drive_home%%:*}: HOMEPATH=${drive_home#*:} \
-  USERPROFILE=$(plugin_path "$work/profile-home") run "$home" cluster-config cluster-1 --merge
+with_home "$kube_home" run "$home" cluster-config cluster-1 --merge
 kubectl_home_target() {
   status_is 0 && grep -Eq 'current-context: "?cluster-1"?' "$kube_home/.kube/config" || { cat "$work/out"; return 1; }
-  [[ ! -e $work/drive-home/.kube && ! -e $work/profile-home/.kube ]] || { echo "written to another home"; return 1; }
-  profile_configs | cmp - "$work/profile-configs.before"
+  profile_configs | cmp - "$work/profile-configs.before" || { echo "written into the profile folder"; return 1; }
 }
 check "cluster-config --merge without KUBECONFIG writes HOME's .kube/config" kubectl_home_target
 
