@@ -156,4 +156,47 @@ TEST_F(ClusterConfig, RenewsAnExpiredIAMTokenAndStoresIt) {
     EXPECT_EQ(order, (std::vector<std::string>{"POST /oidc/token", "GET /v1/clusters/c1/config"}));
 }
 
+// The printed path goes into KUBECONFIG, which kubectl splits at ':': a
+// name holding one is written another way in the folder's and the file's
+// names, so that the value is one path; other names keep their own.
+TEST_F(ClusterConfig, PrintsOnePathWhateverTheClustersName) {
+    struct Case {
+        const char* cluster;
+        const char* yaml;  // the configuration's name in the archive; "" for the service's own
+        const char* folder;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"a:b", "", "a_3Ab", "kube-config-dal10-a-b.yml"},
+        {"c:d", "kube-config-dal10-c:d.yml", "c_3Ad", "kube-config-dal10-c_3Ad.yml"},
+        {"e;f%PATH%", "", "e;f%PATH%", "kube-config-dal10-e-f-PATH-.yml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cluster);
+        createCluster(c.cluster);
+        if (*c.yaml != '\0') {
+            sim.SetFaults(R"({"method": "GET", "path": "/v1/clusters/)" + std::string(c.cluster) +
+                          R"(/config", "times": 1, "archive": [{"name": "kubeConfig-1/"}, {"name": "kubeConfig-1/)" +
+                          c.yaml + R"(", "content": "apiVersion: v1\ncurrent-context: crafted\n"}]})");
+        }
+        const RunResult run = home.Run({"cluster-config", c.cluster});
+        ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
+        const std::size_t lastLine = run.Out.rfind('\n', run.Out.size() - 2);
+        ASSERT_NE(lastLine, std::string::npos) << run.Out;
+        // The value as a shell sets it from the pasted line, then as
+        // kubectl splits it.
+        testsupport::RunOptions shell;
+        shell.Env = {{"LINE", run.Out.substr(lastLine + 1)}};
+        const RunResult value = testsupport::Run("/bin/sh", {"-c", R"(eval "$LINE" && printf %s "$KUBECONFIG")"}, shell);
+        ASSERT_EQ(value.Status, 0) << value.Err;
+        EXPECT_EQ(value.Out.find(':'), std::string::npos) << value.Out;
+        EXPECT_EQ(value.Out, (clusters() / c.folder / c.file).string());
+        EXPECT_TRUE(fs::is_regular_file(value.Out)) << value.Out;
+        if (*c.yaml != '\0') {
+            EXPECT_EQ(e2e::readFile(value.Out), "apiVersion: v1\ncurrent-context: crafted\n");
+        }
+    }
+    EXPECT_EQ(clusterFolder(), (std::vector<std::string>{"a_3Ab", "c_3Ad", "e;f%PATH%"}));
+}
+
 }  // namespace

@@ -24,6 +24,9 @@ linux)
   other_separator='\'                   # never in a path the plug-in prints
   system_drive=''                       # where "C:" leads
   system_name=linux                     # in the trace
+  shell_value() { sh -c "$1"' && printf %s "$KUBECONFIG"'; }  # the value a pasted line sets
+  split_names=('a:b')                   # cluster names that would split the printed path
+  with_home() { HOME=$1 "${@:2}"; }     # runs the command with HOME set to a folder
   ;;
 windows)
   : "${WINE:?WINE names the Wine loader}" "${EXE:?EXE names pelorin-service.exe}"
@@ -37,6 +40,19 @@ windows)
   other_separator='/'
   system_drive=${WINEPREFIX:?WINEPREFIX names the Wine prefix}/drive_c
   system_name=windows
+  shell_value() {  # cmd.exe's reading of SET NAME=value and SET "NAME=value"
+    local value=${1#SET }
+    [[ $value == \"*\" ]] && { value=${value#\"}; value=${value%\"}; }
+    printf '%s' "${value#*=}"
+  }
+  split_names=('a;b' 'c%PATH%d')
+  with_home() {  # Wine hands no HOME to Windows programs; it takes one from the registry
+    local key='HKCU\Environment' status=0
+    "$WINE" reg add "$key" /v HOME /t REG_SZ /d "$(plugin_path "$1")" /f </dev/null >/dev/null 2>&1
+    "${@:2}" || status=$?
+    "$WINE" reg delete "$key" /v HOME /f </dev/null >/dev/null 2>&1
+    return $status
+  }
   ;;
 *)
   echo "usage: $0 linux|windows" >&2
@@ -45,7 +61,10 @@ windows)
 esac
 # Archive entries that would write outside the folder they unpack to on one
 # system are ordinary names on the other: a backslash, a drive or a UNC name
-# mean nothing special to Linux. What cluster-config does with each:
+# mean nothing special to Linux, nor do the names Windows opens a device for
+# (CON, AUX, COM1, NUL, ... with any extension). Only NUL's are tried here:
+# Wine would send what is written to the others out through this machine's
+# serial and printer ports. What cluster-config does with each:
 #   entry                     linux     windows
 hostile_entries=(
   '..\..\evil.yml'            plain     refused
@@ -53,6 +72,11 @@ hostile_entries=(
   'C:evil.yml'                plain     refused
   '/abs.yml'                  refused   refused
   '\\server\share\x.yml'      plain     refused
+  'NUL'                       plain     refused
+  'nul.yml'                   plain     refused
+  'NUL .yml'                  plain     refused
+  'NUL...'                    plain     refused
+  'kubeConfig-1/Nul.pem'      plain     refused
 )
 # Checks that only one build can show run only there: `on windows check ...`.
 on() { [[ $1 == "$platform" ]] || return 0; shift; "$@"; }
@@ -314,12 +338,68 @@ printf '{"ConfigVersion":3,"Locale":"fr_FR"}' >"$locale_home/.nubira/.cf/config.
 LANG=de_DE.UTF-8 both "$locale_home" SendMetadata
 check "the host's locale fr_FR over the system's" eval "out_has 'Plug-in pour' && like_linux"
 
-# A home folder whose name is not ASCII.
+# A home folder whose name is not ASCII: a first run creates and saves the
+# settings there, later runs read them and download a configuration into it,
+# all under that very name (read in another code page, the name would make
+# a second folder beside it).
 unicode_home=$work/Jürgen山田
 mkdir -p "$unicode_home"
-cp -r "$home/.nubira" "$unicode_home/"
+run "$unicode_home" api "$service"
+unicode_first_run() {
+  succeeded || return 1
+  grep -qF "\"api-endpoint\": \"$service\"" "$unicode_home/.nubira/plugins/pelorin-service/config.json" &&
+    [[ -f $unicode_home/.nubira/.cf/config.json ]] || { find "$unicode_home"; return 1; }
+}
+check "a home folder with non-ASCII characters: the first run saves its settings there" unicode_first_run
+mkdir -p "$unicode_home/.nubira/.cf"
+cp "$home/.nubira/config.json" "$unicode_home/.nubira/config.json"
+cp "$home/.nubira/.cf/config.json" "$unicode_home/.nubira/.cf/config.json"
 run "$unicode_home" clusters
-check "a home folder with non-ASCII characters" succeeded
+check "a home folder with non-ASCII characters: its settings read" eval "succeeded && out_has '^cluster-1 '"
+run "$unicode_home" cluster-config cluster-1
+unicode_download() {
+  status_is 0 || return 1
+  local path
+  path=$(host_path "$(shell_value "$(tail -n 1 "$work/out")")")
+  [[ -f $path && $(dirname "$path") == "$unicode_home/.nubira/plugins/pelorin-service/clusters/cluster-1" ]] ||
+    { echo "printed: $path"; return 1; }
+}
+check "a home folder with non-ASCII characters: cluster-config writes into it" unicode_download
+check "a home folder with non-ASCII characters: no folder of another name beside it" \
+  eval '[[ $(find "$work" -mindepth 1 -maxdepth 1 -name "J*") == "$unicode_home" ]]'
+
+# A cluster name holding the separator of KUBECONFIG's list (or, for
+# cmd.exe, a "%") is written another way in the folder's name, so that the
+# printed value is one whole path.
+one_path() {  # the last line set KUBECONFIG to one existing configuration file
+  status_is 0 || return 1
+  local value entries
+  value=$(shell_value "$(tail -n 1 "$work/out")")
+  IFS=$list_separator read -r -a entries <<<"$value"
+  ((${#entries[@]} == 1)) || { echo "split at \"$list_separator\": $value"; return 1; }
+  [[ $platform == linux || $value != *%* ]] || { echo "a \"%\" in $value"; return 1; }
+  grep -q 'apiVersion' "$(host_path "$value")" || { echo "not the configuration: $value"; return 1; }
+}
+for name in "${split_names[@]}"; do
+  run "$home" cluster-create --name "$name"
+  run "$home" cluster-config "$name"
+  check "cluster-config \"$name\" prints one path" one_path
+done
+
+# cluster-config --merge without KUBECONFIG writes the file kubectl reads:
+# HOME's .kube/config when that exists (on Windows, kubectl looks there
+# before HOMEDRIVE+HOMEPATH and USERPROFILE, the profile folder Wine sets).
+kube_home=$work/kube-home
+mkdir -p "$kube_home/.kube"
+cp "$kube/second.before" "$kube_home/.kube/config"
+profile_configs() { [[ -z $system_drive ]] || find "$system_drive/users" -path '*/.kube/config' 2>/dev/null | sort; }
+profile_configs >"$work/profile-configs.before"
+with_home "$kube_home" run "$home" cluster-config cluster-1 --merge
+kubectl_home_target() {
+  status_is 0 && grep -Eq 'current-context: "?cluster-1"?' "$kube_home/.kube/config" || { cat "$work/out"; return 1; }
+  profile_configs | cmp - "$work/profile-configs.before" || { echo "written into the profile folder"; return 1; }
+}
+check "cluster-config --merge without KUBECONFIG writes HOME's .kube/config" kubectl_home_target
 
 # A reader that stops reading (`| head -c 1`) ends the command quietly with
 # its own status. Far more table than a pipe buffers, so writes meet the

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "plugin/i18n/asset.h"
+#include "sdk/common/platform/paths.h"
 
 namespace i18n {
 
@@ -46,8 +47,8 @@ std::string matchLanguage(std::string_view detected) {
 
 std::string TranslationFilePath(std::string_view locale) {
     // Built with the system's separator; Asset reads either separator.
-    std::filesystem::path resourcePath = std::filesystem::path("plugin") / "i18n" / "resources";
-    return (resourcePath / (std::string(locale) + ".all.json")).string();
+    const std::filesystem::path resourcePath = platform::toPath("plugin") / "i18n" / "resources";
+    return platform::fromPath(resourcePath / platform::toPath(std::string(locale) + ".all.json"));
 }
 
 std::string LocaleFromDetector(const Detector& detector) {

@@ -9,6 +9,7 @@
 #include "plugin/resources/unzip.h"
 #include "sdk/common/platform/files.h"
 #include "sdk/common/platform/interrupt.h"
+#include "sdk/common/platform/path_list.h"
 #include "sdk/common/platform/paths.h"
 #include "sdk/nubira/trace/logger.h"
 
@@ -38,13 +39,13 @@ private:
     platform::OnInterrupt removeOnInterrupt_;
 };
 
-// A fresh work folder; its name never equals the cluster's, whose folder
+// A fresh work folder; its name never equals the cluster's folder, which
 // is replaced in the same place.
-Result<std::string> makeWorkFolder(const std::string& baseDir, std::string_view cluster) {
+Result<std::string> makeWorkFolder(const std::string& baseDir, std::string_view clusterFolder) {
     for (;;) {
         platform::FileResult<std::string> made = platform::makeUniqueDirectory(platform::joinPath({baseDir, ".kubeConfig-"}));
         if (!made) return fail(made.error().message);
-        if (platform::fromPath(platform::toPath(*made).filename()) != cluster) return *made;
+        if (platform::fromPath(platform::toPath(*made).filename()) != clusterFolder) return *made;
         std::error_code ignored;
         fs::remove(platform::toPath(*made), ignored);
     }
@@ -61,6 +62,13 @@ std::vector<fs::directory_entry> sortedEntries(const std::string& dir) {
         return a.path().filename().native() < b.path().filename().native();
     });
     return entries;
+}
+
+// The path the command prints goes into KUBECONFIG, a list of paths: a
+// name that would split it there, or that the shell would expand, is
+// written another way in the folder's and the file's names.
+std::string printableName(std::string_view name) {
+    return EscapeFileName(name, platform::pathListBreakingCharacters());
 }
 
 int archiveNumber() {
@@ -86,7 +94,8 @@ Result<std::string> StoreKubeConfig(std::string_view cluster, const std::string&
     // Runs for several clusters, or for the same one, may share the clusters
     // folder: each one downloads and unpacks in a folder of its own and
     // looks for the configuration only there.
-    Result<std::string> made = makeWorkFolder(baseDir, cluster);
+    const std::string clusterFolder = printableName(cluster);
+    Result<std::string> made = makeWorkFolder(baseDir, clusterFolder);
     if (!made) return std::unexpected(made.error());
     const WorkFolder work(*made);
 
@@ -120,7 +129,14 @@ Result<std::string> StoreKubeConfig(std::string_view cluster, const std::string&
     }
     if (yaml.empty()) return fail("Unable to locate kube config in zip archive");
 
-    const std::string destination = platform::joinPath({baseDir, cluster});
+    const std::string destination = platform::joinPath({baseDir, clusterFolder});
+    if (const std::string printable = printableName(yaml); printable != yaml) {
+        std::error_code error;
+        fs::rename(platform::toPath(platform::joinPath({unpacked, yaml})),
+                   platform::toPath(platform::joinPath({unpacked, printable})), error);
+        if (error) return fail("Unable to extract config archive to desired location: " + destination);
+        yaml = printable;
+    }
     const std::string replaced = platform::joinPath({work.path(), "replaced"});
     if (!platform::makeDirectories(replaced, platform::ownerOnlyDirectoryMode) ||
         !platform::replaceDirectory(unpacked, destination, replaced)) {

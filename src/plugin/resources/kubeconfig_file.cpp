@@ -38,7 +38,7 @@ Result<std::string> KubeConfigTarget() {
         const std::vector<std::string> files = platform::splitPathList(*list);
         if (!files.empty()) return absolute(files.front());
     }
-    const std::string home = platform::homeDirectory();
+    const std::string home = platform::kubectlHomeDirectory();
     if (home.empty()) return fail("Unable to find your home directory for the kubeconfig file: set KUBECONFIG");
     return absolute(platform::joinPath({home, ".kube", "config"}));
 }

@@ -9,13 +9,14 @@ bool unreserved(unsigned char c) {
            c == '_' || c == '~';
 }
 
+constexpr char hexDigits[] = "0123456789ABCDEF";
+
 }  // namespace
 
 std::string EscapePathSegment(std::string_view value) {
     // HTTP clients resolve dot segments before sending.
     if (value == ".") return "%2E";
     if (value == "..") return "%2E%2E";
-    static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(value.size());
     for (const unsigned char c : value) {
@@ -23,9 +24,25 @@ std::string EscapePathSegment(std::string_view value) {
             out += static_cast<char>(c);
         } else {
             out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
+            out += hexDigits[c >> 4];
+            out += hexDigits[c & 0xF];
         }
+    }
+    return out;
+}
+
+std::string EscapeFileName(std::string_view name, std::string_view unsafe) {
+    std::string out;
+    out.reserve(name.size());
+    for (const char c : name) {
+        if (unsafe.find(c) == std::string_view::npos) {
+            out += c;
+            continue;
+        }
+        const auto byte = static_cast<unsigned char>(c);
+        out += '_';
+        out += hexDigits[byte >> 4];
+        out += hexDigits[byte & 0xF];
     }
     return out;
 }

@@ -10,4 +10,10 @@ namespace resources {
 // encoded too, so no value can reach another resource than the one named.
 std::string EscapePathSegment(std::string_view value);
 
+// A name (a cluster's, a file's) as a file name in which none of the
+// characters `unsafe` appears: each of them is written as "_" and its two
+// hexadecimal digits ("a:b" gives "a_3Ab" for ":"); any other name stays as
+// it is.
+std::string EscapeFileName(std::string_view name, std::string_view unsafe);
+
 }  // namespace resources

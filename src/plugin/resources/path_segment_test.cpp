@@ -27,4 +27,31 @@ TEST(EscapePathSegment, KeepsOrdinaryNamesAndEncodesEverythingElse) {
     }
 }
 
+TEST(EscapeFileName, WritesOnlyTheUnsafeCharactersAnotherWay) {
+    struct Case {
+        const char* name;
+        const char* unsafe;
+        const char* want;
+    };
+    const Case cases[] = {
+        // Linux: KUBECONFIG's list splits at ':'.
+        {"a:b", ":", "a_3Ab"},
+        {"::", ":", "_3A_3A"},
+        {"a;b%PATH%", ":", "a;b%PATH%"},
+        // Windows: the list splits at ';', and cmd.exe expands "%PATH%".
+        {"a;b", ";%", "a_3Bb"},
+        {"100%PATH%", ";%", "100_25PATH_25"},
+        {"a:b", ";%", "a:b"},
+        // Everything else stays, escapes of other kinds included.
+        {"mycluster-1.a_b~", ";%", "mycluster-1.a_b~"},
+        {"a_3Ab", ":", "a_3Ab"},
+        {"j\xC3\xBCrgen", ":", "j\xC3\xBCrgen"},
+        {"", ":", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(resources::EscapeFileName(c.name, c.unsafe), c.want);
+    }
+}
+
 }  // namespace

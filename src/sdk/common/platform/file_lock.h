@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -17,8 +18,12 @@ public:
     enum class Open { CreateIfMissing, ExistingOnly };
 
     // Opens the file at path (a missing one is created owner-only, unless
-    // ExistingOnly) and waits until the lock is this process's.
-    static FileResult<FileLock> acquire(const std::string& path, Open open = Open::CreateIfMissing);
+    // ExistingOnly) and waits until the lock is this process's, for at most
+    // `wait`: a lock still held by another process then is an error whose
+    // heldElsewhere() is true, so that a program that keeps the lock (or
+    // hangs while holding it) cannot hang this one too.
+    static FileResult<FileLock> acquire(const std::string& path, std::chrono::milliseconds wait,
+                                        Open open = Open::CreateIfMissing);
 
     FileLock(FileLock&& other) noexcept;
     FileLock& operator=(FileLock&& other) noexcept;
@@ -28,6 +33,10 @@ public:
 
 private:
     explicit FileLock(std::intptr_t handle) : handle_(handle) {}
+    static FileResult<FileLock> open(const std::string& path, Open open);
+    // Takes the lock if no other process holds it; false when one does.
+    FileResult<bool> tryLock(const std::string& path);
+    static FileError heldError(const std::string& path);
     void release();
 
     std::intptr_t handle_;  // a descriptor, or a HANDLE; -1 when none is held

@@ -17,17 +17,27 @@ FileError lockError(int code, const char* operation, const std::string& path) {
 
 }  // namespace
 
-FileResult<FileLock> FileLock::acquire(const std::string& path, Open open) {
+bool FileError::heldElsewhere() const { return code == EWOULDBLOCK; }
+
+FileError FileLock::heldError(const std::string& path) {
+    return FileError{EWOULDBLOCK, "lock " + path + ": held by another program", "held by another program"};
+}
+
+FileResult<FileLock> FileLock::open(const std::string& path, Open open) {
     // Not inherited by child processes, which would otherwise keep the lock
     // held after this process lets go of it.
     const int flags = open == Open::CreateIfMissing ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
     const int fd = ::open(path.c_str(), flags, ownerOnlyFileMode);
     if (fd < 0) return std::unexpected(lockError(errno, "open", path));
-    FileLock lock(fd);
-    while (::flock(fd, LOCK_EX) != 0) {
+    return FileLock(fd);
+}
+
+FileResult<bool> FileLock::tryLock(const std::string& path) {
+    while (::flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) return false;
         if (errno != EINTR) return std::unexpected(lockError(errno, "lock", path));
     }
-    return lock;
+    return true;
 }
 
 void FileLock::release() {

@@ -14,6 +14,8 @@ namespace {
 using configuration::testing::modeOf;
 using configuration::testing::TempHome;
 
+constexpr std::chrono::seconds longWait(30);
+
 TEST(FileLock, AnotherProcessWaitsUntilTheLockIsReleased) {
     TempHome home;
     const std::string path = home.path("settings.lock");
@@ -23,7 +25,7 @@ TEST(FileLock, AnotherProcessWaitsUntilTheLockIsReleased) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        auto lock = platform::FileLock::acquire(path);
+        auto lock = platform::FileLock::acquire(path, longWait);
         if (!lock) std::_Exit(2);
         char byte = 1;
         if (::write(ready[1], &byte, 1) != 1) std::_Exit(3);
@@ -32,7 +34,7 @@ TEST(FileLock, AnotherProcessWaitsUntilTheLockIsReleased) {
     }
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    auto lock = platform::FileLock::acquire(path);
+    auto lock = platform::FileLock::acquire(path, longWait);
     ASSERT_TRUE(lock) << lock.error().message;
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(350));
     int status = 0;
@@ -43,18 +45,57 @@ TEST(FileLock, AnotherProcessWaitsUntilTheLockIsReleased) {
     ::close(ready[1]);
 }
 
+TEST(FileLock, ALockHeldLongerThanTheWaitIsAnErrorNamingTheFile) {
+    TempHome home;
+    const std::string path = home.path("settings.lock");
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto lock = platform::FileLock::acquire(path, longWait);
+        if (!lock) std::_Exit(2);
+        char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1) std::_Exit(3);
+        // Held until the test has seen the wait end.
+        if (::read(done[0], &byte, 1) != 1) std::_Exit(4);
+        std::_Exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    for (const std::chrono::milliseconds wait : {std::chrono::milliseconds(0), std::chrono::milliseconds(300)}) {
+        SCOPED_TRACE(wait.count());
+        const auto start = std::chrono::steady_clock::now();
+        auto lock = platform::FileLock::acquire(path, wait);
+        ASSERT_FALSE(lock);
+        EXPECT_GE(std::chrono::steady_clock::now() - start, wait);
+        EXPECT_TRUE(lock.error().heldElsewhere());
+        EXPECT_EQ(lock.error().message, "lock " + path + ": held by another program");
+    }
+    ASSERT_EQ(::write(done[1], &byte, 1), 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // Once the holder has let go, the lock can be taken at once.
+    EXPECT_TRUE(platform::FileLock::acquire(path, std::chrono::milliseconds(0)));
+    for (int fd : {ready[0], ready[1], done[0], done[1]}) ::close(fd);
+}
+
 TEST(FileLock, ReleasedAtDestructionAndMovable) {
     TempHome home;
     const std::string path = home.path("settings.lock");
     {
-        auto first = platform::FileLock::acquire(path);
+        auto first = platform::FileLock::acquire(path, longWait);
         ASSERT_TRUE(first);
         platform::FileLock moved = std::move(*first);
     }
-    // A second descriptor of this same process would wait forever on a lock
+    // A second descriptor of this same process would wait in vain on a lock
     // still held.
-    EXPECT_TRUE(platform::FileLock::acquire(path));
-    auto missing = platform::FileLock::acquire(home.path("absent"), platform::FileLock::Open::ExistingOnly);
+    EXPECT_TRUE(platform::FileLock::acquire(path, std::chrono::milliseconds(0)));
+    auto missing =
+        platform::FileLock::acquire(home.path("absent"), longWait, platform::FileLock::Open::ExistingOnly);
     ASSERT_FALSE(missing);
     EXPECT_TRUE(missing.error().notFound());
 }

@@ -15,7 +15,13 @@ FileError lockError(DWORD code, const char* operation, const std::string& path) 
 
 }  // namespace
 
-FileResult<FileLock> FileLock::acquire(const std::string& path, Open open) {
+bool FileError::heldElsewhere() const { return code == ERROR_LOCK_VIOLATION; }
+
+FileError FileLock::heldError(const std::string& path) {
+    return FileError{ERROR_LOCK_VIOLATION, "lock " + path + ": held by another program", "held by another program"};
+}
+
+FileResult<FileLock> FileLock::open(const std::string& path, Open open) {
     const DWORD access = open == Open::CreateIfMissing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ;
     const DWORD disposition = open == Open::CreateIfMissing ? OPEN_ALWAYS : OPEN_EXISTING;
     // Other processes may open, replace and delete the file meanwhile; the
@@ -23,12 +29,18 @@ FileResult<FileLock> FileLock::acquire(const std::string& path, Open open) {
     HANDLE handle = ::CreateFileW(widen(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return std::unexpected(lockError(::GetLastError(), "open", path));
-    FileLock lock(reinterpret_cast<std::intptr_t>(handle));
+    return FileLock(reinterpret_cast<std::intptr_t>(handle));
+}
+
+FileResult<bool> FileLock::tryLock(const std::string& path) {
     OVERLAPPED whole{};
-    if (!::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
-        return std::unexpected(lockError(::GetLastError(), "lock", path));
+    if (::LockFileEx(reinterpret_cast<HANDLE>(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                     MAXDWORD, &whole)) {
+        return true;
     }
-    return lock;
+    const DWORD code = ::GetLastError();
+    if (code == ERROR_LOCK_VIOLATION) return false;
+    return std::unexpected(lockError(code, "lock", path));
 }
 
 void FileLock::release() {

@@ -25,6 +25,8 @@ struct FileError {
     bool notFound() const;
     bool alreadyExists() const;
     bool permissionDenied() const;
+    // Another process held a lock (FileLock) for longer than the caller would wait.
+    bool heldElsewhere() const;
 };
 
 template <class T>

@@ -10,4 +10,11 @@ namespace platform {
 // empty USERPROFILE.
 std::string homeDirectory();
 
+// The home folder whose ".kube/config" kubectl reads when KUBECONFIG is not
+// set, so that a configuration written there is the one kubectl uses.
+// POSIX: homeDirectory(). Windows: kubectl's own choice among HOME,
+// HOMEDRIVE+HOMEPATH and USERPROFILE (chooseWindowsKubectlHome), which
+// can differ from homeDirectory().
+std::string kubectlHomeDirectory();
+
 }  // namespace platform

@@ -23,4 +23,6 @@ std::string homeDirectory() {
     return "";
 }
 
+std::string kubectlHomeDirectory() { return homeDirectory(); }
+
 }  // namespace platform

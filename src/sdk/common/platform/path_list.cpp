@@ -8,6 +8,8 @@ namespace platform {
 // lists use ';'.
 char pathListSeparator() { return std::filesystem::path::preferred_separator == '\\' ? ';' : ':'; }
 
+std::string_view pathListBreakingCharacters() { return pathListSeparator() == ';' ? ";%" : ":"; }
+
 std::vector<std::string> splitPathList(std::string_view list) {
     std::vector<std::string> entries;
     const char separator = pathListSeparator();

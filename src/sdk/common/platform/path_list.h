@@ -10,6 +10,12 @@ namespace platform {
 // variable (PATH, KUBECONFIG): ':' or, on Windows, ';'.
 char pathListSeparator();
 
+// The characters that keep a path from standing as one entry of such a list
+// in the line a user pastes into the usual shell (SetEnvironmentCommand):
+// the separator and, on Windows, '%', which cmd.exe expands ("%PATH%") even
+// inside quotes.
+std::string_view pathListBreakingCharacters();
+
 // The non-empty entries of such a list, in order.
 std::vector<std::string> splitPathList(std::string_view list);
 

@@ -42,11 +42,11 @@ TEST(JoinPath, KeepsWindowsDrivesAndProfileNames) {
     EXPECT_EQ(platform::joinPath({"C:\\"}), "C:\\");
 }
 
-TEST(RelativePathInside, ResolvesOrRefusesArchiveNames) {
+TEST(RelativePathInside, ResolvesOrRefusesArchiveNamesByEachSystemsRules) {
     struct Case {
         const char* name;
-        std::optional<std::string> want;  // written with "/"
-        std::optional<std::string> wantOnWindows;
+        std::optional<std::string> posix;  // joined with "/"
+        std::optional<std::string> windows;  // written with "/", joined with "\\"
     };
     const std::optional<std::string> refused;
     const Case cases[] = {
@@ -67,15 +67,68 @@ TEST(RelativePathInside, ResolvesOrRefusesArchiveNames) {
         {"C:x", "C:x", refused},
         {"C:\\x", "C:\\x", refused},
         {"a/file.txt:stream", "a/file.txt:stream", refused},
+        // Devices, wherever they stand in the name; a name that only starts
+        // like one is a file.
+        {"NUL", "NUL", refused},
+        {"kubeConfig/nul.yml", "kubeConfig/nul.yml", refused},
+        {"kubeConfig/COM1/config.yml", "kubeConfig/COM1/config.yml", refused},
+        {"kubeConfig/NULL.yml", "kubeConfig/NULL.yml", "kubeConfig/NULL.yml"},
+        {"kubeConfig/COM10.yml", "kubeConfig/COM10.yml", "kubeConfig/COM10.yml"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<std::string>& want = windowsNames ? c.wantOnWindows : c.want;
-        const std::optional<std::string> got = platform::relativePathInside(c.name);
-        ASSERT_EQ(got.has_value(), want.has_value());
-        if (got) {
-            EXPECT_EQ(*got, windowsNames ? native(*want) : *want);
-        }
+        const std::optional<std::string> posix = platform::relativePathInside(c.name, platform::PathRules::Posix);
+        EXPECT_EQ(posix, c.posix);
+        std::optional<std::string> windows = c.windows;
+        if (windows) std::replace(windows->begin(), windows->end(), '/', '\\');
+        EXPECT_EQ(platform::relativePathInside(c.name, platform::PathRules::Windows), windows);
+        // This system's own rules.
+        EXPECT_EQ(platform::relativePathInside(c.name), windowsNames ? windows : posix);
+    }
+}
+
+TEST(IsWindowsDeviceName, AnyCaseWithOrWithoutExtensionTrailingDotsOrSpaces) {
+    struct Case {
+        const char* part;
+        bool device;
+    };
+    const Case cases[] = {
+        {"CON", true},
+        {"prn", true},
+        {"Aux", true},
+        {"NUL", true},
+        {"nul.yml", true},
+        {"NUL.tar.gz", true},
+        {"NUL .yml", true},
+        {"NUL...", true},
+        {"NUL. .", true},
+        {"NUL  ", true},
+        {"COM1", true},
+        {"com9.pem", true},
+        {"LPT1", true},
+        {"lpt5.txt", true},
+        {"COM\xC2\xB9", true},   // COM and a superscript one
+        {"LPT\xC2\xB3.yml", true},
+        {"CONIN$", true},
+        {"conout$", true},
+        {"CONOUT$.txt", true},
+        {"COM0", false},
+        {"COM10", false},
+        {"LPT", false},
+        {"COM\xC2\xB4", false},  // an acute accent, no digit
+        {"COM\xC2\xB9x", false},
+        {"NULL", false},
+        {"NUL_", false},
+        {" NUL", false},
+        {"xNUL.yml", false},
+        {"CONFIG.yml", false},
+        {"kube-config.yml", false},
+        {"", false},
+        {".", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part);
+        EXPECT_EQ(platform::isWindowsDeviceName(c.part), c.device);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "sdk/nubira/configuration/persistor.h"
 
-#include <filesystem>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
@@ -8,6 +8,7 @@
 #include "sdk/common/file_helpers/file_helpers.h"
 #include "sdk/common/platform/file_lock.h"
 #include "sdk/common/platform/files.h"
+#include "sdk/common/platform/paths.h"
 #include "sdk/common/platform/terminal.h"
 
 namespace configuration {
@@ -31,16 +32,59 @@ void dropByteOrderMark(std::string& text) {
     if (text.starts_with(byteOrderMark)) text.erase(0, byteOrderMark.size());
 }
 
+// Our own saves hold a settings file's lock for a few milliseconds. A lock
+// held for longer belongs to a program that is stuck or keeps it on
+// purpose: waiting for it would hang the command without a word, and
+// waiting again for the next save of the same file would only add to the
+// delay.
+constexpr std::chrono::seconds settingsLockWait(5);
+
+struct HeldLocks {
+    std::mutex mutex;
+    std::set<std::string, std::less<>> paths;
+};
+
+HeldLocks& heldLocks() {
+    static HeldLocks held;
+    return held;
+}
+
+platform::FileResult<platform::FileLock> acquireLock(const std::string& lockPath, platform::FileLock::Open open) {
+    HeldLocks& held = heldLocks();
+    std::chrono::milliseconds wait = settingsLockWait;
+    {
+        std::lock_guard guard(held.mutex);
+        if (held.paths.contains(lockPath)) wait = std::chrono::milliseconds(0);
+    }
+    auto lock = platform::FileLock::acquire(lockPath, wait, open);
+    if (!lock && lock.error().heldElsewhere()) {
+        std::lock_guard guard(held.mutex);
+        held.paths.insert(lockPath);
+    }
+    return lock;
+}
+
+Error lockHeld(const std::string& lockPath) {
+    return Error("The settings were not saved: another program holds the lock file " + lockPath +
+                 ". Try again when it has finished.");
+}
+
 // The lock of a settings file is a file beside it ("config.json.lock"),
 // which stays in place while saves replace the settings file by a rename.
 // In a directory this process cannot write, no lock file can be made; there
 // the settings file can only be overwritten in place, never replaced, so it
 // serves as its own lock.
-platform::FileResult<platform::FileLock> lockSettingsFile(const std::string& path) {
-    auto lock = platform::FileLock::acquire(path + ".lock");
-    if (lock || !lock.error().permissionDenied()) return lock;
-    if (auto own = platform::FileLock::acquire(path, platform::FileLock::Open::ExistingOnly)) return own;
-    return lock;
+Result<platform::FileLock> lockSettingsFile(const std::string& path) {
+    const std::string lockPath = path + ".lock";
+    auto lock = acquireLock(lockPath, platform::FileLock::Open::CreateIfMissing);
+    if (lock) return std::move(*lock);
+    if (lock.error().heldElsewhere()) return std::unexpected(lockHeld(lockPath));
+    if (lock.error().permissionDenied()) {
+        auto own = acquireLock(path, platform::FileLock::Open::ExistingOnly);
+        if (own) return std::move(*own);
+        if (own.error().heldElsewhere()) return std::unexpected(lockHeld(path));
+    }
+    return fail(lock.error().message);
 }
 
 // Keeps a file that is about to be replaced although it does not parse, so
@@ -106,7 +150,7 @@ std::expected<std::string, LoadError> readSettingsFile(const std::string& path) 
 
 Status updateSettingsFile(const std::string& path, const Persistor::Update& make) {
     auto lock = lockSettingsFile(path);
-    if (!lock) return fail(lock.error().message);
+    if (!lock) return std::unexpected(lock.error());
     // Afresh, not the text kept from the first read: another process may
     // have saved since.
     auto onDisk = platform::readFile(path);
@@ -132,7 +176,7 @@ std::expected<std::string, LoadError> DiskPersistor::read() { return readSetting
 
 Status DiskPersistor::update(const Update& make) {
     if (!file_helpers::FileExists(filePath)) {
-        const std::string dir = std::filesystem::path(filePath).parent_path().string();
+        const std::string dir = platform::parentPath(filePath);
         if (!dir.empty()) {
             if (auto made = platform::makeDirectories(dir, platform::ownerOnlyDirectoryMode); !made) {
                 return fail(made.error().message);

@@ -76,7 +76,9 @@ public:
     // Replaces the file's text by what `make` returns for its current text
     // (nothing when the file is missing or does not hold a JSON object).
     // Other processes saving through a persistor wait meanwhile, so that no
-    // change of theirs is lost between the read and the replace.
+    // change of theirs is lost between the read and the replace; a lock
+    // that stays held for seconds fails the save, naming the lock file,
+    // before anything is written.
     using Update = std::function<std::string(const std::optional<std::string>& current)>;
     virtual Status update(const Update& make) = 0;
 

@@ -1,9 +1,8 @@
 #include "sdk/nubira/configuration/core_config/cf_config.h"
 
-#include <filesystem>
-
 #include "sdk/common/file_helpers/file_helpers.h"
 #include "sdk/common/platform/files.h"
+#include "sdk/common/platform/paths.h"
 #include "plugin/resources/deployment.h"
 
 namespace core_config {
@@ -63,7 +62,7 @@ CFOrganizationFields toCFOrganizationFields(const OrganizationFields& org) {
 }
 
 std::expected<std::string, configuration::LoadError> CFDiskPersistor::read() {
-    const std::string dir = std::filesystem::path(filePath).parent_path().string();
+    const std::string dir = platform::parentPath(filePath);
     if (!dir.empty()) {
         if (auto made = platform::makeDirectories(dir, platform::ownerOnlyDirectoryMode); !made) {
             const auto failure = made.error().permissionDenied() ? configuration::LoadFailure::PermissionDenied
