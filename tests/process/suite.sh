@@ -194,6 +194,20 @@ check "clusters" listed_clusters
 both "$home" cluster-get cluster-1
 cluster_details() { status_is 0 && out_has '^Name:[[:space:]]*cluster-1$' && like_linux; }
 check "cluster-get" cluster_details
+# cluster-token, as kubectl runs it: one ExecCredential document and nothing
+# else; without a login, status 1 and one line on standard error.
+both "$home" cluster-token cluster-1
+token_document() {
+  status_is 0 && out_has '^{"apiVersion":"client.authentication.k8s.io/v1","kind":"ExecCredential","status":{"token":"' &&
+    [[ $(wc -l <"$work/out") == 1 && ! -s $work/err ]] && like_linux
+}
+check "cluster-token prints one ExecCredential document" token_document
+run "$fresh_home" cluster-token cluster-1
+token_logged_out() {
+  status_is 1 && [[ ! -s $work/out && $(wc -l <"$work/err") == 1 ]] && grep -q "'nb login'" "$work/err" ||
+    { cat "$work/out" "$work/err"; return 1; }
+}
+check "cluster-token without a login: status 1, one line on standard error" token_logged_out
 both "$home" workers cluster-1
 listed_workers() { status_is 0 && [[ $(grep -c '^kube-' "$work/out") == 2 ]] && like_linux; }
 check "workers" listed_workers
