@@ -67,7 +67,7 @@ inline constexpr bool isListElements<ListElements<T>> = true;
 
 // A caller's own reading of a success body: given the body and whether text
 // after the first JSON value is ignored, it returns the decoding error. A
-// longer body is refused unread.
+// body longer than limit is refused as soon as that is known, and not read on.
 struct DecodeWith {
     std::function<Status(std::string_view text, json::Trailing trailing)> decode;
     AnswerLimit limit = WholeAnswerLimit;

@@ -50,11 +50,11 @@ private:
 };
 
 struct PromptOptions {
-    bool Required = false;     // an empty answer is not accepted
-    bool HideInput = false;    // read without echo
-    bool HideDefault = false;  // do not show the current value
-    bool NoLoop = false;       // return the error instead of asking again
-    std::size_t MaxLength = 0; // the longest answer read, its line end not counted; 0: no limit
+    bool Required = false;      // an empty answer is not accepted
+    bool HideInput = false;     // read without echo
+    bool HideDefault = false;   // do not show the current value
+    bool NoLoop = false;        // return the error instead of asking again
+    std::size_t MaxLength = 0;  // the longest answer read, its line end not counted; 0: no limit
     std::function<Status(std::string_view answer)> ValidateFunc;
 };
 
