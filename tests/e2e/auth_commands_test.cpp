@@ -2,9 +2,15 @@
 // service endpoint and keep it in the plug-in's settings; credentials-set
 // and credentials-unset hand the Tavrix credentials to the service.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -261,6 +267,72 @@ TEST(CredentialsCommands, AKeyThatCannotBeReadFailsBeforeAnythingIsSent) {
         EXPECT_NE(run.Out.find("FAILED\n" + c.message + "\n\n\n"), std::string::npos) << run.Out;
     }
     EXPECT_TRUE(ServiceRequests(sim).empty());
+}
+
+// A key is one line: input that brings no line end within the limit (a
+// device such as /dev/zero, standard input read from it, a line too long)
+// is refused without reading on.
+TEST(CredentialsCommands, AKeyWithoutALineEndWithinTheLimitIsRefused) {
+    HalvoSim sim;
+    PluginHome home(sim);
+    const std::filesystem::path longLine = home.Path() / "long.key";
+    e2e::writeFile(longLine, std::string(4097, 'k') + "\n");
+    const std::string tooLong = "The Tavrix API key could not be read: no line end within the first 4096 bytes of ";
+    struct Case {
+        const char* name;
+        std::string value;
+        std::string stdinFile;
+        std::string input;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a file without end", "@/dev/zero", "", "", tooLong + "/dev/zero"},
+        {"a first line too long", "@" + longLine.string(), "", "", tooLong + longLine.string()},
+        {"standard input without end", "-", "/dev/zero", "", tooLong + "standard input"},
+        {"a line on standard input too long", "-", "", std::string(4097, 'k') + "\n", tooLong + "standard input"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::RunOptions options = home.Options();
+        options.Stdin = c.input;
+        options.StdinFile = c.stdinFile;
+        const auto run = home.Run({"credentials-set", "--tavrix-username", "u", "--tavrix-api-key", c.value}, options);
+        EXPECT_FALSE(run.TimedOut);
+        EXPECT_EQ(run.Status, 1) << run.Err;
+        EXPECT_NE(run.Out.find("FAILED\n" + c.message + "\n\n\n"), std::string::npos) << run.Out;
+    }
+    EXPECT_TRUE(ServiceRequests(sim).empty());
+}
+
+// Only the first line of a key file is read: a pipe that stays open after
+// it, with more behind the line, does not hold the command up.
+TEST(CredentialsCommands, OnlyTheFirstLineOfAKeyFileIsRead) {
+    HalvoSim sim;
+    PluginHome home(sim);
+    const std::string key = "tvx-secret-key-4411";
+    const std::filesystem::path pipe = home.Path() / "key.pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        // Opened once the plug-in opens it for reading (no reader yet: ENXIO).
+        int fd = -1;
+        while (!done && (fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (fd < 0) return;
+        const std::string text = key + "\n" + std::string(16 * 1024, 'x');
+        [[maybe_unused]] const ssize_t n = ::write(fd, text.data(), text.size());
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ::close(fd);
+    });
+    const auto run = home.Run({"credentials-set", "--tavrix-username", "u", "--tavrix-api-key", "@" + pipe.string()});
+    done = true;
+    writer.join();
+    EXPECT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.Status, 0) << run.Out;
+    const auto requests = ServiceRequests(sim);
+    ASSERT_EQ(Summaries(requests), Lines{"POST /v1/credentials"});
+    EXPECT_EQ(requests[0].Header("X-Auth-Tavrix-Apikey"), key);
 }
 
 TEST(CredentialsCommands, SetNeedsBothFlagsUserNameFirst) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -16,6 +17,9 @@
 #include "plugin_home.h"
 #include "sdk/common/json/reader.h"
 #include "support/e2e.h"
+#include "support/raw_server.h"
+#include "support/test_server.h"
+#include "support/zip_builder.h"
 
 namespace {
 
@@ -123,6 +127,53 @@ TEST_F(ClusterConfig, AnInterruptedDownloadLeavesNothingBehind) {
         EXPECT_EQ(clusterFolder(), std::vector<std::string>{"c1"}) << "no archive, no unpacked folder";
         EXPECT_EQ(e2e::readFile(clusters() / "c1" / "in-use.yml"), "the configuration in use");
     }
+}
+
+// An archive of a few hundred KB that unpacks to far more than any
+// configuration, or a download that never ends, fails with its message
+// and leaves nothing in the clusters folder: no archive, no partial file.
+TEST_F(ClusterConfig, OversizedArchivesFailAndLeaveNothing) {
+    constexpr std::size_t megabyte = 1 << 20;
+    std::vector<testsupport::ZipEntry> manyFiles = {{"kubeConfig-c1/", ""}};
+    for (int i = 0; i < 5; ++i) {
+        manyFiles.push_back({"kubeConfig-c1/part-" + std::to_string(i) + ".yml", std::string(15 * megabyte, '\0')});
+    }
+    struct Case {
+        const char* name;
+        std::string archive;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"one file of 100 MB",
+         testsupport::zipBytes({{"kubeConfig-c1/", ""}, {"kubeConfig-c1/kube-config.yml", std::string(100 * megabyte, '\0')}}),
+         "Archive entry \"kubeConfig-c1/kube-config.yml\" unpacks to more than 16 MB, the limit for one file of a "
+         "cluster configuration"},
+        {"five files of 15 MB", testsupport::zipBytes(manyFiles),
+         "The archive unpacks to more than 64 MB, the limit for a cluster configuration"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.archive.size(), megabyte);
+        testsupport::TestServer service;
+        service.Route("GET", "/v1/clusters/c1/config", testsupport::Reply{200, c.archive, "application/zip"});
+        home.WriteSettings(R"({"api-endpoint":")" + service.URL() + R"("})");
+        const RunResult run = home.Run({"cluster-config", "c1"});
+        EXPECT_EQ(run.Status, 1) << run.Out;
+        EXPECT_EQ(run.Out, "Downloading cluster config for c1\nFAILED\n" + c.message + "\n\n\n");
+        EXPECT_EQ(clusterFolder(), std::vector<std::string>{});
+    }
+
+    constexpr std::uint64_t sendUpTo = 256 * megabyte;
+    testsupport::RawServer endless("HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nConnection: close\r\n\r\nPK",
+                                   std::string(64 * 1024, 'Z'), sendUpTo);
+    home.WriteSettings(R"({"api-endpoint":")" + endless.URL() + R"("})");
+    const RunResult run = home.Run({"cluster-config", "c1"});
+    EXPECT_EQ(run.Status, 1) << run.Out;
+    EXPECT_EQ(run.Out,
+              "Downloading cluster config for c1\nFAILED\n"
+              "The configuration archive is larger than 64 MB, the limit for a cluster configuration\n\n\n");
+    EXPECT_EQ(clusterFolder(), std::vector<std::string>{});
+    EXPECT_LT(endless.RepeatedBytesSent(), sendUpTo / 2) << "the download ended at the limit";
 }
 
 TEST_F(ClusterConfig, RenewsAnExpiredIAMTokenAndStoresIt) {

@@ -8,7 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <future>
 #include <string>
@@ -17,6 +19,7 @@
 #include "plugin/update_check.h"
 #include "plugin_home.h"
 #include "support/e2e.h"
+#include "support/raw_server.h"
 #include "support/test_authority.h"
 #include "support/test_server.h"
 
@@ -174,19 +177,89 @@ long largestChildBytes() {
 TEST(NetworkFaults, FiftyMegabyteAnswerIsReadInProportionalMemory) {
     HalvoSim sim;
     PluginHome home(sim);
-    constexpr std::size_t size = 50 * 1024 * 1024;
+    // Ten elements of 5 MB each: each one spans many reads, and all of them
+    // stay below the limit for one element.
+    constexpr std::size_t size = 50 * 1024 * 1024, elements = 10;
+    std::string answer = "[";
+    for (std::size_t i = 0; i < elements; ++i) {
+        answer += (i ? "," : "") + std::string(R"({"id":"c-big","name":"big","state":"normal","workerCount":1,"padding":")") +
+                  std::string(size / elements, 'x') + R"("})";
+    }
     testsupport::TestServer service;
-    service.Route("GET", "/v1/clusters",
-                  testsupport::Reply{200, R"([{"id":"c-big","name":"big","state":"normal","workerCount":1,"padding":")" +
-                                              std::string(size, 'x') + R"("}])"});
+    service.Route("GET", "/v1/clusters", testsupport::Reply{200, answer + "]"});
     home.WriteSettings(R"({"api-endpoint":")" + service.URL() + R"("})");
     RunResult run = home.Run({"clusters"});
     EXPECT_EQ(run.Status, 0) << run.Out.substr(0, 300);
     EXPECT_NE(run.Out.find("\nbig "), std::string::npos) << run.Out.substr(0, 300);
-    EXPECT_LT(run.Out.size(), 1000u);
+    EXPECT_LT(run.Out.size(), 2000u);
     const long peak = largestChildBytes();
     std::printf("peak resident size of the plug-in: %ld MB\n", peak >> 20);
     EXPECT_LT(peak, static_cast<long>(8 * size)) << "memory grows with the answer, not beyond";
+}
+
+// Answers that never end: each command stops reading at the limit of what
+// it holds and names the limit, instead of growing until memory runs out.
+TEST(NetworkFaults, EndlessAnswersEndAtTheirLimit) {
+    HalvoSim sim;
+    PluginHome home(sim);
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n";
+    const std::string name(64 * 1024, 'A');
+    std::string clusters;
+    while (clusters.size() < 64 * 1024) clusters += R"({"id":"c","name":"c","state":"normal","workerCount":1},)";
+    constexpr std::uint64_t megabyte = 1 << 20;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string start, repeated;
+        std::uint64_t limit;
+        std::string out, err;
+    };
+    const Case cases[] = {
+        {"a cluster's name", {"clusters"}, R"([{"id":"c1","name":")", name, 16 * megabyte,
+         "Listing clusters...\nFAILED\nanswer too large: a list element exceeds the limit of 16 MB\n\n\n", ""},
+        {"one cluster", {"cluster-get", "c1"}, R"({"id":"c1","name":")", name, 16 * megabyte,
+         "Retrieving cluster c1...\nFAILED\nanswer too large: a single value exceeds the limit of 16 MB\n\n\n", ""},
+        {"a list for a script", {"clusters", "--json"}, "[", clusters, 256 * megabyte, "",
+         "FAILED\nanswer too large: the whole answer exceeds the limit of 256 MB\n\n\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::RawServer service(head + c.start, c.repeated, 2 * c.limit + 64 * megabyte);
+        home.WriteSettings(R"({"api-endpoint":")" + service.URL() + R"("})");
+        const Timed t = timedRun(home, c.args);
+        EXPECT_FALSE(t.run.TimedOut);
+        EXPECT_EQ(t.run.Status, 1);
+        EXPECT_EQ(t.run.Out, c.out);
+        EXPECT_EQ(t.run.Err, c.err);
+        EXPECT_LT(service.RepeatedBytesSent(), c.limit + 32 * megabyte) << "reading ended at the limit";
+    }
+}
+
+// The limits lie far above real answers: 100,000 clusters are about 40 MB.
+TEST(NetworkFaults, AHundredThousandClustersAreListed) {
+    HalvoSim sim;
+    PluginHome home(sim);
+    std::string clusters = "[";
+    for (int i = 0; i < 100000; ++i) {
+        clusters += (i ? "," : "") + std::string(R"({"id":"7c747fbeafa201e4f8bb1201)") + std::to_string(1000000 + i) +
+                    R"(","name":"cluster-)" + std::to_string(i) +
+                    R"(","region":"us-south","dataCenter":"dal10","location":"Dallas","createdDate":)"
+                    R"("2026-12-15T04:21:01+0000","modifiedDate":"2026-12-15T04:21:01+0000","state":"normal",)"
+                    R"("masterURL":"https://dal10.pelorin.example:32360","ingressHostname":"c.dal10.pelorin.example",)"
+                    R"("ingressSecretName":"c","workerCount":2,"isPaid":true,"serverURL":"https://dal10.example:32360"})";
+    }
+    clusters += "]";
+    ASSERT_GT(clusters.size(), 40u * 1000 * 1000);
+    testsupport::TestServer service;
+    service.Route("GET", "/v1/clusters", testsupport::Reply{200, clusters});
+    home.WriteSettings(R"({"api-endpoint":")" + service.URL() + R"("})");
+    const RunResult table = home.Run({"clusters"});
+    EXPECT_EQ(table.Status, 0) << table.Out.substr(0, 300);
+    EXPECT_EQ(std::count(table.Out.begin(), table.Out.end(), '\n'), 100000 + 3);
+    const RunResult script = home.Run({"clusters", "--json"});
+    EXPECT_EQ(script.Status, 0) << script.Err;
+    EXPECT_GT(script.Out.size(), clusters.size());
+    EXPECT_TRUE(script.Out.ends_with("\n]\n"));
 }
 
 int closedLoopbackPort() {

@@ -108,6 +108,28 @@ TEST(JsonOutput, AnswerIsCopiedAsSentWithUnknownFieldsInTheirOrder) {
     EXPECT_EQ(run.Out, "{\n  \"id\": \"w1\",\n  \"futureField\": true\n}\n");
 }
 
+// DEL and the C1 controls (CSI is U+009B) command a terminal as ESC does:
+// they reach standard output as escapes, as in the tables, and the
+// document still reads back as the service's text.
+TEST(JsonOutput, DeleteAndC1ControlsAreEscaped) {
+    HalvoSim sim;
+    PluginHome home(sim);
+    const std::string record = R"({"id":"x","name":"x\u009b2J\u007f\u0085\u00a0"})";
+    sim.SetFaults("[" + fault("GET", "/v1/clusters/x", 200, record) + "," +
+                  fault("GET", "/v1/clusters", 200, "[" + record + "]") + "]");
+    const std::string escaped = "{\n  \"id\": \"x\",\n  \"name\": \"x\\u009b2J\\u007f\\u0085\xc2\xa0\"\n}";
+    const RunResult one = home.Run({"cluster-get", "x", "--json"});
+    EXPECT_EQ(one.Status, 0) << one.Err;
+    EXPECT_EQ(one.Out, escaped + "\n");
+    const RunResult list = home.Run({"clusters", "--json"});
+    EXPECT_EQ(list.Status, 0) << list.Err;
+    std::string indented;
+    for (const char c : escaped) indented += c == '\n' ? "\n  " : std::string(1, c);
+    EXPECT_EQ(list.Out, "[\n  " + indented + "\n]\n");
+    ASSERT_TRUE(json::parse(one.Out));
+    EXPECT_EQ(json::parse(one.Out)->asObject().at("name").asString(), "x\xc2\x9b" "2J\x7f\xc2\x85\xc2\xa0");
+}
+
 TEST(JsonOutput, EmptyListsAndNullPrintAnEmptyList) {
     HalvoSim sim({"--clusters", "1"});
     PluginHome home(sim);

@@ -114,9 +114,11 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return {};
     const int outFile =
         options.StdoutFile.empty() ? -1 : open(options.StdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int inFile = options.StdinFile.empty() ? -1 : open(options.StdinFile.c_str(), O_RDONLY | O_CLOEXEC);
     pid_t child = fork();
-    if (child == 0) spec.exec(in[0], outFile >= 0 ? outFile : out[1], err[1]);
+    if (child == 0) spec.exec(inFile >= 0 ? inFile : in[0], outFile >= 0 ? outFile : out[1], err[1]);
     close(in[0]);
+    if (inFile >= 0) close(inFile);
     close(out[1]);
     close(err[1]);
     if (outFile >= 0) close(outFile);

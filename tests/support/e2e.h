@@ -37,6 +37,8 @@ struct RunOptions {
     std::function<void(int pid)> Started;
     // Standard output goes to this file (such as /dev/full) instead of Out.
     std::filesystem::path StdoutFile;
+    // Standard input comes from this file (such as /dev/zero) instead of Stdin.
+    std::filesystem::path StdinFile;
     // Like `| head -c N`: once Out holds at least this many bytes, the
     // reading end of standard output is closed.
     std::optional<std::size_t> StdoutReadLimit;

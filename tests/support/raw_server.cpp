@@ -42,6 +42,9 @@ struct RawServer::State {
     std::vector<std::string> pieces;
     std::chrono::milliseconds pause{0};
     Mode mode;
+    std::string repeated;
+    std::uint64_t repeatUpTo = 0;
+    std::atomic<std::uint64_t> repeatedSent{0};
     int listener = -1;
     int wake[2] = {-1, -1};
     int port = 0;
@@ -68,10 +71,19 @@ struct RawServer::State {
         return ::poll(&fd, 1, static_cast<int>(limit.count())) > 0;
     }
 
-    static bool sendAll(int client, const std::string& bytes) {
+    // Sends all of bytes; false when the peer is gone or the server is
+    // stopping (a peer that stops reading does not hold the server up).
+    bool sendAll(int client, const std::string& bytes) {
         std::size_t sent = 0;
         while (sent < bytes.size()) {
-            const ssize_t n = ::send(client, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            pollfd fds[2] = {{client, POLLOUT, 0}, {wake[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return false;
+            }
+            if (fds[1].revents) return false;
+            const ssize_t n = ::send(client, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) continue;
             if (n <= 0) return false;
             sent += static_cast<std::size_t>(n);
         }
@@ -94,6 +106,9 @@ struct RawServer::State {
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (i > 0 && waitWake(pause)) return;
             if (!sendAll(client, pieces[i])) break;
+        }
+        while (!repeated.empty() && repeatedSent < repeatUpTo && sendAll(client, repeated)) {
+            repeatedSent += repeated.size();
         }
         if (mode == Mode::Hang) {
             waitWake(std::chrono::milliseconds(-1));
@@ -121,10 +136,22 @@ RawServer::RawServer(std::string response, Mode mode)
 
 RawServer::RawServer(std::vector<std::string> pieces, std::chrono::milliseconds pause, Mode mode)
     : state_(std::make_unique<State>()) {
+    state_->pieces = std::move(pieces);
+    state_->pause = pause;
+    state_->mode = mode;
+    start();
+}
+
+RawServer::RawServer(std::string head, std::string repeated, std::uint64_t upTo) : state_(std::make_unique<State>()) {
+    state_->pieces = {std::move(head)};
+    state_->mode = Mode::Answer;
+    state_->repeated = std::move(repeated);
+    state_->repeatUpTo = upTo;
+    start();
+}
+
+void RawServer::start() {
     State& s = *state_;
-    s.pieces = std::move(pieces);
-    s.pause = pause;
-    s.mode = mode;
     if (::pipe(s.wake) != 0) {
         ADD_FAILURE() << "raw server: pipe failed";
         return;
@@ -164,5 +191,7 @@ std::vector<std::string> RawServer::Requests() const {
     std::lock_guard lock(state_->mutex);
     return state_->requests;
 }
+
+std::uint64_t RawServer::RepeatedBytesSent() const { return state_->repeatedSent; }
 
 }  // namespace testsupport

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +22,10 @@ public:
 
     explicit RawServer(std::string response, Mode mode = Mode::Answer);
     RawServer(std::vector<std::string> pieces, std::chrono::milliseconds pause, Mode mode);
+    // Answers with head, then the body repeated until upTo bytes of it have
+    // gone out or the client stops reading: for the client, an answer that
+    // does not end.
+    RawServer(std::string head, std::string repeated, std::uint64_t upTo);
     ~RawServer();
     RawServer(const RawServer&) = delete;
     RawServer& operator=(const RawServer&) = delete;
@@ -29,8 +34,12 @@ public:
     std::string URL() const;  // "http://127.0.0.1:PORT"
     // Each request's bytes: head and (by Content-Length or chunked) body.
     std::vector<std::string> Requests() const;
+    // Bytes of the repeated body sent so far.
+    std::uint64_t RepeatedBytesSent() const;
 
 private:
+    void start();
+
     struct State;
     std::unique_ptr<State> state_;
 };

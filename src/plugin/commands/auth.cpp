@@ -54,10 +54,22 @@ void api(cli::Context& c, terminal::UI& ui, plugin::PluginContext& context) {
 
 // The key as given, or, so that it stays out of the process list and the
 // shell history, read from the file named after "@" or from standard input
-// for "-" (without echo on a terminal).
+// for "-" (without echo on a terminal). Either way only one line is read,
+// and a line that goes on past the limit is refused.
 std::string apiKeyFrom(const std::string& value, terminal::UI& ui) {
     if (value == "-") {
-        std::string key = ui.AskForPassword("Tavrix API key");
+        terminal::PromptOptions options;
+        options.HideInput = true;
+        options.HideDefault = true;
+        options.NoLoop = true;
+        options.MaxLength = file_helpers::MaxSecretLineLength;
+        std::string key;
+        const Status read = ui.Prompt("Tavrix API key", &options).Resolve(&key);
+        if (!read && read.error().message == terminal::ErrInputTooLong) {
+            FailWithError("The Tavrix API key could not be read: no line end within the first " +
+                              std::to_string(file_helpers::MaxSecretLineLength) + " bytes of standard input",
+                          ui);
+        }
         if (key.empty()) FailWithError("No Tavrix API key was read from standard input.", ui);
         return key;
     }

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <streambuf>
 
 #include "plugin/resources/halvo.h"
 #include "plugin/resources/kube_config.h"
@@ -10,6 +11,46 @@
 #include "sdk/nubira/trace/logger.h"
 
 namespace resources {
+
+namespace {
+
+// A cluster configuration's archive is a few KB: one far larger is no
+// configuration, and one that never ends must not fill the disk.
+constexpr std::size_t maxArchiveSize = std::size_t{64} << 20;
+// An error answer is shown, so only its start is kept.
+constexpr std::size_t maxErrorAnswer = std::size_t{1} << 20;
+
+// Passes bytes on to a file up to a limit; past it, writes fail, which ends
+// the transfer.
+class LimitedFile : public std::streambuf {
+public:
+    LimitedFile(std::streambuf* file, std::size_t limit) : file_(file), limit_(limit) {}
+    bool exceeded() const { return exceeded_; }
+
+protected:
+    std::streamsize xsputn(const char* data, std::streamsize size) override {
+        const auto count = static_cast<std::size_t>(size);
+        if (count > limit_ - written_) {
+            exceeded_ = true;
+            return 0;
+        }
+        written_ += count;
+        return file_->sputn(data, size);
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char byte = traits_type::to_char_type(c);
+        return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+    }
+
+private:
+    std::streambuf* file_;
+    std::size_t limit_;
+    std::size_t written_ = 0;
+    bool exceeded_ = false;
+};
+
+}  // namespace
 
 Result<std::string> HalvoEndpoint::StoreKubeConfig(std::string_view cluster, const std::string& baseDir) {
     return resources::StoreKubeConfig(cluster, baseDir, [this](const std::string& path, const std::string& file) {
@@ -49,10 +90,16 @@ Status HalvoEndpoint::DownloadBinary(const std::string& path, const std::string&
     request.Header.Set("X-Auth-Resource-Space", SpaceID);
     trace::Logger().Println("Downloading binary from " + path + " to " + file);
 
-    const Result<rest::HttpResponse> response = NewDownloadClient()->Do(request, [&out](const rest::HttpResponse& head) {
-        return head.StatusCode >= 300 ? rest::BodyTarget::Collect() : rest::BodyTarget::Stream(out);
+    LimitedFile limited(out.rdbuf(), maxArchiveSize);
+    std::ostream archive(&limited);
+    const Result<rest::HttpResponse> response = NewDownloadClient()->Do(request, [&archive](const rest::HttpResponse& head) {
+        return head.StatusCode >= 300 ? rest::BodyTarget::Collect(maxErrorAnswer) : rest::BodyTarget::Stream(archive);
     });
     if (!response) return failed(response.error());
+    if (limited.exceeded()) {
+        return failed(Error("The configuration archive is larger than " + std::to_string(maxArchiveSize >> 20) +
+                            " MB, the limit for a cluster configuration"));
+    }
     if (response->StatusCode >= 300) {
         if (response->BodyError) return failed(Error("Unable to download config. Error reading response"));
         return failed(Error(response->Body));

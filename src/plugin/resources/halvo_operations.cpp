@@ -49,10 +49,11 @@ Result<T> HalvoEndpoint::get(std::string_view path) {
         // sees a failure exactly where the table would; no record is kept,
         // and the text is copied as it stands.
         target = rest::DecodeWith{[write = answer_](std::string_view text, json::Trailing trailing) -> Status {
-            if (Status decoded = json::check<T>(text, trailing); !decoded) return decoded;
-            json::reindent(text, 2, isList<T> ? "[]" : "", *write);
-            return {};
-        }};
+                                      if (Status decoded = json::check<T>(text, trailing); !decoded) return decoded;
+                                      json::reindent(text, 2, isList<T> ? "[]" : "", *write);
+                                      return {};
+                                  },
+                                  isList<T> ? rest::WholeAnswerLimit : rest::ValueLimit};
     }
     if (Status sent = makeRequest("GET", path, std::nullopt, target); !sent) return std::unexpected(sent.error());
     return value;

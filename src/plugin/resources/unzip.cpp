@@ -66,21 +66,42 @@ Result<EntryInfo> describe(const ZipLibrary& zip, zip_t* archive, zip_uint64_t i
     return info;
 }
 
-Status extractFile(const ZipLibrary& zip, zip_t* archive, zip_uint64_t index, const std::string& target,
-                   unsigned bits) {
+std::string megabytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+
+// Writes the entry's bytes to target, adding them to written (the archive's
+// total so far).
+Status extractFile(const ZipLibrary& zip, zip_t* archive, zip_uint64_t index, const EntryInfo& entry,
+                   const std::string& target, const UnzipLimits& limits, std::size_t& written) {
     EntryData data(zip.fopen_index(archive, index, 0), EntryCloser{&zip});
     if (!data) return fail(zip.error_strerror(zip.get_error(archive)));
     const std::size_t slash = target.rfind(platform::pathSeparator());
-    if (slash != std::string::npos) makeDirectories(target.substr(0, slash), enterable(bits));
-    platform::FileResult<platform::OutputFile> file = platform::OutputFile::create(target, bits);
+    if (slash != std::string::npos) makeDirectories(target.substr(0, slash), enterable(entry.bits));
+    platform::FileResult<platform::OutputFile> file = platform::OutputFile::create(target, entry.bits);
     if (!file) return fail(file.error().message);
+    const auto tooLarge = [&](std::string message) -> Status {
+        (void)file->close();
+        platform::removeFile(target);
+        return fail(std::move(message));
+    };
     std::vector<char> buffer(64 * 1024);
+    std::size_t entrySize = 0;
     while (true) {
         const zip_int64_t n = zip.fread(data.get(), buffer.data(), buffer.size());
         if (n < 0) return fail(zip.error_strerror(zip.file_get_error(data.get())));
         if (n == 0) break;
-        if (auto written = file->write(std::string_view(buffer.data(), static_cast<std::size_t>(n))); !written) {
-            return fail(written.error().message);
+        const auto size = static_cast<std::size_t>(n);
+        entrySize += size;
+        written += size;
+        if (entrySize > limits.entry) {
+            return tooLarge("Archive entry \"" + entry.name + "\" unpacks to more than " + megabytes(limits.entry) +
+                            ", the limit for one file of a cluster configuration");
+        }
+        if (written > limits.total) {
+            return tooLarge("The archive unpacks to more than " + megabytes(limits.total) +
+                            ", the limit for a cluster configuration");
+        }
+        if (auto stored = file->write(std::string_view(buffer.data(), size)); !stored) {
+            return fail(stored.error().message);
         }
     }
     if (auto closed = file->close(); !closed) return fail(closed.error().message);
@@ -89,7 +110,7 @@ Status extractFile(const ZipLibrary& zip, zip_t* archive, zip_uint64_t index, co
 
 }  // namespace
 
-Status unzip(const std::string& archivePath, const std::string& destination) {
+Status unzip(const std::string& archivePath, const std::string& destination, UnzipLimits limits) {
     const Result<const ZipLibrary*> loaded = LoadZipLibrary();
     if (!loaded) return std::unexpected(loaded.error());
     const ZipLibrary& zip = **loaded;
@@ -105,6 +126,7 @@ Status unzip(const std::string& archivePath, const std::string& destination) {
     makeDirectories(destination, 0755);
 
     const zip_int64_t count = zip.get_num_entries(archive.get(), 0);
+    std::size_t written = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         Result<EntryInfo> entry = describe(zip, archive.get(), index);
@@ -118,7 +140,7 @@ Status unzip(const std::string& archivePath, const std::string& destination) {
             makeDirectories(target, enterable(entry->bits));
             continue;
         }
-        if (Status extracted = extractFile(zip, archive.get(), index, target, entry->bits); !extracted) {
+        if (Status extracted = extractFile(zip, archive.get(), index, *entry, target, limits, written); !extracted) {
             return extracted;
         }
     }

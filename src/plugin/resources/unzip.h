@@ -1,17 +1,28 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "sdk/common/error.h"
 
 namespace resources {
 
+// The most an archive may unpack to, counted as the bytes are written (what
+// an archive declares may be false): a cluster configuration is a few KB,
+// and an archive that unpacks to gigabytes from a few hundred KB must not
+// fill the disk.
+struct UnzipLimits {
+    std::size_t entry = std::size_t{16} << 20;
+    std::size_t total = std::size_t{64} << 20;
+};
+
 // Extracts a zip archive below destination, entries in archive order.
 // Permission bits are limited to read, write and execute for owner, group
 // and others, and directories stay enterable by their owner. Entries that
 // would land outside destination are refused; symbolic links are written as
 // regular files holding the link text. The first failing entry ends the
-// extraction; what was extracted before it stays.
-Status unzip(const std::string& archive, const std::string& destination);
+// extraction; what was extracted before it stays, except the file of an
+// entry that went past the limits, which is removed.
+Status unzip(const std::string& archive, const std::string& destination, UnzipLimits limits = {});
 
 }  // namespace resources

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,6 +99,48 @@ TEST_F(Unzip, WritesSymbolicLinksAsRegularFiles) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dest_ + "/link")));
     EXPECT_EQ(read(dest_ + "/link"), "/etc/passwd");
     EXPECT_EQ(bits(dest_ + "/link"), 0644u);
+}
+
+// An archive of a few KB of zeros may unpack to gigabytes: extraction ends
+// at the limits, counted as the bytes are written, and the file that went
+// past them is removed.
+TEST_F(Unzip, EndsAtTheSizeLimits) {
+    const resources::UnzipLimits limits{std::size_t{1} << 20, std::size_t{2} << 20};
+    const std::string megabyte(std::size_t{1} << 20, '\0');
+    struct Case {
+        const char* name;
+        std::vector<ZipEntry> entries;
+        std::string message;  // empty: extracted
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"entries up to both limits", {{"a", megabyte}, {"b", megabyte}}, "", {"a", "b"}},
+        {"one entry a byte too large",
+         {{"a", "x"}, {"big", megabyte + "x"}, {"c", "c"}},
+         "Archive entry \"big\" unpacks to more than 1 MB, the limit for one file of a cluster configuration",
+         {"a"}},
+        {"the total a byte too large",
+         {{"a", megabyte}, {"b", megabyte}, {"c", "x"}},
+         "The archive unpacks to more than 2 MB, the limit for a cluster configuration",
+         {"a", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dest_);
+        const std::string archive = root_ + "/limits.zip";
+        ASSERT_TRUE(testsupport::writeZip(archive, c.entries));
+        const Status result = resources::unzip(archive, dest_, limits);
+        if (c.message.empty()) {
+            EXPECT_TRUE(result) << result.error().message;
+        } else {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().message, c.message);
+        }
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(dest_)) files.push_back(entry.path().filename().string());
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, c.files);
+    }
 }
 
 TEST_F(Unzip, ReportsArchiveAndFileErrors) {

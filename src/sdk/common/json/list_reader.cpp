@@ -11,13 +11,20 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 // The validator's own words for text that ends too early.
 Error endOfInput() { return validate(std::string_view(), Trailing::Ignore).error(); }
 
+constexpr std::string_view element = "a list element";
+constexpr std::string_view otherValue = "a single value";
+
 }  // namespace
 
 void PieceReader::feed(std::string_view piece) {
     switch (state_) {
         case State::Done:
-        case State::Broken: return;  // trailing text is ignored; the error is known
-        case State::Other: buffer_.append(piece); return;
+        case State::Broken:
+        case State::Refused: return;  // trailing text is ignored; the error is known
+        case State::Other:
+            buffer_.append(piece);
+            if (buffer_.size() > maxValueSize) refuse(otherValue);
+            return;
         case State::Elements: scan(piece); return;
         case State::Start: break;
     }
@@ -27,6 +34,7 @@ void PieceReader::feed(std::string_view piece) {
     if (piece[start] != '[') {
         state_ = State::Other;
         buffer_.assign(piece.substr(start));
+        if (buffer_.size() > maxValueSize) refuse(otherValue);
         return;
     }
     state_ = State::Elements;
@@ -47,7 +55,7 @@ void PieceReader::scan(std::string_view piece) {
             continue;
         }
         const std::size_t used = scanText(buffer_, true);
-        if (state_ == State::Broken) return;  // kept() shows the broken element
+        if (state_ == State::Broken || state_ == State::Refused) return;  // kept() shows the broken element
         if (state_ == State::Done) return buffer_.clear();
         if (used == 0) {
             piece.remove_prefix(take);
@@ -63,7 +71,13 @@ void PieceReader::scan(std::string_view piece) {
         }
     }
     const std::size_t used = scanText(piece, false);
-    if (state_ != State::Done) buffer_.assign(piece.substr(used));
+    if (state_ == State::Elements || state_ == State::Broken) buffer_.assign(piece.substr(used));
+}
+
+void PieceReader::refuse(std::string_view what) {
+    broken_ = tooLarge(what, maxValueSize);
+    state_ = State::Refused;
+    std::string().swap(buffer_);
 }
 
 std::size_t PieceReader::scanText(std::string_view text, bool heldOnly) {
@@ -84,9 +98,14 @@ std::size_t PieceReader::scanText(std::string_view text, bool heldOnly) {
         }
         if (cursor.truncated() || (cursor.good() && next == text.size())) {
             discard();
+            if (text.size() - pos > maxValueSize) {
+                refuse(element);
+                return pos;
+            }
             // Read again once about twice as much has arrived, so that a
-            // huge element is not read over and over.
-            checkAt_ = 2 * (text.size() - pos);
+            // huge element is not read over and over; and once it has grown
+            // past the limit, so that no more than that is held.
+            checkAt_ = std::min(2 * (text.size() - pos), maxValueSize + 1);
             return pos;
         }
         if (!cursor.good() || (text[next] != ',' && text[next] != ']')) {
@@ -95,6 +114,11 @@ std::size_t PieceReader::scanText(std::string_view text, bool heldOnly) {
             return pos;
         }
         checkAt_ = 0;
+        if (cursor.position() - pos > maxValueSize) {
+            discard();
+            refuse(element);
+            return pos;
+        }
         accept();
         pos = next + 1;
         if (text[next] == ']') {
@@ -115,7 +139,8 @@ Status PieceReader::finish() {
     switch (state_) {
         case State::Done: return listEnd();
         case State::Other: return whole(buffer_);
-        case State::Broken: return std::unexpected(*broken_);
+        case State::Broken:
+        case State::Refused: return std::unexpected(*broken_);
         case State::Start:
         case State::Elements: break;
     }

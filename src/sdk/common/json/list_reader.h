@@ -4,7 +4,9 @@
 // and decoded as soon as it is complete, so a list of thousands of records is
 // never held whole, neither as text nor as records. The outcome is that of
 // json::decode on the whole text with trailing text ignored: the same
-// elements, the same first type error and the same syntax error text.
+// elements, the same first type error and the same syntax error text. What
+// it holds is bounded: an element (or a value that is no list) larger than
+// maxValueSize is refused.
 
 #include <cstddef>
 #include <functional>
@@ -15,6 +17,7 @@
 
 #include "sdk/common/error.h"
 #include "sdk/common/json/record.h"
+#include "sdk/common/json/size_limit.h"
 
 namespace json {
 
@@ -28,6 +31,10 @@ public:
     void feed(std::string_view piece);
     // Whether nothing but white space has arrived so far.
     bool blank() const { return state_ == State::Start; }
+    // Whether the text was refused for an element or value beyond
+    // maxValueSize: nothing more is held, and the rest need not be read;
+    // finish() names the limit.
+    bool refused() const { return state_ == State::Refused; }
     // After the last piece: the outcome decode() gives for the whole text.
     Status finish();
     // The text held back: a value that is not a list, or the start of the
@@ -47,8 +54,11 @@ protected:
     virtual Status listEnd() = 0;
 
 private:
-    enum class State { Start, Elements, Other, Broken, Done };
+    enum class State { Start, Elements, Other, Broken, Refused, Done };
     void scan(std::string_view piece);
+    // Refuses the text for what ("a list element") and lets go of what is
+    // held.
+    void refuse(std::string_view what);
     // Reads elements and separators from text (only the first element when
     // heldOnly); returns how much of text was used.
     std::size_t scanText(std::string_view text, bool heldOnly);
@@ -57,7 +67,7 @@ private:
     std::string buffer_;           // the unfinished element, or see kept()
     bool first_ = true;            // "]" may end the list here
     std::size_t checkAt_ = 0;      // size at which the held element is worth checking again
-    std::optional<Error> broken_;  // the syntax error of a broken list
+    std::optional<Error> broken_;  // the syntax error of a broken list, or the refusal
 };
 
 // Decodes each element of a list into one record, reused from element to

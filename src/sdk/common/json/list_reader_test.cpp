@@ -148,6 +148,62 @@ TEST(ListReader, HugeSingleString) {
     expectSameAsWhole<Item>(broken, inPiecesOf(broken, 100 * 1024));
 }
 
+// An answer that never ends: past the limit the reader holds nothing more
+// and names the limit, whatever the value that goes on.
+TEST(ListReader, WhatGoesOnPastTheLimitIsRefused) {
+    struct Case {
+        const char* name;
+        std::string start;
+        std::string repeated;
+        std::string message;
+    };
+    const std::string elementTooLarge = "answer too large: a list element exceeds the limit of 16 MB";
+    const Case cases[] = {
+        {"a string without end", R"([{"name":"first"},{"name":")", std::string(512 * 1024, 'A'), elementTooLarge},
+        {"a list without end inside an element", R"([{"other":[)", "1234567,", elementTooLarge},
+        {"a value that is no list", R"({"name":")", std::string(512 * 1024, 'A'),
+         "answer too large: a single value exceeds the limit of 16 MB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::size_t handedOver = 0;
+        json::ListReader<Item> reader([&handedOver](const Item&) { ++handedOver; });
+        reader.feed(c.start);
+        // Pieces of about 512 KB, as the network hands them over.
+        std::string piece;
+        while (piece.size() < 512 * 1024) piece += c.repeated;
+        for (std::size_t fed = 0; fed < (std::size_t{40} << 20); fed += piece.size()) reader.feed(piece);
+        EXPECT_EQ(reader.kept(), "") << "nothing is held past the limit";
+        const Status outcome = reader.finish();
+        ASSERT_FALSE(outcome);
+        EXPECT_EQ(outcome.error().message, c.message);
+        EXPECT_LE(handedOver, 1u);
+    }
+}
+
+// The limit counts an element's own text: one of exactly 16 MB is read,
+// one byte more is refused, however the text arrives.
+TEST(ListReader, AnElementUpToTheLimitIsRead) {
+    const std::string start = R"({"name":")", end = R"("})";
+    constexpr std::size_t limit = std::size_t{16} << 20;
+    for (const std::size_t size : {limit, limit + 1}) {
+        const std::string name(size - start.size() - end.size(), 'n');
+        const std::string text = R"([{"name":"a"}, )" + start + name + end + R"(, {"name":"z"}])";
+        for (const std::size_t piece : {std::size_t{512 * 1024}, std::size_t{5 << 20}, text.size()}) {
+            SCOPED_TRACE(std::to_string(size) + " bytes in pieces of " + std::to_string(piece));
+            const Streamed<Item> got = readPieces<Item>(inPiecesOf(text, piece));
+            if (size == limit) {
+                ASSERT_TRUE(got.outcome) << got.outcome.error().message;
+                ASSERT_EQ(got.elements.size(), 3u);
+                EXPECT_EQ(got.elements[1].Name.size(), name.size());
+            } else {
+                ASSERT_FALSE(got.outcome);
+                EXPECT_EQ(got.outcome.error().message, "answer too large: a list element exceeds the limit of 16 MB");
+            }
+        }
+    }
+}
+
 TEST(ListReader, DeepNestingAsInWholeText) {
     for (int levels : {998, 999, 1000, 5000}) {
         SCOPED_TRACE(levels);

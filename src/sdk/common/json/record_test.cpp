@@ -217,7 +217,8 @@ TEST(JsonEncode, EscapesAtEveryOffset) {
     };
     const Case specials[] = {
         {"\"", "\\\""}, {"\\", "\\\\"}, {"<", "\\u003c"}, {">", "\\u003e"}, {"&", "\\u0026"},
-        {"\n", "\\n"}, {"\x01", "\\u0001"}, {"\x7F", "\x7F"}, {"\xC3\xA9", "\xC3\xA9"},
+        {"\n", "\\n"}, {"\x01", "\\u0001"}, {"\x7F", "\\u007f"}, {"\xC2\x80", "\\u0080"},
+        {"\xC2\x9B", "\\u009b"}, {"\xC2\xA0", "\xC2\xA0"}, {"\xC3\xA9", "\xC3\xA9"},
         {"\xFF", "\\ufffd"}, {"\xE2\x80\xA8", "\\u2028"},
     };
     for (const Case& c : specials) {

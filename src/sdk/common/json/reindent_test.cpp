@@ -26,7 +26,7 @@ TEST(JsonReindent, KeepsOrderNumbersAndTextOfTheValue) {
         {"a list is not replaced", "[]", "[]", "[]"},
         {"trailing text after the value is not copied", R"({"a":1} trailing)", "", "{\n  \"a\": 1\n}"},
         {"characters escaped for HTML, in keys too", R"({"<a&b>":"x<y","\u0026":"DEL"})", "",
-         "{\n  \"\\u003ca\\u0026b\\u003e\": \"x\\u003cy\",\n  \"\\u0026\": \"DEL\"\n}"},
+         "{\n  \"\\u003ca\\u0026b\\u003e\": \"x\\u003cy\",\n  \"\\u0026\": \"DEL\\u007f\"\n}"},
         {"white space of every kind between tokens", "\t[ \r\n[ ] ,{\n}, [ true ,false,null ] ]\n", "",
          "[\n  [],\n  {},\n  [\n    true,\n    false,\n    null\n  ]\n]"},
         {"a value that is not a container", R"(  "top"  )", "", R"("top")"},
@@ -75,6 +75,39 @@ TEST(JsonReindent, WritesWhatAReaderAndAWriterWrite) {
             json::Cursor cursor(text);
             json::copyValue(cursor, writer);
             EXPECT_EQ(json::reindent(text, indent), want) << "indent " << indent;
+        }
+    }
+}
+
+// DEL and the C1 controls (U+0080 to U+009F) are commands to a terminal as
+// ESC is: they leave as \u escapes however the service wrote them, at every
+// place within the sixteen bytes that are looked at together, and the text
+// reads back the same.
+TEST(JsonReindent, EscapesDeleteAndC1Controls) {
+    struct Case {
+        const char* name;
+        std::string raw;     // as the service writes it inside a string
+        std::string escaped;
+    };
+    const Case cases[] = {
+        {"DEL", "\x7F", "\\u007f"},
+        {"DEL written escaped", "\\u007f", "\\u007f"},
+        {"CSI", "\xC2\x9B", "\\u009b"},
+        {"the first C1 control", "\xC2\x80", "\\u0080"},
+        {"NEL written escaped", "\\u0085", "\\u0085"},
+        {"the last C1 control", "\\u009F", "\\u009f"},
+        {"no-break space is text", "\xC2\xA0", "\xC2\xA0"},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t before = 0; before < 18; ++before) {
+            SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(before));
+            const std::string head(before, 'a');
+            const std::string text = "{\"name\":\"" + head + c.raw + "2J" + std::string(20, 'b') + "\"}";
+            const std::string copied = json::reindent(text, 0);
+            EXPECT_EQ(copied, "{\"name\":\"" + head + c.escaped + "2J" + std::string(20, 'b') + "\"}");
+            const auto sent = json::parse(text), written = json::parse(copied);
+            ASSERT_TRUE(sent && written) << copied;
+            EXPECT_EQ(*written, *sent);
         }
     }
 }

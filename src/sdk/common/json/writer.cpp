@@ -42,7 +42,9 @@ void appendEscaped(std::string& out, std::string_view s) {
                 case '>':
                 case '&': appendUnicodeEscape(out, c); break;
                 default:
-                    if (c < 0x20) {
+                    // Control characters, DEL included, never reach a
+                    // terminal raw from a JSON document.
+                    if (c < 0x20 || c == 0x7F) {
                         appendUnicodeEscape(out, c);
                     } else {
                         out += static_cast<char>(c);
@@ -57,9 +59,13 @@ void appendEscaped(std::string& out, std::string_view s) {
             ++i;
             continue;
         }
-        // U+2028 and U+2029 are E2 80 A8 / E2 80 A9.
-        if (length == 3 && c == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-            (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xA8) {
+        const auto next = static_cast<unsigned char>(s[i + 1]);
+        if (length == 2 && c == 0xC2 && next < 0xA0) {
+            // The C1 controls U+0080 to U+009F (C2 80 to C2 9F), which
+            // terminals take as commands as they take ESC.
+            appendUnicodeEscape(out, next);
+        } else if (length == 3 && c == 0xE2 && next == 0x80 && (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xA8) {
+            // U+2028 and U+2029 are E2 80 A8 / E2 80 A9.
             appendUnicodeEscape(out, 0x2028 + (static_cast<unsigned char>(s[i + 2]) & 1));
         } else {
             out.append(s.substr(i, length));

@@ -10,7 +10,9 @@ namespace json {
 
 // Writes JSON text into a string, compact or indented. Strings are escaped so
 // that the text is safe to embed in HTML: <, > and & become \u003c, \u003e,
-// \u0026, and U+2028/U+2029 are escaped too. Invalid UTF-8 becomes U+FFFD.
+// \u0026, and U+2028/U+2029 are escaped too; so are all control characters
+// (DEL and U+0080 to U+009F too, \u007f), so that the text is safe on a
+// terminal. Invalid UTF-8 becomes U+FFFD.
 class Writer {
 public:
     // indent 0 writes compact text; otherwise members and elements go on

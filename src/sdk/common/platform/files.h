@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -32,8 +33,8 @@ struct FileError {
 template <class T>
 using FileResult = std::expected<T, FileError>;
 
-// The whole content of a file.
-FileResult<std::string> readFile(const std::string& path);
+// The whole content of a file, or no more than its first limit bytes.
+FileResult<std::string> readFile(const std::string& path, std::size_t limit = SIZE_MAX);
 
 // True when the path names an existing file or directory.
 bool fileExists(const std::string& path);

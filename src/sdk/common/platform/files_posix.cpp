@@ -98,7 +98,7 @@ bool FileError::permissionDenied() const { return code == EACCES || code == EPER
 
 bool FileError::alreadyExists() const { return code == EEXIST; }
 
-FileResult<std::string> readFile(const std::string& path) {
+FileResult<std::string> readFile(const std::string& path, std::size_t limit) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return std::unexpected(errorFrom(errno, "open", path));
     // Read straight into the result, sized by the file's length (one byte
@@ -107,10 +107,12 @@ FileResult<std::string> readFile(const std::string& path) {
     struct stat st {};
     std::size_t capacity = 4096;
     if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) capacity = static_cast<std::size_t>(st.st_size) + 1;
+    capacity = std::min(capacity, limit);
     std::string content;
     for (;;) {
         const std::size_t used = content.size();
-        if (used == capacity) capacity *= 2;
+        if (used == limit) break;
+        if (used == capacity) capacity = std::min(capacity * 2, limit);
         content.resize(capacity);
         const ssize_t n = ::read(fd.get(), content.data() + used, capacity - used);
         content.resize(used + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));

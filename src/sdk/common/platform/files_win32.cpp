@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
@@ -74,15 +75,16 @@ void removeFile(const std::string& path) { ::DeleteFileW(widen(path).c_str()); }
 
 unsigned creationMask() { return 0; }
 
-FileResult<std::string> readFile(const std::string& path) {
+FileResult<std::string> readFile(const std::string& path, std::size_t limit) {
     Handle file(::CreateFileW(widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return std::unexpected(errorFrom(::GetLastError(), "open", path));
     std::string content;
     char buffer[64 * 1024];
-    for (;;) {
+    while (content.size() < limit) {
+        const auto wanted = static_cast<DWORD>(std::min<std::size_t>(sizeof buffer, limit - content.size()));
         DWORD n = 0;
-        if (!::ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) {
+        if (!::ReadFile(file.get(), buffer, wanted, &n, nullptr)) {
             return std::unexpected(errorFrom(::GetLastError(), "read", path));
         }
         if (n == 0) break;

@@ -1,6 +1,7 @@
 #include "sdk/common/rest/client.h"
 
 #include <algorithm>
+#include <optional>
 #include <streambuf>
 
 namespace rest {
@@ -17,25 +18,38 @@ bool isSuccess(int status) { return status >= 200 && status <= 299; }
 // is no error record, and reading on would only cost memory.
 constexpr std::size_t maxErrorBody = std::size_t{1} << 20;
 
-// Hands what is written to it to a piece reader.
+// Hands what is written to it to a piece reader, up to the answer's limit.
+// Once the reader refuses the text, or the limit is passed, writes fail,
+// which ends the transfer: the rest of an answer that does not end would
+// change nothing.
 class PieceBuffer : public std::streambuf {
 public:
-    explicit PieceBuffer(json::PieceReader* reader) : reader_(reader) {}
+    PieceBuffer(json::PieceReader* reader, AnswerLimit limit) : reader_(reader), limit_(limit) {}
+
+    // The refusal of the answer, once writes fail.
+    std::optional<Error> refusal() const {
+        if (reader_->refused()) return reader_->finish().error();
+        if (fed_ > limit_.bytes) return json::tooLarge(limit_.what, limit_.bytes);
+        return std::nullopt;
+    }
 
 protected:
     std::streamsize xsputn(const char* data, std::streamsize size) override {
+        fed_ += static_cast<std::size_t>(size);
+        if (fed_ > limit_.bytes) return 0;
         reader_->feed(std::string_view(data, static_cast<std::size_t>(size)));
-        return size;
+        return reader_->refused() ? 0 : size;
     }
     int_type overflow(int_type c) override {
         if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
         const char byte = traits_type::to_char_type(c);
-        reader_->feed(std::string_view(&byte, 1));
-        return c;
+        return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
     }
 
 private:
     json::PieceReader* reader_;
+    AnswerLimit limit_;
+    std::size_t fed_ = 0;
 };
 
 }  // namespace
@@ -55,14 +69,16 @@ DoResult Client::Do(const Request& request, const Target& success, const Target&
     if (!built->Header.Has("Content-Type")) built->Header.Set("Content-Type", "application/json");
 
     const std::unique_ptr<json::PieceReader> reader = success.reader();
-    PieceBuffer pieces(reader.get());
+    PieceBuffer pieces(reader.get(), success.limit());
     std::ostream toReader(&pieces);
     const BodyChooser choose = [&](const HttpResponse& head) {
         if (!isSuccess(head.StatusCode)) return BodyTarget::Collect(maxErrorBody);
         if (success.absent()) return BodyTarget::Discard();
         if (success.sink()) return BodyTarget::Stream(*success.sink());
         if (reader) return BodyTarget::Stream(toReader);
-        return BodyTarget::Collect();
+        // One byte more than the limit is read, to tell a body of exactly
+        // that size from a longer one.
+        return BodyTarget::Collect(success.limit().bytes + 1);
     };
     const std::shared_ptr<HttpClient> client = HTTPClient ? HTTPClient : DefaultClient();
     auto sent = client->Do(*built, choose);
@@ -86,6 +102,17 @@ DoResult Client::Do(const Request& request, const Target& success, const Target&
     }
 
     if (success.absent()) return result;
+    if (reader) {
+        if (std::optional<Error> refused = pieces.refusal()) {
+            result.error = std::move(refused);
+            return result;
+        }
+    } else if (!success.sink() && response.Body.size() > success.limit().bytes) {
+        // Neither held any longer nor traced.
+        std::string().swap(response.Body);
+        result.error = json::tooLarge(success.limit().what, success.limit().bytes);
+        return result;
+    }
     if (response.BodyError) {
         result.error = response.BodyError;
         return result;

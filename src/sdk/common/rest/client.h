@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -7,10 +8,12 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "sdk/common/error.h"
 #include "sdk/common/json/list_reader.h"
 #include "sdk/common/json/record.h"
+#include "sdk/common/json/size_limit.h"
 #include "sdk/common/rest/header.h"
 #include "sdk/common/rest/http_client.h"
 #include "sdk/common/rest/request.h"
@@ -32,6 +35,18 @@ struct ErrorResponse {
 inline const Error ErrEmptyResponseBody{"empty response body"};
 inline bool IsErrEmptyResponseBody(const Error& e) { return e.message == ErrEmptyResponseBody.message; }
 
+// How much of a success answer is held, and what the answer is ("a single
+// value", "the whole answer"), for the message when it is larger.
+struct AnswerLimit {
+    std::size_t bytes;
+    std::string_view what;
+};
+// One record or other value.
+inline constexpr AnswerLimit ValueLimit{json::maxValueSize, "a single value"};
+// A whole answer of any kind: far beyond a list of 100,000 clusters (about
+// 40 MB), and the most any answer may take in memory.
+inline constexpr AnswerLimit WholeAnswerLimit{std::size_t{256} << 20, "the whole answer"};
+
 // A JSON list answer handed over element by element while it arrives, for
 // lists too long to hold whole. On an error the elements already handed
 // over are to be dropped: the whole list would not have decoded. Fields
@@ -40,6 +55,7 @@ template <class T>
 struct ListElements {
     std::function<void(const T&)> each;
     json::FieldSet<T> keep{};
+    AnswerLimit limit = WholeAnswerLimit;  // of the whole list; one element holds up to json::maxValueSize
 };
 
 namespace detail {
@@ -50,17 +66,29 @@ inline constexpr bool isListElements<ListElements<T>> = true;
 }  // namespace detail
 
 // A caller's own reading of a success body: given the body and whether text
-// after the first JSON value is ignored, it returns the decoding error.
+// after the first JSON value is ignored, it returns the decoding error. A
+// body longer than limit is refused as soon as that is known, and not read on.
 struct DecodeWith {
     std::function<Status(std::string_view text, json::Trailing trailing)> decode;
+    AnswerLimit limit = WholeAnswerLimit;
 };
+
+namespace detail {
+template <class T>
+inline constexpr bool isList = false;
+template <class T>
+inline constexpr bool isList<std::vector<T>> = true;
+}  // namespace detail
 
 // Where Do puts a response body: nowhere (nullptr, std::nullopt or nothing),
 // a byte sink (any std::ostream, raw bytes), a caller's value decoded from
 // JSON (a record with jsonFields, a std::vector of them, std::string,
 // json::Value, ...), a list's elements one by one (ListElements), or a
 // caller's own reading (DecodeWith). References and pointers both work; a
-// null pointer means nowhere.
+// null pointer means nowhere. A body held whole is held up to its limit: a
+// list up to WholeAnswerLimit, any other value up to ValueLimit; a list read
+// element by element holds one element up to json::maxValueSize, and is
+// read up to its limit (WholeAnswerLimit unless the caller gives another).
 class Target {
 public:
     Target() = default;
@@ -68,11 +96,12 @@ public:
     Target(std::nullopt_t) {}
     Target(std::ostream& sink) : sink_(&sink) {}
     Target(std::ostream* sink) : sink_(sink) {}
-    Target(DecodeWith with) : decode_(std::move(with.decode)) {}
+    Target(DecodeWith with) : decode_(std::move(with.decode)), limit_(with.limit) {}
 
     template <class T>
     Target(const ListElements<T>& list)
-        : reader_([each = list.each, keep = list.keep] { return std::make_unique<json::ListReader<T>>(each, keep); }) {}
+        : reader_([each = list.each, keep = list.keep] { return std::make_unique<json::ListReader<T>>(each, keep); }),
+          limit_(list.limit) {}
 
     template <class T>
         requires(!std::is_base_of_v<std::ostream, T> && !std::is_const_v<T> && !std::is_same_v<T, Target> &&
@@ -80,7 +109,8 @@ public:
     Target(T& value)
         : decode_([&value](std::string_view text, json::Trailing trailing) {
               return json::decode(text, value, trailing);
-          }) {}
+          }),
+          limit_(detail::isList<T> ? WholeAnswerLimit : ValueLimit) {}
 
     template <class T>
         requires(!std::is_base_of_v<std::ostream, T> && !std::is_const_v<T>)
@@ -93,11 +123,14 @@ public:
     Status decode(std::string_view text, json::Trailing trailing) const { return decode_(text, trailing); }
     // A reader for a body decoded while it arrives; null for other targets.
     std::unique_ptr<json::PieceReader> reader() const { return reader_ ? reader_() : nullptr; }
+    // The most of a body that is held whole, or read element by element.
+    AnswerLimit limit() const { return limit_; }
 
 private:
     std::ostream* sink_ = nullptr;
     std::function<Status(std::string_view, json::Trailing)> decode_;
     std::function<std::unique_ptr<json::PieceReader>()> reader_;
+    AnswerLimit limit_ = WholeAnswerLimit;
 };
 
 // The outcome of Do.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
 
 #include "support/raw_server.h"
@@ -227,6 +228,78 @@ TEST(ClientDo, LargeErrorBodiesAreReadOnlyInPart) {
     EXPECT_EQ(result.errorResponse->Message, html.substr(0, 1 << 20));
     EXPECT_FALSE(handedOver);
     EXPECT_EQ(errorValue.IncidentID, "");
+}
+
+// Answers that do not end are read up to the limit of what they hold, then
+// refused with a message that names it; the transfer ends there and nothing
+// of the answer is kept.
+TEST(ClientDo, AnswersThatDoNotEndAreRefusedAtTheirLimit) {
+    struct Case {
+        const char* name;
+        std::string start;
+        bool elementByElement;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a record held whole", R"({"id":"c1","name":")", false,
+         "answer too large: a single value exceeds the limit of 16 MB"},
+        {"a list read element by element", R"([{"id":"c1","name":")", true,
+         "answer too large: a list element exceeds the limit of 16 MB"},
+    };
+    constexpr std::uint64_t sendUpTo = std::uint64_t{64} << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RawServer server("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" + c.start,
+                         std::string(64 * 1024, 'A'), sendUpTo);
+        Cluster cluster;
+        const rest::Target target =
+            c.elementByElement ? rest::Target(rest::ListElements<Cluster>{[](const Cluster&) {}}) : rest::Target(cluster);
+        const auto result = rest::Client{}.Do(rest::NewRequest("GET", server.URL() + "/c"), target);
+        ASSERT_TRUE(result.response);
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error->message, c.message);
+        EXPECT_EQ(result.response->Body, "");
+        EXPECT_LT(server.RepeatedBytesSent(), sendUpTo / 2) << "the transfer ended at the limit";
+    }
+}
+
+// A list of small elements that never ends is read up to the limit of the
+// whole answer (here a small one, in place of the real 256 MB).
+TEST(ClientDo, AListThatDoesNotEndIsRefusedAtTheWholeAnswersLimit) {
+    std::string elements;
+    while (elements.size() < 64 * 1024) elements += R"({"id":"c","name":"c","workerCount":1},)";
+    constexpr std::uint64_t sendUpTo = std::uint64_t{256} << 20;
+    RawServer server("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n[", elements,
+                     sendUpTo);
+    std::size_t handedOver = 0;
+    rest::ListElements<Cluster> list{[&handedOver](const Cluster&) { ++handedOver; }};
+    list.limit = {std::size_t{4} << 20, "the whole answer"};
+    const auto result = rest::Client{}.Do(rest::NewRequest("GET", server.URL() + "/list"), list);
+    ASSERT_TRUE(result.response);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error->message, "answer too large: the whole answer exceeds the limit of 4 MB");
+    EXPECT_GT(handedOver, 0u);
+    EXPECT_LT(server.RepeatedBytesSent(), std::uint64_t{64} << 20) << "the transfer ended at the limit";
+}
+
+TEST(ClientDo, ARecordUpToTheLimitIsRead) {
+    const std::string start = R"({"id":"c1","name":")", end = R"("})";
+    constexpr std::size_t limit = std::size_t{16} << 20;
+    for (const std::size_t size : {limit, limit + 1}) {
+        SCOPED_TRACE(size);
+        TestServer server;
+        const std::string name(size - start.size() - end.size(), 'n');
+        server.Route("GET", "/c", json(200, start + name + end));
+        Cluster cluster;
+        const auto result = rest::Client{}.Do(rest::NewRequest("GET", server.URL() + "/c"), cluster);
+        if (size == limit) {
+            ASSERT_TRUE(result.ok()) << result.error->message;
+            EXPECT_EQ(cluster.Name.size(), name.size());
+        } else {
+            ASSERT_FALSE(result.ok());
+            EXPECT_EQ(result.error->message, "answer too large: a single value exceeds the limit of 16 MB");
+        }
+    }
 }
 
 TEST(ClientDo, ErrorBodies) {

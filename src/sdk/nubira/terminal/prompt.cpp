@@ -259,6 +259,7 @@ Result<std::string> Prompt::readLine() const {
         if (n == 0) return failWith(ErrEndOfInput);
         if (n < 0) return fail("read error: " + std::string(std::strerror(errno)));
         if (byte == '\n') break;
+        if (options.MaxLength > 0 && line.size() == options.MaxLength) return failWith(ErrInputTooLong);
         line += byte;
     }
     return std::string(trimSpace(line));
@@ -272,6 +273,7 @@ Result<std::string> Prompt::readPassword() const {
         if (n == 0) return failWith(ErrEndOfInput);
         if (n < 0) return fail("read error: " + std::string(std::strerror(errno)));
         if (byte == '\n') break;
+        if (options.MaxLength > 0 && line.size() == options.MaxLength) return failWith(ErrInputTooLong);
         line += byte;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -4,6 +4,7 @@
 // numbered choices, yes/no and hidden (password) input.
 
 #include <any>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -27,6 +28,8 @@ inline constexpr std::string_view ErrInputNotBool = "input must be 'y', 'n', 'ye
 inline constexpr std::string_view ErrInputOutOfRange = "input is out of range";
 // A read that reached the end of the input.
 inline constexpr std::string_view ErrEndOfInput = "EOF";
+// A line longer than the options' MaxLength: no more of it is read.
+inline constexpr std::string_view ErrInputTooLong = "input has no line end within the length limit";
 
 // Where answers come from: a file descriptor (read unbuffered, so nothing
 // beyond the answer is consumed) or a stream. Only a descriptor can be a
@@ -47,10 +50,11 @@ private:
 };
 
 struct PromptOptions {
-    bool Required = false;     // an empty answer is not accepted
-    bool HideInput = false;    // read without echo
-    bool HideDefault = false;  // do not show the current value
-    bool NoLoop = false;       // return the error instead of asking again
+    bool Required = false;      // an empty answer is not accepted
+    bool HideInput = false;     // read without echo
+    bool HideDefault = false;   // do not show the current value
+    bool NoLoop = false;        // return the error instead of asking again
+    std::size_t MaxLength = 0;  // the longest answer read, its line end not counted; 0: no limit
     std::function<Status(std::string_view answer)> ValidateFunc;
 };
 
