@@ -107,7 +107,7 @@ Reply createCluster(const Call& call) {
 
     const DataCenter* dc = nullptr;
     if (auto refusal = checkClusterSpec(call.state, spec, &dc)) return *refusal;
-    Cluster& cluster = call.state.addCluster(newCluster(spec, *dc, call.state.kubeVersion));
+    Cluster& cluster = call.state.addCluster(newCluster(spec, *dc, call.state));
     return jsonReply(201, Json{{"id", cluster.id}});
 }
 
