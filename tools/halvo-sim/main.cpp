@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     std::string kubeURL;
     if (options->kubeAPI) {
         sim::ServerSettings settings = options->server;
-        settings.certFile = settings.keyFile = "";
+        settings.certFile = settings.keyFile = "";  // those are the main port's
         settings.identity = clusterAuthority.issueLoopbackServerCertificate();
         kubeServer = std::make_unique<sim::SimServer>(
             settings, [&](const sim::Incoming& request) { return kubeAPI->handle(request); }, controls);
@@ -97,7 +97,11 @@ int main(int argc, char** argv) {
         }
         std::string address = "127.0.0.1:" + std::to_string(*port);
         kubeURL = "https://" + address;
-        std::string version = store.change([&](sim::State& state) { return state.masterURL = kubeURL, state.kubeVersion; });
+        std::string version;
+        store.change([&](sim::State& state) {
+            state.masterURL = kubeURL;
+            version = state.kubeVersion;
+        });
         kubeAPI.emplace(tokens, address, version);
     }
     store.change([&](sim::State& state) {
