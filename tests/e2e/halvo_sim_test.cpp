@@ -488,6 +488,26 @@ TEST(HalvoSimConfigArchive, IsAZipWithAKubeConfigAndItsCertificate) {
     EXPECT_EQ(sim.Request("GET", "/v1/clusters/alpha/config").Status, 401);
 }
 
+// The clusters' API servers take the user's IAM access token, so the
+// configuration holds the token the download was made with, bare.
+TEST(HalvoSimConfigArchive, CarriesTheCallersIAMToken) {
+    HalvoSim sim;
+    ASSERT_EQ(sim.Authorized("POST", "/v1/clusters", paidCluster).Status, 201);
+    const std::string first = sim.IssueTokens().AccessToken, second = sim.IssueTokens(600).AccessToken;
+    ASSERT_NE(first, second);
+    for (const std::string& authorization : {"Bearer " + first, "bearer " + second}) {
+        SCOPED_TRACE(authorization);
+        HttpAnswer answer = sim.Request("GET", "/v1/clusters/alpha/config", {{"Authorization", authorization}});
+        ASSERT_EQ(answer.Status, 200) << answer.Body;
+        std::string yaml;
+        for (auto& [name, content] : zipEntries(answer.Body))
+            if (name.ends_with(".yml")) yaml = content;
+        EXPECT_TRUE(yaml.ends_with("users:\n- name: \"demo@example.com\"\n  user:\n    token: " +
+                                   authorization.substr(7) + "\n"))
+            << yaml;
+    }
+}
+
 TEST(HalvoSimConfigArchive, KubectlReadsTheConfiguration) {
     if (testsupport::Run("/bin/sh", {"-c", "command -v kubectl"}).Status != 0) GTEST_SKIP() << "no kubectl";
     HalvoSim sim;

@@ -258,6 +258,8 @@ HttpAnswer HttpExchange(int port, const std::string& method, const std::string& 
 }
 
 HalvoSim::HalvoSim(std::vector<std::string> options) {
+    const bool kubeAPI = std::any_of(options.begin(), options.end(),
+                                     [](const std::string& option) { return option.starts_with("--kube-api"); });
     options.insert(options.begin(), {"--port", "0"});
     ChildSpec spec(HALVO_SIM_BINARY, options, {}, {});
     int out[2];
@@ -272,10 +274,12 @@ HalvoSim::HalvoSim(std::vector<std::string> options) {
     close(devnull);
     pid_ = child;
 
-    // The first line says where it listens: "listening on http://127.0.0.1:PORT".
+    // The first line says where it listens: "listening on http://127.0.0.1:PORT";
+    // with --kube-api the second where the Kubernetes API does.
     std::string line;
     auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (line.find('\n') == std::string::npos) {
+    const std::size_t lines = kubeAPI ? 2 : 1;
+    while (static_cast<std::size_t>(std::count(line.begin(), line.end(), '\n')) < lines) {
         pollfd p{out[0], POLLIN, 0};
         char buffer[256];
         if (poll(&p, 1, millisecondsLeft(deadline)) <= 0) break;
@@ -284,9 +288,14 @@ HalvoSim::HalvoSim(std::vector<std::string> options) {
         line.append(buffer, static_cast<size_t>(n));
     }
     close(out[0]);
-    size_t colon = line.rfind(':');
-    if (line.starts_with("listening on ") && colon != std::string::npos) port_ = std::atoi(line.c_str() + colon + 1);
+    const std::string first = line.substr(0, line.find('\n'));
+    size_t colon = first.rfind(':');
+    if (first.starts_with("listening on ") && colon != std::string::npos) port_ = std::atoi(first.c_str() + colon + 1);
     if (port_ <= 0) ADD_FAILURE() << "halvo-sim did not start: " << line;
+    if (!kubeAPI) return;
+    const std::string prefix = "\nKubernetes API listening on https://127.0.0.1:";
+    if (size_t at = line.find(prefix); at != std::string::npos) kubePort_ = std::atoi(line.c_str() + at + prefix.size());
+    if (kubePort_ <= 0) ADD_FAILURE() << "halvo-sim's Kubernetes API did not start: " << line;
 }
 
 HalvoSim::~HalvoSim() {
@@ -302,6 +311,10 @@ HalvoSim::~HalvoSim() {
 }
 
 std::string HalvoSim::URL() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+std::string HalvoSim::KubeAPIURL() const {
+    return kubePort_ > 0 ? "https://127.0.0.1:" + std::to_string(kubePort_) : "";
+}
 
 std::string HalvoSim::PlatformEndpoint() const { return "http://api.localhost:" + std::to_string(port_); }
 

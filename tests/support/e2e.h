@@ -102,6 +102,10 @@ public:
     // "http://api.localhost:PORT": a platform endpoint whose IAM endpoint
     // ("http://iam.localhost:PORT") is this same server.
     std::string PlatformEndpoint() const;
+    // Started with --kube-api: the clusters' Kubernetes API,
+    // "https://127.0.0.1:PORT" (else 0 and "").
+    int KubeAPIPort() const { return kubePort_; }
+    std::string KubeAPIURL() const;
 
     HttpAnswer Request(const std::string& method, const std::string& target, const Headers& headers = {},
                        const std::string& body = "") const;
@@ -122,6 +126,7 @@ public:
 private:
     int pid_ = -1;
     int port_ = 0;
+    int kubePort_ = 0;
 };
 
 // A host installation for whole-process tests: a temporary NUBIRA_HOME, and

@@ -107,7 +107,7 @@ Reply createCluster(const Call& call) {
 
     const DataCenter* dc = nullptr;
     if (auto refusal = checkClusterSpec(call.state, spec, &dc)) return *refusal;
-    Cluster& cluster = call.state.addCluster(newCluster(spec, *dc, call.state.kubeVersion));
+    Cluster& cluster = call.state.addCluster(newCluster(spec, *dc, call.state));
     return jsonReply(201, Json{{"id", cluster.id}});
 }
 
@@ -121,7 +121,8 @@ Reply removeCluster(const Call& call) {
 Reply getClusterConfig(const Call& call) {
     Cluster* cluster = call.state.findCluster(call.params[0]);
     if (!cluster) return clusterNotFound(call.params[0]);
-    auto archive = buildConfigArchive(*cluster, call.caPEM, call.caller.identity.userName);
+    std::string token(stripBearer(call.request.header("Authorization")));
+    auto archive = buildConfigArchive(*cluster, call.caPEM, call.caller.identity.userName, token);
     if (!archive) return serviceError(500, "E0901", archive.error(), "General");
     return Reply{200, "application/zip", std::move(*archive)};
 }

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "provisioning.h"
-#include "random.h"
 
 namespace sim {
 
 namespace {
 
-std::string kubeConfigYAML(const Cluster& cluster, const std::string& caFile, const std::string& userName) {
+std::string kubeConfigYAML(const Cluster& cluster, const std::string& caFile, const std::string& userName,
+                           const std::string& token) {
     std::string name = fileSafe(cluster.name);
     std::string user = userName.empty() ? "admin" : userName;
     return "apiVersion: v1\n"
@@ -33,7 +33,7 @@ std::string kubeConfigYAML(const Cluster& cluster, const std::string& caFile, co
            "users:\n"
            "- name: \"" + user + "\"\n"
            "  user:\n"
-           "    token: " + randomHex(40) + "\n";
+           "    token: " + token + "\n";
 }
 
 struct ArchiveCloser {
@@ -83,14 +83,14 @@ std::expected<std::string, std::string> buildArchive(const std::vector<ArchiveEn
 }
 
 std::expected<std::string, std::string> buildConfigArchive(const Cluster& cluster, const std::string& caPEM,
-                                                           const std::string& userName) {
+                                                           const std::string& userName, const std::string& token) {
     std::string base = fileSafe(cluster.dataCenter) + "-" + fileSafe(cluster.name);
     std::string directory = "kubeConfig-" + cluster.id + "/";
     std::string caFile = "ca-" + base + ".pem";
     return buildArchive({
         {directory, "", 0755},
         // The configuration holds a credential.
-        {directory + "kube-config-" + base + ".yml", kubeConfigYAML(cluster, caFile, userName), 0600},
+        {directory + "kube-config-" + base + ".yml", kubeConfigYAML(cluster, caFile, userName, token), 0600},
         {directory + caFile, caPEM, 0644},
     });
 }

@@ -1,7 +1,5 @@
 #include "halvo_api.h"
 
-#include "certificate.h"
-
 namespace sim {
 
 namespace {
@@ -25,8 +23,8 @@ bool matches(const std::vector<std::string>& pattern, const std::vector<std::str
 
 }  // namespace
 
-HalvoAPI::HalvoAPI(Store& store, const TokenService& tokens, std::string scheme)
-    : store_(store), tokens_(tokens), scheme_(std::move(scheme)), caPEM_(selfSignedCertificatePEM("halvo-sim cluster CA")) {
+HalvoAPI::HalvoAPI(Store& store, const TokenService& tokens, std::string scheme, std::string caPEM)
+    : store_(store), tokens_(tokens), scheme_(std::move(scheme)), caPEM_(std::move(caPEM)) {
     routes_ = {
         {"GET", {"clusters"}, listClusters},
         {"POST", {"clusters"}, createCluster},

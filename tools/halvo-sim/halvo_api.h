@@ -12,10 +12,11 @@
 namespace sim {
 
 // The service's REST API below "/<version>": checks the caller's tokens and
-// sends each request to its operation.
+// sends each request to its operation. `caPEM` is the clusters' certificate
+// authority, which their configuration archives hold.
 class HalvoAPI {
 public:
-    HalvoAPI(Store& store, const TokenService& tokens, std::string scheme);
+    HalvoAPI(Store& store, const TokenService& tokens, std::string scheme, std::string caPEM);
 
     // `path` is the request's segments after the version.
     Reply handle(const Incoming& request, const std::vector<std::string>& path);

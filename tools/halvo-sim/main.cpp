@@ -7,10 +7,14 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <pthread.h>
 #include <unistd.h>
 #include <thread>
 
+#include "certificate.h"
+#include "kube_api.h"
 #include "options.h"
 #include "sample_data.h"
 #include "server.h"
@@ -69,16 +73,44 @@ int main(int argc, char** argv) {
         faults.add(std::move(*parsed));
     }
     sim::Store store;
+    sim::CertificateAuthority clusterAuthority("halvo-sim cluster CA");
+    sim::TokenService tokens(options->tokens);
+    sim::RequestLog log(options->requestLogLimit);
+    sim::PluginRepository repository(options->pluginVersions);
+    sim::Controls controls{faults, log, repository, tokens, store};
+
+    // The clusters' API server is bound first: the clusters made at start
+    // already get its address.
+    std::optional<sim::KubeAPI> kubeAPI;
+    std::unique_ptr<sim::SimServer> kubeServer;
+    std::string kubeURL;
+    if (options->kubeAPI) {
+        sim::ServerSettings settings = options->server;
+        settings.certFile = settings.keyFile = "";  // those are the main port's
+        settings.identity = clusterAuthority.issueLoopbackServerCertificate();
+        kubeServer = std::make_unique<sim::SimServer>(
+            settings, [&](const sim::Incoming& request) { return kubeAPI->handle(request); }, controls);
+        auto port = kubeServer->bind(options->kubeAPIPort);
+        if (!port) {
+            std::cerr << "halvo-sim: " + port.error() + "\n";
+            return 1;
+        }
+        std::string address = "127.0.0.1:" + std::to_string(*port);
+        kubeURL = "https://" + address;
+        std::string version;
+        store.change([&](sim::State& state) {
+            state.masterURL = kubeURL;
+            version = state.kubeVersion;
+        });
+        kubeAPI.emplace(tokens, address, version);
+    }
     store.change([&](sim::State& state) {
         sim::addSampleInfrastructure(state);
         sim::addSampleClusters(state, options->clusters, options->workers);
     });
-    sim::TokenService tokens(options->tokens);
-    sim::RequestLog log(options->requestLogLimit);
-    sim::PluginRepository repository(options->pluginVersions);
     std::string scheme = options->server.certFile.empty() ? "http" : "https";
-    sim::HalvoAPI api(store, tokens, scheme);
-    sim::SimServer server(options->server, api, sim::Controls{faults, log, repository, tokens, store});
+    sim::HalvoAPI api(store, tokens, scheme, clusterAuthority.pem());
+    sim::SimServer server(options->server, api, controls);
 
     auto port = server.bind(options->port);
     if (!port) {
@@ -90,16 +122,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::cout << "listening on " + scheme + "://127.0.0.1:" + std::to_string(*port) << std::endl;
+    if (kubeServer) std::cout << "Kubernetes API listening on " + kubeURL << std::endl;
 
+    std::thread kubeRunner;
+    if (kubeServer) kubeRunner = std::thread([&] { kubeServer->run(); });
     std::thread stopper([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
+        if (kubeServer) kubeServer->stop();
         server.stop();
     });
     server.run();
-    // The server must outlive the stopper's call; when the server ended on
-    // its own, the signal releases the stopper.
+    // The servers must outlive the stopper's calls; when the main server
+    // ended on its own, the signal releases the stopper.
     kill(getpid(), SIGTERM);
     stopper.join();
+    if (kubeRunner.joinable()) kubeRunner.join();
     return 0;
 }

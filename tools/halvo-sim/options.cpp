@@ -13,6 +13,10 @@ const char* const usage =
     "  --port N                  port on 127.0.0.1 (default 0: any free port)\n"
     "  --port-file PATH          also write the chosen port to this file\n"
     "  --cert FILE --key FILE    serve HTTPS with this certificate and key (PEM)\n"
+    "  --kube-api                also serve the clusters' Kubernetes API over HTTPS on a port of its own;\n"
+    "                            new clusters get it as their master URL, its certificate is signed by\n"
+    "                            the CA in their configuration archives, it takes IAM access tokens\n"
+    "  --kube-api-port N         the port of the Kubernetes API (default 0: any free port; implies --kube-api)\n"
     "  --api-version V           path prefix of the service API (default v1)\n"
     "  --token-lifetime S        lifetime of issued access tokens in seconds (default 3600)\n"
     "  --refresh-lifetime S      lifetime of refresh tokens in seconds (default 2592000)\n"
@@ -65,6 +69,7 @@ std::expected<Options, std::string> parseOptions(int argc, char** argv) {
     std::map<std::string, std::function<bool(const std::string&)>> valued = {
         {"--port", number(&o.port)},
         {"--port-file", text(&o.portFile)},
+        {"--kube-api-port", [&](const std::string& v) { return o.kubeAPI = true, parseNumber(v, &o.kubeAPIPort); }},
         {"--cert", text(&o.server.certFile)},
         {"--key", text(&o.server.keyFile)},
         {"--api-version", text(&o.server.apiVersion)},
@@ -99,6 +104,10 @@ std::expected<Options, std::string> parseOptions(int argc, char** argv) {
             o.server.logRequests = true;
             continue;
         }
+        if (arg == "--kube-api") {
+            o.kubeAPI = true;
+            continue;
+        }
         std::string value;
         bool inlineValue = false;
         if (size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
@@ -115,6 +124,7 @@ std::expected<Options, std::string> parseOptions(int argc, char** argv) {
         if (!flag->second(value)) return std::unexpected("invalid value for " + arg + ": " + value);
     }
     if (o.port < 0 || o.port > 65535) return std::unexpected("the port must be 0 to 65535");
+    if (o.kubeAPIPort < 0 || o.kubeAPIPort > 65535) return std::unexpected("--kube-api-port must be 0 to 65535");
     if (o.server.certFile.empty() != o.server.keyFile.empty()) return std::unexpected("--cert and --key go together");
     if (o.clusters < 0 || o.workers < 0) return std::unexpected("--clusters and --workers cannot be negative");
     if (o.server.threads < 2) return std::unexpected("--threads must be at least 2");

@@ -11,6 +11,8 @@ namespace sim {
 
 struct Options {
     int port = 0;
+    bool kubeAPI = false;
+    int kubeAPIPort = 0;
     std::string portFile;
     ServerSettings server;
     TokenSettings tokens;

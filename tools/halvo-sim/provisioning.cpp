@@ -37,18 +37,20 @@ std::string timestampNow() {
     return text;
 }
 
-Cluster newCluster(const ClusterSpec& spec, const DataCenter& dc, const std::string& kubeVersion) {
+Cluster newCluster(const ClusterSpec& spec, const DataCenter& dc, const State& state) {
     Cluster cluster;
     cluster.id = randomHex(32);
     cluster.name = spec.name;
     cluster.region = dc.region;
     cluster.dataCenter = dc.name;
     cluster.location = dc.location;
-    cluster.serverURL = "https://" + dc.name + ".pelorin.example:" + std::to_string(30000 + randomNumber(2768));
+    cluster.serverURL = !state.masterURL.empty()
+                            ? state.masterURL
+                            : "https://" + dc.name + ".pelorin.example:" + std::to_string(30000 + randomNumber(2768));
     cluster.state = "normal";
     cluster.createdDate = cluster.modifiedDate = timestampNow();
     cluster.isPaid = spec.machineType != "free";
-    cluster.masterKubeVersion = kubeVersion;
+    cluster.masterKubeVersion = state.kubeVersion;
     if (cluster.isPaid) {
         cluster.ingressHostname = fileSafe(spec.name) + "." + dc.name + ".pelorin.example";
         cluster.ingressSecretName = fileSafe(spec.name);

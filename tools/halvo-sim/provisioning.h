@@ -13,7 +13,8 @@ struct ClusterSpec {
     std::string billing = "hourly", isolation = "public";
 };
 
-Cluster newCluster(const ClusterSpec& spec, const DataCenter& dc, const std::string& kubeVersion);
+// With the Kubernetes version and master URL the state gives new clusters.
+Cluster newCluster(const ClusterSpec& spec, const DataCenter& dc, const State& state);
 // The next worker of the cluster, configured like its first one.
 Worker newWorker(Cluster& cluster, const ClusterSpec& spec);
 ClusterSpec specOf(const Cluster& cluster);

@@ -66,7 +66,7 @@ void addSampleClusters(State& state, int clusters, int workers) {
         spec.dataCenter = dc.name;
         spec.machineType = "b1c.4x16";
         spec.workerNum = workers;
-        state.addCluster(newCluster(spec, dc, state.kubeVersion));
+        state.addCluster(newCluster(spec, dc, state));
     }
 }
 

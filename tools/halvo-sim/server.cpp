@@ -55,8 +55,16 @@ Reply notFoundHere(const Incoming& request) {
 }  // namespace
 
 SimServer::SimServer(ServerSettings settings, HalvoAPI& api, Controls controls)
-    : settings_(std::move(settings)), api_(api), controls_(controls) {
-    if (!settings_.certFile.empty())
+    : SimServer(std::move(settings), Router(), controls) {
+    router_ = [this, &api](const Incoming& request) { return route(api, request); };
+    servesControls_ = true;
+}
+
+SimServer::SimServer(ServerSettings settings, Router router, Controls controls)
+    : settings_(std::move(settings)), router_(std::move(router)), servesControls_(false), controls_(controls) {
+    if (settings_.identity)
+        server_ = std::make_unique<httplib::SSLServer>(settings_.identity->certificate.get(), settings_.identity->key.get());
+    else if (!settings_.certFile.empty())
         server_ = std::make_unique<httplib::SSLServer>(settings_.certFile.c_str(), settings_.keyFile.c_str());
     else
         server_ = std::make_unique<httplib::Server>();
@@ -85,7 +93,7 @@ SimServer::SimServer(ServerSettings settings, HalvoAPI& api, Controls controls)
 
 SimServer::~SimServer() = default;
 
-std::string SimServer::scheme() const { return settings_.certFile.empty() ? "http" : "https"; }
+std::string SimServer::scheme() const { return settings_.certFile.empty() && !settings_.identity ? "http" : "https"; }
 
 std::expected<int, std::string> SimServer::bind(int port) {
     if (!server_->is_valid()) return std::unexpected("cannot load the certificate or key");
@@ -101,9 +109,9 @@ void SimServer::stop() {
     server_->stop();
 }
 
-Reply SimServer::route(const Incoming& request) {
+Reply SimServer::route(HalvoAPI& api, const Incoming& request) {
     const auto& s = request.segments;
-    if (!s.empty() && s[0] == settings_.apiVersion) return api_.handle(request, {s.begin() + 1, s.end()});
+    if (!s.empty() && s[0] == settings_.apiVersion) return api.handle(request, {s.begin() + 1, s.end()});
     if (request.method == "POST" && s == std::vector<std::string>{"oidc", "token"}) return controls_.tokens.iam(request);
     if (request.method == "POST" && s == std::vector<std::string>{"oauth", "token"}) return controls_.tokens.uaa(request);
     if (request.method == "GET" && s == std::vector<std::string>{"nb", "list", "pelorin-service"})
@@ -113,7 +121,7 @@ Reply SimServer::route(const Incoming& request) {
 
 void SimServer::serve(const httplib::Request& req, httplib::Response& res) {
     Incoming request = toIncoming(req);
-    if (!request.segments.empty() && request.segments[0] == "_sim") {
+    if (servesControls_ && !request.segments.empty() && request.segments[0] == "_sim") {
         write(handleControl(request, {request.segments.begin() + 1, request.segments.end()}, controls_), res);
         return;
     }
@@ -129,7 +137,7 @@ void SimServer::serve(const httplib::Request& req, httplib::Response& res) {
         res.status = 500;
         return;
     }
-    Reply reply = fault && fault->overridesAnswer() ? fault->reply() : route(request);
+    Reply reply = fault && fault->overridesAnswer() ? fault->reply() : router_(request);
     if (fault && fault->kind == FaultKind::closeMidBody)
         writeHalf(reply, res);
     else

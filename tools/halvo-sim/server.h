@@ -1,9 +1,12 @@
 #pragma once
 
 #include <expected>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "certificate.h"
 #include "control.h"
 #include "halvo_api.h"
 
@@ -17,17 +20,24 @@ namespace sim {
 
 struct ServerSettings {
     std::string apiVersion = "v1";
-    std::string certFile, keyFile;  // both set: HTTPS
+    std::string certFile, keyFile;       // both set: HTTPS
+    std::optional<TLSIdentity> identity;  // or HTTPS with a certificate made at start
     bool logRequests = false;
     size_t threads = 32;
 };
 
-// The loopback HTTP(S) server: logs each request, applies faults, and hands
-// the request to the service API, the token endpoints, the plug-in
-// repository or the control endpoints.
+// What a listener answers to a request that no fault took.
+using Router = std::function<Reply(const Incoming&)>;
+
+// A loopback HTTP(S) listener: logs each request, applies faults, and hands
+// the request to its router. The main one serves the service API, the token
+// endpoints and the plug-in repository, and the control endpoints below
+// "/_sim"; a further one (the Kubernetes API stand-in) shares its log and
+// faults and has no control endpoints of its own.
 class SimServer {
 public:
     SimServer(ServerSettings settings, HalvoAPI& api, Controls controls);
+    SimServer(ServerSettings settings, Router router, Controls controls);
     ~SimServer();
 
     // Binds 127.0.0.1 on the port (0: any free one) and returns the port.
@@ -38,10 +48,11 @@ public:
 
 private:
     void serve(const httplib::Request& req, httplib::Response& res);
-    Reply route(const Incoming& request);
+    Reply route(HalvoAPI& api, const Incoming& request);
 
     ServerSettings settings_;
-    HalvoAPI& api_;
+    Router router_;
+    bool servesControls_;
     Controls controls_;
     std::unique_ptr<httplib::Server> server_;
 };

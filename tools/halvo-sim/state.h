@@ -67,6 +67,8 @@ public:
     std::vector<Subnet> subnets;
     std::optional<Credentials> credentials;
     std::string kubeVersion = "1.29.4";
+    // The API server address new clusters get; empty: a made-up one in their data center.
+    std::string masterURL;
 
     // Counts changes; the cluster list is kept as text until the next one,
     // so that listing thousands of clusters again and again stays cheap.
