@@ -62,6 +62,8 @@ const LinkedFunction yamlFunctions[] = {
     linked("yaml_parser_initialize", &yaml_parser_initialize),
     linked("yaml_parser_set_input_string", &yaml_parser_set_input_string),
     linked("yaml_parser_load", &yaml_parser_load),
+    linked("yaml_parser_parse", &yaml_parser_parse),
+    linked("yaml_event_delete", &yaml_event_delete),
     linked("yaml_parser_delete", &yaml_parser_delete),
     linked("yaml_document_initialize", &yaml_document_initialize),
     linked("yaml_document_delete", &yaml_document_delete),
