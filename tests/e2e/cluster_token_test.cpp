@@ -54,6 +54,11 @@ TEST(ClusterToken, PrintsTheStoredTokenWithoutAnyRequest) {
     const std::string expiry = member(credential, {"status", "expirationTimestamp"});
     EXPECT_THAT(expiry, ::testing::MatchesRegex("20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]Z"));
     EXPECT_TRUE(sim.Requests().empty()) << "no request, the update check included";
+
+    // Colours forced on, as on a terminal: the document stays plain.
+    const RunResult coloured = home.Run({"cluster-token", "c1"}, "", {{"NUBIRA_COLOR", "true"}});
+    EXPECT_EQ(coloured.Out, run.Out);
+    EXPECT_EQ(coloured.Err, "");
 }
 
 TEST(ClusterToken, RenewsAnExpiredLoginAndStoresIt) {
