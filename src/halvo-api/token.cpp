@@ -8,13 +8,6 @@ namespace api {
 
 namespace {
 
-std::string_view withoutPrefix(std::string_view token) {
-    for (std::string_view prefix : {"bearer ", "Bearer "}) {
-        if (token.size() > 6 && token.starts_with(prefix)) return token.substr(prefix.size());
-    }
-    return token;
-}
-
 std::vector<std::string_view> segments(std::string_view token) {
     std::vector<std::string_view> parts;
     while (true) {
@@ -27,7 +20,7 @@ std::vector<std::string_view> segments(std::string_view token) {
 
 template <class Claims>
 Result<Claims> decodeClaims(std::string_view text) {
-    const std::vector<std::string_view> parts = segments(withoutPrefix(text));
+    const std::vector<std::string_view> parts = segments(WithoutTokenType(text));
     if (parts.size() != 3) return fail("token malformed");
     const std::optional<std::string> header = encoding::Base64URLDecode(parts[0]);
     if (!header) return fail("token malformed");
@@ -43,6 +36,13 @@ Result<Claims> decodeClaims(std::string_view text) {
 }
 
 }  // namespace
+
+std::string_view WithoutTokenType(std::string_view token) {
+    for (std::string_view prefix : {"bearer ", "Bearer "}) {
+        if (token.size() > 6 && token.starts_with(prefix)) return token.substr(prefix.size());
+    }
+    return token;
+}
 
 Result<StandardClaims> parseJWTToken(std::string_view token) { return decodeClaims<StandardClaims>(token); }
 

@@ -58,6 +58,9 @@ constexpr auto jsonFields(const UAAClaims*) {
                         json::field<C, std::string>("sub", &C::Subject));
 }
 
+// The token without its leading "Bearer " or "bearer " type.
+std::string_view WithoutTokenType(std::string_view token);
+
 // Decodes a token's claims without checking its signature (the client holds
 // no key). A leading "Bearer " or "bearer " is removed first.
 Result<StandardClaims> parseJWTToken(std::string_view token);

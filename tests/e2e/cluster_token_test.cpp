@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "json_paths.h"
 #include "plugin_home.h"
 #include "sdk/common/json/reader.h"
 #include "support/e2e.h"
@@ -23,15 +24,6 @@ json::Value credentialOf(const RunResult& run) {
     return parsed ? *parsed : json::Value();
 }
 
-std::string member(const json::Value& document, std::initializer_list<const char*> path) {
-    const json::Value* node = &document;
-    for (const char* key : path) {
-        if (!node->isObject() || !node->asObject().contains(key)) return "(none)";
-        node = &node->asObject().at(key);
-    }
-    return node->isString() ? node->asString() : "(not a text)";
-}
-
 void storeIAMTokens(const e2e::PluginHome& home, const std::string& access, const std::string& refresh) {
     e2e::writeFile(home.nubira() / "config.json", R"({"Region":"us-south","IAMToken":"Bearer )" + access +
                                                       R"(","IAMRefreshToken":")" + refresh +
@@ -48,10 +40,10 @@ TEST(ClusterToken, PrintsTheStoredTokenWithoutAnyRequest) {
     const RunResult run = home.Run({"cluster-token", "c1"});
     const json::Value credential = credentialOf(run);
     EXPECT_EQ(run.Err, "");
-    EXPECT_EQ(member(credential, {"apiVersion"}), "client.authentication.k8s.io/v1");
-    EXPECT_EQ(member(credential, {"kind"}), "ExecCredential");
-    EXPECT_EQ(member(credential, {"status", "token"}), tokens.AccessToken);
-    const std::string expiry = member(credential, {"status", "expirationTimestamp"});
+    EXPECT_EQ(e2e::text(credential, {"apiVersion"}), "client.authentication.k8s.io/v1");
+    EXPECT_EQ(e2e::text(credential, {"kind"}), "ExecCredential");
+    EXPECT_EQ(e2e::text(credential, {"status", "token"}), tokens.AccessToken);
+    const std::string expiry = e2e::text(credential, {"status", "expirationTimestamp"});
     EXPECT_THAT(expiry, ::testing::MatchesRegex("20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]Z"));
     EXPECT_TRUE(sim.Requests().empty()) << "no request, the update check included";
 
@@ -68,12 +60,12 @@ TEST(ClusterToken, RenewsAnExpiredLoginAndStoresIt) {
     storeIAMTokens(home, expired.AccessToken, fresh.RefreshToken);
     const RunResult run = home.Run({"cluster-token", "c1"}, "", {{"NUBIRA_TRACE", "false"}});
     const json::Value credential = credentialOf(run);
-    const std::string token = member(credential, {"status", "token"});
+    const std::string token = e2e::text(credential, {"status", "token"});
     EXPECT_NE(token, expired.AccessToken);
     EXPECT_THAT(e2e::readFile(home.nubira() / "config.json"), HasSubstr("Bearer " + token));
     // A second run uses the stored token and sends nothing.
     sim.ClearRequests();
-    EXPECT_EQ(member(credentialOf(home.Run({"cluster-token", "c1"})), {"status", "token"}), token);
+    EXPECT_EQ(e2e::text(credentialOf(home.Run({"cluster-token", "c1"})), {"status", "token"}), token);
     EXPECT_TRUE(sim.Requests().empty());
 }
 
@@ -123,7 +115,7 @@ TEST(ClusterToken, AnswersInTheVersionKubectlAsksFor) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.info);
         const RunResult run = home.Run({"cluster-token", "c1"}, "", {{"KUBERNETES_EXEC_INFO", c.info}});
-        EXPECT_EQ(member(credentialOf(run), {"apiVersion"}), c.want);
+        EXPECT_EQ(e2e::text(credentialOf(run), {"apiVersion"}), c.want);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "sdk/common/encoding/base64.h"
+#include "json_paths.h"
 #include "sdk/common/json/reader.h"
 #include "support/e2e.h"
 
@@ -21,27 +22,9 @@ using testsupport::HalvoSim;
 using testsupport::Headers;
 using testsupport::HttpAnswer;
 
-json::Value parse(const std::string& text) {
-    auto value = json::parse(text);
-    EXPECT_TRUE(value) << "not JSON: " << text;
-    return value ? *value : json::Value();
-}
-
-// The member at a path of keys, or null.
-json::Value member(const json::Value& value, std::initializer_list<const char*> path) {
-    json::Value current = value;
-    for (const char* key : path) {
-        if (!current.isObject() || !current.asObject().contains(key)) return {};
-        json::Value next = current.asObject().at(key);
-        current = std::move(next);
-    }
-    return current;
-}
-
-std::string text(const json::Value& value, std::initializer_list<const char*> path) {
-    json::Value found = member(value, path);
-    return found.isString() ? found.asString() : "";
-}
+json::Value parse(const std::string& text) { return e2e::parseJson(text); }
+using e2e::member;
+using e2e::text;
 
 std::vector<std::string> keysOf(const std::string& objectText) {
     // The object's keys in the order they were written.

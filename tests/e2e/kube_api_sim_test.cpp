@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 
+#include "json_paths.h"
 #include "sdk/common/json/reader.h"
 #include "support/e2e.h"
 #include "support/test_authority.h"
@@ -26,27 +27,9 @@ const std::string unauthorizedStatus =
     R"({"kind":"Status","apiVersion":"v1","metadata":{},"status":"Failure","message":"Unauthorized",)"
     R"("reason":"Unauthorized","code":401})";
 
-json::Value parse(const std::string& text) {
-    auto value = json::parse(text);
-    EXPECT_TRUE(value) << "not JSON: " << text;
-    return value ? *value : json::Value();
-}
-
-// The member at a path of keys, or null.
-json::Value member(const json::Value& value, std::initializer_list<const char*> path) {
-    json::Value current = value;
-    for (const char* key : path) {
-        if (!current.isObject() || !current.asObject().contains(key)) return {};
-        json::Value next = current.asObject().at(key);
-        current = std::move(next);
-    }
-    return current;
-}
-
-std::string text(const json::Value& value, std::initializer_list<const char*> path) {
-    json::Value found = member(value, path);
-    return found.isString() ? found.asString() : "";
-}
+json::Value parse(const std::string& text) { return e2e::parseJson(text); }
+using e2e::member;
+using e2e::text;
 
 // The files of a zip by name.
 std::map<std::string, std::string> zipFiles(const std::string& bytes) {

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "sdk/common/encoding/base64.h"
+#include "json_paths.h"
 #include "sdk/common/json/reader.h"
 #include "support/e2e.h"
 
@@ -35,20 +36,8 @@ json::Value readJson(const fs::path& path) {
     return value ? *value : json::Value();
 }
 
-json::Value member(const json::Value& value, std::initializer_list<const char*> path) {
-    json::Value current = value;
-    for (const char* key : path) {
-        if (!current.isObject() || !current.asObject().contains(key)) return {};
-        json::Value next = current.asObject().at(key);
-        current = std::move(next);
-    }
-    return current;
-}
-
-std::string text(const json::Value& value, std::initializer_list<const char*> path) {
-    json::Value found = member(value, path);
-    return found.isString() ? found.asString() : "";
-}
+using e2e::member;
+using e2e::text;
 
 std::string claim(const std::string& storedToken, const char* outer, const char* inner = nullptr) {
     std::string jwt = storedToken.substr(storedToken.find(' ') + 1);

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <vector>
 
+#include "provisioning.h"
 #include "random.h"
 
 namespace sim {
@@ -20,15 +21,6 @@ Reply status(int code, const std::string& reason, const std::string& message) {
                                 {"message", message},
                                 {"reason", reason},
                                 {"code", code}});
-}
-
-std::string rfc3339Now() {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
 }
 
 // A random (version 4) UUID, as Kubernetes gives every object.

@@ -28,14 +28,22 @@ std::string fileSafe(const std::string& text) {
     return out;
 }
 
-std::string timestampNow() {
+namespace {
+
+std::string utcNow(const char* format) {
     std::time_t now = std::time(nullptr);
     std::tm utc{};
     gmtime_r(&now, &utc);
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S+0000", &utc);
+    std::strftime(text, sizeof text, format, &utc);
     return text;
 }
+
+}  // namespace
+
+std::string timestampNow() { return utcNow("%Y-%m-%dT%H:%M:%S+0000"); }
+
+std::string rfc3339Now() { return utcNow("%Y-%m-%dT%H:%M:%SZ"); }
 
 Cluster newCluster(const ClusterSpec& spec, const DataCenter& dc, const State& state) {
     Cluster cluster;

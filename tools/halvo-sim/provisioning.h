@@ -22,5 +22,7 @@ ClusterSpec specOf(const Cluster& cluster);
 // Text safe for host and file names: letters, digits, ".", "-" and "_".
 std::string fileSafe(const std::string& text);
 std::string timestampNow();
+// The same moment as Kubernetes writes it (RFC 3339, "Z").
+std::string rfc3339Now();
 
 }  // namespace sim

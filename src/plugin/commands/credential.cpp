@@ -83,10 +83,7 @@ void printClusterToken(cli::Context& c, plugin::PluginContext& context, std::ost
     if (c.Args().empty()) plugin::abortWith("Cluster ID is required");
     resources::HalvoEndpoint endpoint = resources::GetHalvoEndpoint(context, "", "");
     if (Status renewed = endpoint.renewExpiredTokens(); !renewed) plugin::abortWith(renewed.error().message);
-    std::string token = endpoint.AccessToken;
-    for (const char* type : {"Bearer ", "bearer "}) {
-        if (token.starts_with(type)) token.erase(0, std::char_traits<char>::length(type));
-    }
+    const std::string token(api::WithoutTokenType(endpoint.AccessToken));
     const Result<api::StandardClaims> claims = api::parseJWTToken(token);
     if (token.empty() || !claims || claims->ExpiresAt <= 0) plugin::abortWith(notLoggedIn);
 
