@@ -9,6 +9,7 @@
 #include "plugin/commands/cli/app.h"
 #include "plugin/commands/cli/context.h"
 #include "plugin/commands/cli/flag_parser.h"
+#include "plugin/commands/command.h"
 #include "plugin/models/command_metadata.h"
 #include "plugin/models/help_template.h"
 
@@ -29,11 +30,10 @@ std::vector<std::string> splitArgs(std::string_view input) {
 void readAll(commands::cli::Context& c) {
     const models::CLICommand* command = models::FindCommand(c.CommandName());
     FUZZ_CHECK(command != nullptr, "only catalogue commands run");
-    for (const models::FlagDefinition& flag : command->Flags) {
-        const std::string name(flag.Name);
-        (void)c.String(name);
-        (void)c.Bool(name);
-        (void)c.Int(name);
+    for (const commands::cli::Flag& flag : command->Declaration->flags) {
+        (void)c.String(flag);
+        (void)c.Bool(flag);
+        (void)c.Int(flag);
     }
     c.ShowCommandHelp(c.CommandName());
 }
@@ -45,9 +45,9 @@ const commands::cli::App& app() {
         commands::cli::App a;
         a.helpName = "pelorin-service";
         for (const models::CLICommand& command : models::CLICommands()) {
-            commands::cli::CommandDef def{std::string(command.Name), command.Description, {}, readAll};
-            for (const models::FlagDefinition& flag : command.Flags)
-                def.flags.push_back({std::string(flag.Name), flag.TakesValue()});
+            commands::cli::CommandDef def{std::string(command.Name), command.Description,
+                                          {command.Declaration->flags.begin(), command.Declaration->flags.end()},
+                                          readAll};
             a.commands.push_back(std::move(def));
         }
         a.commandHelp = [](const std::string& name) {
@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
 
     if (args.size() > 1) {
         if (const models::CLICommand* command = models::FindCommand(args[1])) {
-            std::vector<commands::cli::FlagDef> defs;
-            for (const models::FlagDefinition& flag : command->Flags) defs.push_back({std::string(flag.Name), flag.TakesValue()});
+            const std::vector<commands::cli::Flag> defs(command->Declaration->flags.begin(),
+                                                        command->Declaration->flags.end());
             const std::vector<std::string> rest(args.begin() + 2, args.end());
             commands::cli::ParsedFlags parsed;
             if (!commands::cli::parseFlags(defs, rest, parsed, commands::cli::FlagPlacement::Anywhere)) {

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const std::string_view token = fuzzText(data, size);
 
     const auto claims = api::parseJWTToken(token);
-    if (!claims) FUZZ_CHECK(!claims.error().text().empty(), "a refused token says why");
+    if (!claims) FUZZ_CHECK(!claims.error().message.empty(), "a refused token says why");
     const auto uaa = api::ParseAndVerifySignature(token);
     FUZZ_CHECK(claims.has_value() == uaa.has_value(), "both decoders accept the same tokens");
     if (claims) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "sdk/common/error.h"
 #include "sdk/common/json/record.h"
 
 namespace api {
@@ -32,5 +33,17 @@ struct ErrorResponse {
 constexpr auto jsonFields(const ErrorResponse*) {
     return json::fields(json::field("incidentID", &ErrorResponse::ReqID), json::embedded(&ErrorResponse::userError));
 }
+
+}  // namespace api
+
+namespace api {
+
+// The error of a request the service refused with its error record: kind
+// Service and the record kept whole. The message, which the trace shows, is
+// the service's text, else the record as compact JSON.
+Error ServiceError(ErrorResponse record, std::string message = {});
+
+// The record of a service error; null for every other error.
+const ErrorResponse* ServiceErrorOf(const Error& error);
 
 }  // namespace api

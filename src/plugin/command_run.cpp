@@ -46,11 +46,12 @@ int PelPlugin::runCommand(plugin::PluginContext& context, const std::vector<std:
         const std::string setting = traceVariable ? *traceVariable : context.Trace();
         trace::SetLogger(trace::NewLogger(setting));
 
+        commands::Services services{messages, ui->Writer(), context, runtime};
         // kubectl runs cluster-token on every command: it must not wait for,
         // or print, an update notice.
-        if (!credentialOnly) CheckPluginVersion(context, messages);
+        if (!credentialOnly) CheckPluginVersion(services);
 
-        const commands::cli::App app = commands::GetCLIApp(context, messages, ui->Writer());
+        const commands::cli::App app = commands::GetCLIApp(services);
         std::vector<std::string> commandLine{"kube"};
         commandLine.insert(commandLine.end(), args.begin(), args.end());
         const int status = app.Run(commandLine, messages.Writer(), platform::standardError());

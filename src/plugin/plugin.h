@@ -4,8 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "sdk/common/runtime.h"
 #include "sdk/nubira/terminal/ui.h"
 #include "sdk/plugin/plugin.h"
+
+namespace commands {
+struct Services;
+}
 
 namespace pel {
 
@@ -25,10 +30,12 @@ public:
     int Run(plugin::PluginContext& context, const std::vector<std::string>& args) override;
 
     // Prints a notice when the plug-in repository has a newer version.
-    void CheckPluginVersion(plugin::PluginContext& context, terminal::UI& ui);
+    void CheckPluginVersion(commands::Services& services);
 
     // The terminal of the command run; created by the run when absent.
     std::shared_ptr<terminal::UI> ui;
+    // The network, clock and sleeper of the command run.
+    Runtime runtime;
 
 private:
     // Everything of Run but the check of standard output.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <ctime>
 
+#include "plugin/commands/services.h"
 #include "plugin/plugin.h"
 #include "plugin/resources/configuration.h"
 #include "plugin/resources/deployment.h"
@@ -14,11 +15,6 @@
 namespace pel {
 
 namespace {
-
-Clock& clock() {
-    static Clock c = [] { return std::chrono::system_clock::now(); };
-    return c;
-}
 
 struct PublishedVersion {
     std::string Version;
@@ -54,16 +50,13 @@ std::string readable(const std::vector<PublishedVersion>& list) {
     return out + "]";
 }
 
-plugin::VersionType fetchLatest(plugin::PluginContext& context) {
+plugin::VersionType fetchLatest(plugin::PluginContext& context, const Runtime& runtime) {
     const std::string url = pluginListURL(isStaging(context));
-    // The limit stays on the default client for the rest of the process.
-    auto httpClient = rest::DefaultClient();
-    httpClient->SetTimeout(std::chrono::seconds(3));
     rest::Client client;
-    client.HTTPClient = httpClient;
+    client.HTTPClient = runtime.httpClient(rest::Purpose::Other);
     trace::Logger().Println("calling plugin list endpoint: " + url);
     std::vector<PublishedVersion> versions;
-    const rest::DoResult result = client.Do(rest::NewRequest("GET", url), versions);
+    const rest::DoResult result = client.Do(rest::NewRequest("GET", url).Timeout(std::chrono::seconds(3)), versions);
     if (!result.ok()) {
         trace::Logger().Println("failed to get plugin versions: " + result.error->message);
         return {};
@@ -74,14 +67,15 @@ plugin::VersionType fetchLatest(plugin::PluginContext& context) {
     auto latest = getVersion(latestText);
     if (!latest) return {};
     plugin::PluginConfig& settings = context.PluginConfig();
-    resources::SetConfig(resources::LatestVersionValueFlag, latestText, settings);
-    resources::SetConfig(resources::LatestVersionCheckedFlag, formatRFC3339(clock()()), settings);
+    // A cache that cannot be saved costs only a check next time; the
+    // command goes on either way.
+    Status cached = resources::SetConfig(resources::LatestVersionValueFlag, latestText, settings);
+    if (cached) cached = resources::SetConfig(resources::LatestVersionCheckedFlag, formatRFC3339(runtime.now()), settings);
+    if (!cached) trace::Logger().Println("could not cache the latest version: " + cached.error().message);
     return *latest;
 }
 
 }  // namespace
-
-void SetUpdateCheckClock(Clock c) { clock() = std::move(c); }
 
 Result<plugin::VersionType> getVersion(std::string_view text) {
     std::vector<std::string_view> parts;
@@ -113,7 +107,7 @@ std::string pluginListURL(bool staging) {
     return url.substr(0, dot + 1) + label + "." + url.substr(dot + 1);
 }
 
-plugin::VersionType getLatestPluginVersion(plugin::PluginContext& context) {
+plugin::VersionType getLatestPluginVersion(plugin::PluginContext& context, const Runtime& runtime) {
     plugin::PluginConfig& settings = context.PluginConfig();
     const std::string cached = resources::GetConfigWithDefault(resources::LatestVersionValueFlag, "", settings);
     const std::string checked = resources::GetConfigWithDefault(resources::LatestVersionCheckedFlag, "", settings);
@@ -121,21 +115,23 @@ plugin::VersionType getLatestPluginVersion(plugin::PluginContext& context) {
     if (!cached.empty() && !checked.empty()) {
         trace::Logger().Println("Located cached latest version: " + cached + " @ " + checked);
         if (auto when = parseRFC3339(checked)) {
-            const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(clock()() - *when).count();
+            const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(runtime.now() - *when).count();
             if (elapsed <= resources::LatestVersionCheckThresh) {
                 trace::Logger().Println("Cache is still valid, returning value: " + cached);
                 if (auto version = getVersion(cached)) result = *version;
             }
         }
     }
-    if (!result) result = fetchLatest(context);
+    if (!result) result = fetchLatest(context, runtime);
     trace::Logger().Println("latest version is " + result->String());
     return *result;
 }
 
-void PelPlugin::CheckPluginVersion(plugin::PluginContext& context, terminal::UI& out) {
+void PelPlugin::CheckPluginVersion(commands::Services& services) {
+    plugin::PluginContext& context = services.context;
+    terminal::UI& out = services.ui;
     const plugin::VersionType current = GetMetadata().Version;
-    const plugin::VersionType latest = getLatestPluginVersion(context);
+    const plugin::VersionType latest = getLatestPluginVersion(context, services.runtime);
     if (!lower(current, latest)) return;
     const std::string command = isStaging(context) ? "nb plugin update pelorin-service -r stage"
                                                    : "nb plugin update pelorin-service -r Nubira";

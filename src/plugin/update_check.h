@@ -6,23 +6,21 @@
 #include <string_view>
 
 #include "sdk/common/error.h"
+#include "sdk/common/runtime.h"
 #include "sdk/plugin/plugin.h"
 #include "sdk/plugin/plugin_context.h"
 
 namespace pel {
-
-// The clock of the update check; tests replace it.
-using Clock = std::function<std::chrono::system_clock::time_point()>;
-void SetUpdateCheckClock(Clock clock);
 
 // "1.2.3" read as a version; a part that is not a decimal number counts as
 // 0. Anything but three parts is "could not parse version string".
 Result<plugin::VersionType> getVersion(std::string_view text);
 
 // The latest published version, from the cache in the plug-in settings when
-// it is at most a day old, else from the plug-in repository (which then
-// refreshes the cache). 0.0.0 when unknown.
-plugin::VersionType getLatestPluginVersion(plugin::PluginContext& context);
+// it is at most a day old by the runtime's clock, else from the plug-in
+// repository (which then refreshes the cache), asked for at most 3 seconds.
+// 0.0.0 when unknown.
+plugin::VersionType getLatestPluginVersion(plugin::PluginContext& context, const Runtime& runtime);
 
 // True when the host points at the staging platform.
 bool isStaging(plugin::PluginContext& context);

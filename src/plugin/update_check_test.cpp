@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "plugin/commands/services.h"
 #include "plugin/models/command_metadata.h"
 #include "plugin/plugin.h"
 #include "sdk/common/rest/http_client.h"
@@ -31,15 +32,12 @@ protected:
         for (const char* name : updateVariables) ::unsetenv(name);
         models::BuildCatalogue();
         plugin::DynamicBuildNumber = "217";
-        SetUpdateCheckClock([] { return now; });
         terminal::SetColorsEnabled(false);
         context.apiEndpoint = "https://api.nubira.example";
         ::setenv("PELORIN_PLUGIN_REPO_URL", (server.URL() + "/nb/list/pelorin-service").c_str(), 1);
     }
     void TearDown() override {
         for (const char* name : updateVariables) ::unsetenv(name);
-        SetUpdateCheckClock([] { return system_clock::now(); });
-        rest::DefaultClient()->SetTimeout(milliseconds(0));
     }
 
     // Stores a cached answer, as a previous process would have left it (the
@@ -56,7 +54,8 @@ protected:
         std::istringstream in;
         std::ostringstream out;
         terminal::TerminalUI ui(in, out);
-        PelPlugin().CheckPluginVersion(context, ui);
+        commands::Services services{ui, out, context, runtime};
+        PelPlugin().CheckPluginVersion(services);
         return out.str();
     }
 
@@ -65,6 +64,7 @@ protected:
                repo + "\n\n";
     }
 
+    Runtime runtime{.httpClient = rest::SystemClientFor, .now = [] { return now; }};
     TestServer server;
     std::shared_ptr<configuration::testing::MemoryPersistor> persistor = std::make_shared<configuration::testing::MemoryPersistor>("{}");
     std::unique_ptr<plugin::PluginConfig> settings = plugin::NewPluginConfigFromPersistor(persistor);

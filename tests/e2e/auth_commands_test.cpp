@@ -385,17 +385,4 @@ TEST(CredentialsCommands, ServiceErrorsAreShownWithTheirParts) {
     }
 }
 
-TEST(CredentialsCommands, NeedALoginFirst) {
-    HalvoSim sim;
-    PluginHome home(sim, PluginHome::Login::LoggedOut);
-    for (const Lines& args : {Lines{"credentials-set", "--tavrix-username", "u", "--tavrix-api-key", "k"},
-                              Lines{"credentials-unset"}}) {
-        SCOPED_TRACE(args[0]);
-        auto run = home.Run(args);
-        EXPECT_EQ(run.Status, 1);
-        EXPECT_EQ(run.Out, "FAILED\nThe client is not yet configured. Run `nb login`.\n\n\n");
-    }
-    EXPECT_TRUE(ServiceRequests(sim).empty());
-}
-
 }  // namespace

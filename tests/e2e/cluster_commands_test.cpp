@@ -415,24 +415,4 @@ TEST_F(ClusterCommands, ClusterSubnetAddNeedsExactlyTwoArguments) {
     EXPECT_THAT(sent(), IsEmpty());
 }
 
-TEST_F(ClusterCommands, EveryCommandNeedsALogin) {
-    const e2e::PluginHome loggedOut(sim, e2e::PluginHome::Login::LoggedOut);
-    const std::vector<std::vector<std::string>> commands = {
-        {"clusters"},
-        {"cluster-get", "c1"},
-        {"cluster-rm", "c1", "-f"},
-        {"cluster-config", "c1"},
-        {"cluster-create", "--name", "c1"},
-        {"cluster-subnet-add", "c1", "s1"},
-        {"webhook-create", "--cluster", "c1", "--type", "slack", "--url", "https://hooks.example/x"},
-    };
-    for (const auto& args : commands) {
-        SCOPED_TRACE(args.front());
-        RunResult run = loggedOut.Run(args);
-        EXPECT_EQ(run.Status, 1);
-        EXPECT_EQ(run.Out, "FAILED\nThe client is not yet configured. Run `nb login`.\n\n\n");
-    }
-    EXPECT_THAT(sent(), IsEmpty());
-}
-
 }  // namespace

@@ -308,29 +308,8 @@ TEST(NetworkFaults, UntrustedCertificateFailsEvenWhenValidationIsSkipped) {
     EXPECT_NE(trusted.Out.find("\nIncident ID: "), std::string::npos) << trusted.Out;
 }
 
-TEST(NetworkFaults, TokenServiceHangingDuringARefreshEndsAtTheUpdateCheckLimit) {
-    HalvoSim sim;
-    PluginHome home(sim);
-    const testsupport::SimTokens fresh = sim.IssueTokens();
-    const testsupport::SimTokens expired = sim.IssueTokens(-60);
-    e2e::writeFile(home.nubira() / "config.json",
-                   R"({"Region":"us-south","IAMToken":"Bearer )" + expired.AccessToken + R"(","IAMRefreshToken":")" +
-                       fresh.RefreshToken + R"(","Account":{"GUID":"","Name":""}})");
-    sim.SetFaults(action("POST", "/oidc/token", "hang"));
-    Timed t = timedRun(home, {"clusters"});
-    sim.ClearFaults();
-    EXPECT_FALSE(t.run.TimedOut);
-    EXPECT_EQ(t.run.Status, 1);
-    EXPECT_EQ(t.run.Out,
-              "Listing clusters...\nFAILED\n"
-              "Login token is expired. Please update tokens using 'nb login' and try again\n\n\n");
-    EXPECT_GE(t.seconds, 3);
-    EXPECT_LT(t.seconds, 9);
-    for (const auto& request : sim.Requests()) EXPECT_FALSE(request.Path.starts_with("/v1/clusters")) << request.Path;
-}
-
-// The requests that have no overall time limit (none is set while the update
-// check's answer is cached) end when the server goes silent for 30 seconds.
+// The requests that have no overall time limit (only the update check's own
+// request has one) end when the server goes silent for 30 seconds.
 // The three run side by side, so the suite waits for the limit only once.
 TEST(NetworkFaults, SilentServerEndsEveryRequestAtTheStallLimit) {
     HalvoSim sim({"--clusters", "1"});

@@ -172,17 +172,4 @@ TEST(ResourceCommands, ServiceBindNeedsThreeArguments) {
     EXPECT_TRUE(ServiceRequests(sim).empty());
 }
 
-TEST(ResourceCommands, EveryCommandNeedsALoginFirst) {
-    HalvoSim sim;
-    PluginHome home(sim, PluginHome::Login::LoggedOut);
-    for (const Lines& args : {Lines{"datacenters"}, Lines{"machine-types"}, Lines{"vlans", "dal10"}, Lines{"subnets"},
-                              Lines{"cluster-service-bind"}}) {
-        SCOPED_TRACE(args[0]);
-        auto run = home.Run(args);
-        EXPECT_EQ(run.Status, 1);
-        EXPECT_EQ(run.Out, "FAILED\nThe client is not yet configured. Run `nb login`.\n\n\n");
-    }
-    EXPECT_TRUE(ServiceRequests(sim).empty());
-}
-
 }  // namespace

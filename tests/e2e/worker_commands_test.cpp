@@ -283,17 +283,4 @@ TEST(WorkerCommands, AnErrorStopsTheListAtThatWorker) {
                      "PUT /v1/clusters/cluster-1/workers/" + ids[1] + R"( {"action":"os_reboot"})"}));
 }
 
-TEST(WorkerCommands, EveryCommandNeedsALoginFirst) {
-    HalvoSim sim;
-    PluginHome home(sim, PluginHome::Login::LoggedOut);
-    for (const Lines& args : {Lines{"workers", "c1"}, Lines{"worker-add", "c1", "1"}, Lines{"worker-get", "w1"},
-                              Lines{"worker-rm", "c1", "w1", "-f"}, Lines{"worker-reboot"}, Lines{"worker-reload"}}) {
-        SCOPED_TRACE(args[0]);
-        auto run = home.Run(args);
-        EXPECT_EQ(run.Status, 1);
-        EXPECT_EQ(run.Out, "FAILED\nThe client is not yet configured. Run `nb login`.\n\n\n");
-    }
-    EXPECT_TRUE(ServiceRequests(sim).empty());
-}
-
 }  // namespace

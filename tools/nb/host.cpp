@@ -11,7 +11,7 @@ void exitFailed(const std::string& message) {
 }
 
 std::unique_ptr<core_config::ReadWriter> openHostConfig() {
-    return core_config::NewCoreConfig([](const Error& error) { exitFailed("Configuration error: " + error.text()); });
+    return core_config::NewCoreConfig([](const Error& error) { exitFailed("Configuration error: " + error.message); });
 }
 
 }  // namespace nb

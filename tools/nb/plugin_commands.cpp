@@ -34,7 +34,7 @@ Result<plugin::PluginMetadata> handshake(const fs::path& binary) {
     if (!output) return std::unexpected(output.error());
     plugin::PluginMetadata metadata;
     if (auto decoded = json::decode(*output, metadata); !decoded)
-        return fail("The plug-in's metadata cannot be read: " + decoded.error().text());
+        return fail("The plug-in's metadata cannot be read: " + decoded.error().message);
     if (!usableName(metadata.Name)) return fail("The plug-in's name '" + metadata.Name + "' cannot be used");
     if (older(nbVersion, metadata.MinCliVersion))
         return fail("The plug-in needs nb " + metadata.MinCliVersion.String() + " or later; this is nb " +
@@ -72,18 +72,18 @@ int install(const std::string& path) {
     fs::path binary = fs::absolute(path, error);
     if (error || !fs::is_regular_file(binary, error)) exitFailed("File not found: " + path);
     auto metadata = handshake(binary);
-    if (!metadata) exitFailed(metadata.error().text());
+    if (!metadata) exitFailed(metadata.error().message);
     auto registry = loadPluginRegistry();
-    if (!registry) exitFailed(registry.error().text());
+    if (!registry) exitFailed(registry.error().message);
     if (auto taken = conflict(*registry, *metadata)) exitFailed(*taken);
 
     fs::path directory = configuration::PluginDir(metadata->Name);
     fs::create_directories(directory, error);
     fs::permissions(directory, fs::perms::owner_all, error);
     fs::path target = directory / binary.filename();
-    if (auto copied = copyExecutable(binary, target); !copied) exitFailed(copied.error().text());
+    if (auto copied = copyExecutable(binary, target); !copied) exitFailed(copied.error().message);
     registry->Plugins[metadata->Name] = InstalledPlugin{target.string(), *metadata};
-    if (auto saved = savePluginRegistry(*registry); !saved) exitFailed(saved.error().text());
+    if (auto saved = savePluginRegistry(*registry); !saved) exitFailed(saved.error().message);
     std::cout << "OK\nPlug-in '" + metadata->Name + " " + metadata->Version.String() +
                      "' was successfully installed into " + directory.string() + ".\n";
     return 0;
@@ -91,7 +91,7 @@ int install(const std::string& path) {
 
 int list() {
     auto registry = loadPluginRegistry();
-    if (!registry) exitFailed(registry.error().text());
+    if (!registry) exitFailed(registry.error().message);
     std::cout << "Listing installed plug-ins...\n\n";
     terminal::PrintableTable table(std::cout, {"Plugin Name", "Version", "Namespaces", "Commands"});
     for (const auto& [name, installed] : registry->Plugins) {
@@ -119,10 +119,10 @@ int pluginCommand(const std::vector<std::string>& args) {
 
 int runPluginNamespace(const std::string& pluginNamespace, const std::vector<std::string>& args) {
     auto registry = loadPluginRegistry();
-    if (!registry) exitFailed(registry.error().text());
+    if (!registry) exitFailed(registry.error().message);
     const InstalledPlugin* installed = registry->byNamespace(pluginNamespace);
     if (!installed) exitFailed("'" + pluginNamespace + "' is not a registered command. See 'nb help'.");
-    exitFailed(execPlugin(installed->Location, pluginNamespace, args).text());
+    exitFailed(execPlugin(installed->Location, pluginNamespace, args).message);
 }
 
 }  // namespace nb

@@ -18,7 +18,7 @@ Result<PluginRegistry> loadPluginRegistry() {
     PluginRegistry registry;
     configuration::DiskPersistor file(pluginRegistryPath());
     if (auto loaded = file.Load(registry); !loaded && loaded.error().failure != configuration::LoadFailure::Missing)
-        return fail("cannot read " + pluginRegistryPath() + ": " + loaded.error().error.text());
+        return fail("cannot read " + pluginRegistryPath() + ": " + loaded.error().error.message);
     return registry;
 }
 

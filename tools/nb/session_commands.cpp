@@ -39,7 +39,7 @@ std::string guidFor(const std::string& kind, const std::string& name) {
 std::string apiKeyFrom(const std::string& value) {
     if (!value.starts_with("@")) return value;
     Result<std::string> key = file_helpers::ReadSecretFile(value.substr(1));
-    if (!key) exitFailed("Cannot read the API key: " + key.error().text());
+    if (!key) exitFailed("Cannot read the API key: " + key.error().message);
     if (key->empty()) exitFailed("Cannot read the API key: " + value.substr(1) + " is empty");
     return *key;
 }
@@ -85,7 +85,7 @@ int loginCommand(const std::vector<std::string>& args) {
         if (!line->has("p")) password = terminal::TerminalUI(platform::stdinFd, std::cout).AskForPassword("Password");
         login = iam.AuthenticatePassword(line->flag("u"), password);
     }
-    if (!login) exitFailed(login.error().text());
+    if (!login) exitFailed(login.error().message);
     std::cout << "OK\n";
 
     std::string accountID = core_config::NewIAMTokenInfo(config->IAMToken()).Accounts.AccountID;

@@ -1,7 +1,8 @@
 #include <string>
 
 #include "plugin/commands/endpoint_check.h"
-#include "plugin/commands/handler.h"
+#include "plugin/commands/command.h"
+#include "plugin/commands/services.h"
 #include "plugin/commands/utils.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/resources/configuration.h"
@@ -12,6 +13,11 @@
 namespace commands {
 
 namespace {
+
+constexpr cli::Flag skipSSLValidation = cli::SwitchFlag("skip-ssl-validation", "Allow insecure SSL certificate");
+constexpr cli::Flag apiVersion = cli::ValueFlag("api-version", "Set API version");
+constexpr cli::Flag tavrixUsername = cli::ValueFlag("tavrix-username", "Required, tavrix acount username");
+constexpr cli::Flag tavrixAPIKey = cli::ValueFlag("tavrix-api-key", "Required, Tavrix account API key");
 
 void showEndpoint(terminal::UI& ui, plugin::PluginContext& context) {
     plugin::PluginConfig& config = context.PluginConfig();
@@ -28,27 +34,31 @@ void showEndpoint(terminal::UI& ui, plugin::PluginContext& context) {
 
 // Every set writes all three settings, so flags left out go back to their
 // defaults. They stay written when the endpoint does not answer.
-void setEndpoint(cli::Context& c, terminal::UI& ui, plugin::PluginContext& context, const std::string& endpoint) {
+void setEndpoint(cli::Context& c, Services& services, const std::string& endpoint) {
+    terminal::UI& ui = services.ui;
+    plugin::PluginContext& context = services.context;
     ui.Say(i18n::T("Setting api endpoint to {{.Endpoint}}...", {{"Endpoint", terminal::EntityNameColor(endpoint)}}));
-    StoreSetting(resources::ConfigSSLKey, GetFlag("skip-ssl-validation", c), context, ui);
-    const std::string version = c.String("api-version");
+    StoreSetting(resources::ConfigSSLKey, c.Bool(skipSSLValidation), context, ui);
+    const std::string version = c.String(apiVersion);
     StoreSetting(resources::ConfigVersionKey, version.empty() ? std::string(resources::APIVersionDefault) : version,
                  context, ui);
     StoreSetting(resources::ConfigAPIEndpoint, endpoint.empty() ? resources::APIEndpointDefault() : endpoint, context,
                  ui);
-    if (auto reachable = resources::ImportConfigFromHalvoAPI(context.PluginConfig()); !reachable) {
+    if (auto reachable = resources::ImportConfigFromHalvoAPI(context.PluginConfig(), services.runtime.httpClient); !reachable) {
         FailWithError(i18n::T("Could not access endpoint:") + " " + endpoint, ui);
     }
     ui.Ok();
 }
 
-void api(cli::Context& c, terminal::UI& ui, plugin::PluginContext& context) {
+void api(cli::Context& c, Services& services) {
+    terminal::UI& ui = services.ui;
+    plugin::PluginContext& context = services.context;
     const auto& args = c.Args();
     if (args.size() > 1) FailWithUsage(c, ui);
     if (args.empty()) {
         showEndpoint(ui, context);
     } else {
-        setEndpoint(c, ui, context, args.front());
+        setEndpoint(c, services, args.front());
     }
 }
 
@@ -76,51 +86,42 @@ std::string apiKeyFrom(const std::string& value, terminal::UI& ui) {
     if (!value.starts_with('@')) return value;
     const std::string path = value.substr(1);
     Result<std::string> key = file_helpers::ReadSecretFile(path);
-    if (!key) FailWithError("The Tavrix API key could not be read: " + key.error().text(), ui);
+    if (!key) FailWithError("The Tavrix API key could not be read: " + key.error().message, ui);
     if (key->empty()) FailWithError("The file " + path + " holds no Tavrix API key.", ui);
     return *key;
 }
 
 // The Tavrix user name and key travel to the service in the session's
 // headers only; nothing keeps a copy.
-void setCredentials(cli::Context& c, terminal::UI& ui, plugin::PluginContext& context) {
-    AssertConfigured(context, ui);
+void setCredentials(cli::Context& c, Services& services) {
+    terminal::UI& ui = services.ui;
+    AssertConfigured(services.context, ui);
     ui.Say("Setting account credentials...");
-    std::string username = GetRequiredString(std::string(resources::ConfigTavrixUsernameFlag), std::nullopt, c, ui);
-    std::string apiKey =
-        apiKeyFrom(GetRequiredString(std::string(resources::ConfigTavrixAPIKeyFlag), std::nullopt, c, ui), ui);
-    resources::HalvoEndpoint halvo = resources::GetHalvoEndpoint(context, std::move(username), std::move(apiKey));
-    if (auto stored = halvo.SetCredentials(); !stored) FailWithError(stored.error().text(), ui);
+    std::string username = GetRequiredString(tavrixUsername, std::nullopt, c, ui);
+    std::string apiKey = apiKeyFrom(GetRequiredString(tavrixAPIKey, std::nullopt, c, ui), ui);
+    resources::HalvoEndpoint halvo = services.Session(std::move(username), std::move(apiKey));
+    if (auto stored = halvo.SetCredentials(); !stored) FailWithError(stored.error(), ui);
     ui.Ok();
 }
 
-void unsetCredentials(terminal::UI& ui, plugin::PluginContext& context) {
-    AssertConfigured(context, ui);
+void unsetCredentials(cli::Context&, Services& services) {
+    terminal::UI& ui = services.ui;
+    resources::HalvoEndpoint halvo = ConfiguredSession(services);
     ui.Say("Removing account credentials...");
-    resources::HalvoEndpoint halvo = resources::GetHalvoEndpoint(context, "", "");
-    if (auto removed = halvo.UnsetCredentials(); !removed) FailWithError(removed.error().text(), ui);
+    if (auto removed = halvo.UnsetCredentials(); !removed) FailWithError(removed.error(), ui);
     ui.Ok();
 }
 
-struct Call {
-    cli::Context& c;
-    terminal::UI& ui;
-    plugin::PluginContext& context;
-};
-
-const CommandOf<Call> commandsOfAuth[] = {
-    {"api", [](Call& x) { api(x.c, x.ui, x.context); }},
-    {"credentials-set", [](Call& x) { setCredentials(x.c, x.ui, x.context); }},
-    {"credentials-unset", [](Call& x) { unsetCredentials(x.ui, x.context); }},
+const Command commands[] = {
+    {"api", "nb pel api [HOST]", "View or set the service API endpoint", {skipSSLValidation, apiVersion}, api},
+    {"credentials-set", "nubira pel credentials-set", "Store account credentials for commands that interact with Tavrix",
+     {tavrixUsername, tavrixAPIKey}, setCredentials},
+    {"credentials-unset", "nubira pel credentials-unset", "Remove previously stored account credentials", {},
+     unsetCredentials},
 };
 
 }  // namespace
 
-std::vector<std::string_view> Auth::Commands() { return namesOf(commandsOfAuth); }
-
-void Auth::Run(cli::Context& c) {
-    Call call{c, ui, context};
-    runCommand(commandsOfAuth, c.CommandName(), call);
-}
+std::span<const Command> AuthCommands() { return commands; }
 
 }  // namespace commands

@@ -6,7 +6,8 @@
 #include <string_view>
 
 #include "halvo-api/cluster.h"
-#include "plugin/commands/handler.h"
+#include "plugin/commands/command.h"
+#include "plugin/commands/services.h"
 #include "plugin/commands/utils.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/models/command_metadata.h"
@@ -23,6 +24,21 @@ namespace commands {
 
 namespace {
 
+constexpr cli::Flag forceRemoval = cli::SwitchFlag("f", "Force cluster removal, no user prompt");
+constexpr cli::Flag merge = cli::SwitchFlag("merge", "Merge the configuration into your kubeconfig file and make it the current context");
+constexpr cli::Flag overwriteExisting = cli::SwitchFlag(
+    "overwrite-existing", "With --merge, replace entries of the same name that were not merged from this cluster");
+constexpr cli::Flag auth = cli::ValueFlag(
+    "auth",
+    "How kubectl signs in: exec (runs nb pel cluster-token, renewed by itself; the default with --merge) or "
+    "token (the token as downloaded, until it expires)");
+constexpr cli::Flag name = cli::ValueFlag("name", "Cluster name");
+constexpr cli::Flag datacenter = cli::ValueFlag("datacenter", "Data center name");
+constexpr cli::Flag publicVlan = cli::ValueFlag("public-vlan", "Public VLAN name");
+constexpr cli::Flag privateVlan = cli::ValueFlag("private-vlan", "Private VLAN name");
+constexpr cli::Flag workers = cli::ValueFlag("workers", "Number of cluster worker nodes");
+constexpr cli::Flag machineType = cli::ValueFlag("machine-type", "Machine type of the workers");
+constexpr cli::Flag isolation = cli::ValueFlag("isolation", "Isolation type: private or public");
 
 // The master's address with "ui" joined onto its path; empty when the
 // address does not parse, or when there is none yet (joining onto nothing
@@ -39,8 +55,11 @@ const std::string& requiredCluster(cli::Context& c, terminal::UI& ui) {
     return c.Args().front();
 }
 
-void listClusters(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal::UI& ui, std::ostream& out) {
-    if (JSONRequested(c)) return PrintDocument(endpoint.Answer([&] { return endpoint.GetAllClusters(); }, DocumentTo(out)), out, ui);
+void listClusters(cli::Context& c, Services& services) {
+    terminal::UI& ui = services.ui;
+    std::ostream& out = services.out;
+    resources::HalvoEndpoint endpoint = ConfiguredSession(services);
+    if (c.Bool(JSONFlag)) return PrintDocument(endpoint.Answer([&] { return endpoint.GetAllClusters(); }, DocumentTo(out)), out, ui);
     ui.Say("Listing clusters...");
     // A list can hold a hundred thousand clusters: the table keeps only its
     // cells, taken from each cluster as it arrives, and is printed only
@@ -55,17 +74,20 @@ void listClusters(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal:
         },
         json::only(&api::Cluster::Name, &api::Cluster::ID, &api::Cluster::State, &api::Cluster::CreatedDate,
                    &api::Cluster::WorkerCount));
-    if (!listed) FailWithError(listed.error().message, ui);
+    if (!listed) FailWithError(listed.error(), ui);
     ui.Ok();
     table->Print();
 }
 
-void showCluster(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal::UI& ui, std::ostream& out) {
+void showCluster(cli::Context& c, Services& services) {
+    terminal::UI& ui = services.ui;
+    std::ostream& out = services.out;
+    resources::HalvoEndpoint endpoint = ConfiguredSession(services);
     const std::string& name = requiredCluster(c, ui);
-    if (JSONRequested(c)) return PrintDocument(endpoint.Answer([&] { return endpoint.GetCluster(name); }, DocumentTo(out)), out, ui);
+    if (c.Bool(JSONFlag)) return PrintDocument(endpoint.Answer([&] { return endpoint.GetCluster(name); }, DocumentTo(out)), out, ui);
     ui.Say("Retrieving cluster " + terminal::EntityNameColor(name) + "...");
     Result<api::Cluster> cluster = endpoint.GetCluster(name);
-    if (!cluster) FailWithError(cluster.error().message, ui);
+    if (!cluster) FailWithError(cluster.error(), ui);
     ui.Ok();
     SayDetail(ui, "Name:", "\t\t", cluster->Name);
     SayDetail(ui, "ID:", "\t\t", cluster->ID);
@@ -78,12 +100,14 @@ void showCluster(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal::
     SayDetail(ui, "Workers:", "\t", std::to_string(cluster->WorkerCount));
 }
 
-void removeCluster(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal::UI& ui) {
+void removeCluster(cli::Context& c, Services& services) {
+    terminal::UI& ui = services.ui;
+    resources::HalvoEndpoint endpoint = ConfiguredSession(services);
     const std::string& name = requiredCluster(c, ui);
     const std::string shownName = encoding::EscapeControlCharacters(name);
-    ConfirmOperation("Remove the cluster? [" + shownName + "]", c, ui);
+    ConfirmOperation("Remove the cluster? [" + shownName + "]", forceRemoval, c, ui);
     ui.Say("Removing cluster " + shownName + "...");
-    if (Status removed = endpoint.RemoveCluster(name); !removed) FailWithError(removed.error().message, ui);
+    if (Status removed = endpoint.RemoveCluster(name); !removed) FailWithError(removed.error(), ui);
     ui.Ok();
 }
 
@@ -91,31 +115,28 @@ void removeCluster(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal
 // entry is to be one (`--auth exec`, the default of a merge): a person's
 // kubeconfig then keeps working after the downloaded token expires. `token`
 // keeps the token, for a machine without the host tool.
-std::optional<resources::ExecCredentialCommand> execCredentials(const std::string& cluster, bool merge,
-                                                                cli::Context& c, terminal::UI& ui) {
-    const std::string auth = c.String("auth");
-    if (auth == "token" || (auth.empty() && !merge)) return std::nullopt;
-    if (!auth.empty() && auth != "exec") {
-        FailWithError("Invalid value \"" + auth + "\" for --auth: use exec or token", ui);
+std::optional<resources::ExecCredentialCommand> execCredentials(const std::string& cluster, bool merging,
+                                                                const std::string& way, terminal::UI& ui) {
+    if (way == "token" || (way.empty() && !merging)) return std::nullopt;
+    if (!way.empty() && way != "exec") {
+        FailWithError("Invalid value \"" + way + "\" for --auth: use exec or token", ui);
     }
     const std::string space(models::Namespaces().front().Name);
     return resources::ExecCredentialCommand{
         "nb",
-        {space, "cluster-token", cluster},
+        {space, std::string(ClusterTokenCommandName), cluster},
         "kubectl gets this cluster's credentials from the Nubira CLI: install nb and its pelorin-service plug-in "
         "(nb plugin install pelorin-service), then run 'nb login'."};
 }
 
 // Puts the downloaded configuration into the kubeconfig file kubectl uses
 // and makes it current, so that kubectl works without further steps.
-void mergeClusterConfig(const std::string& downloaded, const std::string& cluster, const std::string& clusterID,
-                        const std::optional<resources::ExecCredentialCommand>& exec, cli::Context& c,
-                        terminal::UI& ui) {
+void mergeClusterConfig(const std::string& downloaded, const std::string& cluster,
+                        const resources::MergeOptions& options, terminal::UI& ui) {
     Result<std::string> target = resources::KubeConfigTarget();
-    if (!target) FailWithError(target.error().message, ui);
-    const resources::MergeOptions options{clusterID, GetFlag("overwrite-existing", c), exec};
+    if (!target) FailWithError(target.error(), ui);
     Result<resources::KubeConfigMerge> merged = resources::MergeIntoKubeConfig(downloaded, *target, options);
-    if (!merged) FailWithError(merged.error().message, ui);
+    if (!merged) FailWithError(merged.error(), ui);
     ui.Ok();
     ui.Say(i18n::T("The configuration for {{.Cluster}} was merged into {{.File}}.",
                    {{"Cluster", terminal::EntityNameColor(cluster)}, {"File", terminal::EntityNameColor(merged->file)}}));
@@ -123,27 +144,29 @@ void mergeClusterConfig(const std::string& downloaded, const std::string& cluste
                    {{"Context", terminal::EntityNameColor(merged->context)}}));
 }
 
-void downloadClusterConfig(resources::HalvoEndpoint& endpoint, plugin::PluginContext& context, cli::Context& c,
-                           terminal::UI& ui) {
+void downloadClusterConfig(cli::Context& c, Services& services) {
+    terminal::UI& ui = services.ui;
+    resources::HalvoEndpoint endpoint = ConfiguredSession(services);
     const std::string& name = requiredCluster(c, ui);
     ui.Say("Downloading cluster config for " + terminal::EntityNameColor(name));
-    const bool merge = GetFlag("merge", c);
-    const std::optional<resources::ExecCredentialCommand> exec = execCredentials(name, merge, c, ui);
+    const bool merging = c.Bool(merge);
+    const bool overwriting = c.Bool(overwriteExisting);
+    const std::optional<resources::ExecCredentialCommand> exec = execCredentials(name, merging, c.String(auth), ui);
     // The merge marks what it writes with the cluster's ID, whether the
     // cluster was named by its name or by its ID.
     std::string clusterID;
-    if (merge) {
+    if (merging) {
         Result<api::Cluster> cluster = endpoint.GetCluster(name);
-        if (!cluster) FailWithError(cluster.error().message, ui);
+        if (!cluster) FailWithError(cluster.error(), ui);
         clusterID = cluster->ID.empty() ? name : cluster->ID;
     }
-    const std::string targetDir = context.PluginDirectory() + "/clusters";
+    const std::string targetDir = services.context.PluginDirectory() + "/clusters";
     Result<std::string> path = endpoint.StoreKubeConfig(name, targetDir);
-    if (!path) FailWithError(path.error().message, ui);
-    if (merge) return mergeClusterConfig(*path, name, clusterID, exec, c, ui);
+    if (!path) FailWithError(path.error(), ui);
+    if (merging) return mergeClusterConfig(*path, name, {clusterID, overwriting, exec}, ui);
     if (exec) {
         if (Status rewritten = resources::UseExecCredentials(*path, *exec); !rewritten) {
-            FailWithError(rewritten.error().message, ui);
+            FailWithError(rewritten.error(), ui);
         }
     }
     ui.Ok();
@@ -155,65 +178,54 @@ void downloadClusterConfig(resources::HalvoEndpoint& endpoint, plugin::PluginCon
     ui.Say(terminal::CommandColor(platform::SetEnvironmentCommand("KUBECONFIG", platform::joinPath({*path}))));
 }
 
-void createCluster(resources::HalvoEndpoint& endpoint, const std::string& machineType, cli::Context& c,
-                   terminal::UI& ui) {
+void createCluster(cli::Context& c, Services& services) {
+    terminal::UI& ui = services.ui;
+    resources::HalvoEndpoint endpoint = ConfiguredSession(services);
+    const std::string type = GetRequiredString(machineType, std::string(resources::DefaultMachineType), c, ui);
     ui.Say("Creating cluster...");
     api::ClusterConfig config;
-    config.MachineType = machineType;
+    config.MachineType = type;
     // Only paid machine types are placed by the user; free clusters go
     // wherever the service puts them.
-    if (!machineType.empty() && machineType != resources::DefaultMachineType) {
+    if (!type.empty() && type != resources::DefaultMachineType) {
         trace::Logger().Println("Account is paid, VLAN and data center will be sent in request");
-        config.PublicVlan = GetRequiredString("public-vlan", "", c, ui);
-        config.PrivateVlan = GetRequiredString("private-vlan", "", c, ui);
-        config.DataCenter = GetRequiredString("datacenter", std::nullopt, c, ui);
+        config.PublicVlan = GetRequiredString(publicVlan, "", c, ui);
+        config.PrivateVlan = GetRequiredString(privateVlan, "", c, ui);
+        config.DataCenter = GetRequiredString(datacenter, std::nullopt, c, ui);
     }
-    config.Name = GetRequiredString("name", std::nullopt, c, ui);
-    config.WorkerNum = GetRequiredInt("workers", resources::DefaultWorkerNum, c, ui);
+    config.Name = GetRequiredString(name, std::nullopt, c, ui);
+    config.WorkerNum = GetRequiredInt(workers, resources::DefaultWorkerNum, c, ui);
     config.Billing = resources::DefaultBilling;
-    config.Isolation = GetRequiredString("isolation", std::string(resources::DefaultIsolation), c, ui);
-    if (Status created = endpoint.CreateCluster(config); !created) FailWithError(created.error().message, ui);
+    config.Isolation = GetRequiredString(isolation, std::string(resources::DefaultIsolation), c, ui);
+    if (Status created = endpoint.CreateCluster(config); !created) FailWithError(created.error(), ui);
     ui.Ok();
 }
 
-void addSubnet(resources::HalvoEndpoint& endpoint, cli::Context& c, terminal::UI& ui) {
+void addSubnet(cli::Context& c, Services& services) {
+    terminal::UI& ui = services.ui;
+    resources::HalvoEndpoint endpoint = ConfiguredSession(services);
     if (c.Args().size() != 2) FailWithUsage(c, ui);
     ui.Say("Adding subnet to cluster...");
     if (Status added = endpoint.AddClusterSubnet(c.Args()[0], c.Args()[1]); !added) {
-        FailWithError(added.error().message, ui);
+        FailWithError(added.error(), ui);
     }
     ui.Ok();
 }
 
-struct Call {
-    cli::Context& c;
-    terminal::UI& ui;
-    plugin::PluginContext& context;
-    std::ostream& out;
-    resources::HalvoEndpoint& endpoint;
-    const std::string& machineType;
-};
-
-const CommandOf<Call> commandsOfCluster[] = {
-    {"cluster-create", [](Call& x) { createCluster(x.endpoint, x.machineType, x.c, x.ui); }},
-    {"clusters", [](Call& x) { listClusters(x.endpoint, x.c, x.ui, x.out); }},
-    {"cluster-get", [](Call& x) { showCluster(x.endpoint, x.c, x.ui, x.out); }},
-    {"cluster-rm", [](Call& x) { removeCluster(x.endpoint, x.c, x.ui); }},
-    {"cluster-config", [](Call& x) { downloadClusterConfig(x.endpoint, x.context, x.c, x.ui); }},
-    {"cluster-subnet-add", [](Call& x) { addSubnet(x.endpoint, x.c, x.ui); }},
+const Command commands[] = {
+    {"cluster-config", "nb pel cluster-config <name or id>", "Download configuration files for a cluster",
+     {merge, overwriteExisting, auth}, downloadClusterConfig},
+    {"cluster-create", "nb pel cluster-create --datacenter <dc> --name <name>", "Create a cluster",
+     {name, datacenter, publicVlan, privateVlan, workers, machineType, isolation}, createCluster},
+    {"cluster-get", "nb pel cluster-get <name or id>", "View details for a cluster", {JSONFlag}, showCluster},
+    {"cluster-rm", "nb pel cluster-rm <name or id>", "Delete a cluster", {forceRemoval}, removeCluster},
+    {"cluster-subnet-add", "nubira pel cluster-subnet-add <cluster name or id> <subnet id>",
+     "Make an existing subnets in a provided Tavrix account available to a cluster", {}, addSubnet},
+    {"clusters", "nb pel clusters", "View details for all clusters", {JSONFlag}, listClusters},
 };
 
 }  // namespace
 
-std::vector<std::string_view> Cluster::Commands() { return namesOf(commandsOfCluster); }
-
-void Cluster::Run(cli::Context& c) {
-    AssertConfigured(context, ui);
-    const std::string machineType =
-        GetRequiredString("machine-type", std::string(resources::DefaultMachineType), c, ui);
-    resources::HalvoEndpoint endpoint = resources::GetHalvoEndpoint(context, "", "");
-    Call call{c, ui, context, out, endpoint, machineType};
-    runCommand(commandsOfCluster, c.CommandName(), call);
-}
+std::span<const Command> ClusterCommands() { return commands; }
 
 }  // namespace commands

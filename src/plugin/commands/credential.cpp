@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "halvo-api/token.h"
-#include "plugin/commands/handler.h"
+#include "plugin/commands/command.h"
+#include "plugin/commands/services.h"
 #include "plugin/resources/halvo.h"
 #include "sdk/common/json/record.h"
 #include "sdk/common/platform/environment.h"
@@ -79,9 +80,10 @@ constexpr const char* notLoggedIn = "You are not logged in. Log in using 'nb log
 // Renews an expired login first, as every command does, and stores it:
 // kubectl runs this on every command, and only the first after an expiry
 // pays for the renewal. With a valid token nothing is sent.
-void printClusterToken(cli::Context& c, plugin::PluginContext& context, std::ostream& out) {
+void printClusterToken(cli::Context& c, Services& services) {
+    std::ostream& out = services.out;
     if (c.Args().empty()) plugin::abortWith("Cluster ID is required");
-    resources::HalvoEndpoint endpoint = resources::GetHalvoEndpoint(context, "", "");
+    resources::HalvoEndpoint endpoint = services.Session();
     if (Status renewed = endpoint.renewExpiredTokens(); !renewed) plugin::abortWith(renewed.error().message);
     const std::string token(api::WithoutTokenType(endpoint.AccessToken));
     const Result<api::StandardClaims> claims = api::parseJWTToken(token);
@@ -92,27 +94,13 @@ void printClusterToken(cli::Context& c, plugin::PluginContext& context, std::ost
     out.flush();
 }
 
-struct Call {
-    cli::Context& c;
-    plugin::PluginContext& context;
-    std::ostream& out;
-};
-
-const CommandOf<Call> commandsOfCredential[] = {
-    {"cluster-token", [](Call& x) { printClusterToken(x.c, x.context, x.out); }},
+const Command commands[] = {
+    {ClusterTokenCommandName, "nb pel cluster-token <name or id>", "Print a Kubernetes credential for a cluster", {},
+     printClusterToken},
 };
 
 }  // namespace
 
-std::vector<std::string_view> Credential::Commands() { return namesOf(commandsOfCredential); }
-
-bool PrintsCredentialOnly(const std::vector<std::string>& args) {
-    return !args.empty() && args.front() == commandsOfCredential[0].name;
-}
-
-void Credential::Run(cli::Context& c) {
-    Call call{c, context, out};
-    runCommand(commandsOfCredential, c.CommandName(), call);
-}
+std::span<const Command> CredentialCommands() { return commands; }
 
 }  // namespace commands

@@ -1,5 +1,6 @@
 #include "plugin/commands/dispatcher.h"
 
+#include "plugin/commands/command.h"
 #include "plugin/models/help_template.h"
 #include "sdk/common/platform/program.h"
 
@@ -7,31 +8,19 @@ namespace commands {
 
 namespace {
 
-template <class H>
-std::unique_ptr<Handler> make(terminal::UI& ui, plugin::PluginContext& context, std::ostream& out) {
-    return std::make_unique<H>(ui, context, out);
-}
-
-struct HandlerType {
-    HandlerFactory make;
-    std::vector<std::string_view> (*commands)();
-};
-
-// Each handler lists its own commands; the catalogue names them all.
-constexpr HandlerType handlerTypes[] = {
-    {make<Cluster>, Cluster::Commands}, {make<Worker>, Worker::Commands}, {make<Resource>, Resource::Commands},
-    {make<Auth>, Auth::Commands},       {make<Init>, Init::Commands},     {make<Event>, Event::Commands},
-    {make<Credential>, Credential::Commands},
-};
-
-cli::App catalogueApp() {
+// The parser's view of the catalogue; each command runs with services when
+// they are given.
+cli::App catalogueApp(Services* services) {
     cli::App app;
     app.helpName = platform::ExecutableName();
     for (const models::CLICommand& entry : models::CLICommands()) {
         cli::CommandDef command;
         command.name = std::string(entry.Name);
         command.usage = std::string(entry.Usage);
-        for (const models::FlagDefinition& flag : entry.Flags) command.flags.push_back({std::string(flag.Name), flag.TakesValue()});
+        command.flags.assign(entry.Declaration->flags.begin(), entry.Declaration->flags.end());
+        if (services) {
+            command.action = [run = entry.Declaration->run, services](cli::Context& c) { run(c, *services); };
+        }
         app.commands.push_back(std::move(command));
     }
     app.commandHelp = [](const std::string& name) {
@@ -43,35 +32,16 @@ cli::App catalogueApp() {
 
 }  // namespace
 
-HandlerFactory HandlerFor(std::string_view command) {
-    for (const HandlerType& type : handlerTypes) {
-        for (std::string_view name : type.commands())
-            if (name == command) return type.make;
-    }
-    return nullptr;
-}
-
-std::vector<std::string_view> HandledCommands() {
-    std::vector<std::string_view> all;
-    for (const HandlerType& type : handlerTypes) {
-        for (std::string_view name : type.commands()) all.push_back(name);
-    }
-    return all;
-}
-
-cli::App GetCLIApp(plugin::PluginContext& context, terminal::UI& ui, std::ostream& out) {
-    cli::App app = catalogueApp();
-    for (cli::CommandDef& command : app.commands) {
-        const HandlerFactory factory = HandlerFor(command.name);
-        command.action = [factory, &ui, &context, &out](cli::Context& c) { factory(ui, context, out)->Run(c); };
-    }
-    return app;
-}
+cli::App GetCLIApp(Services& services) { return catalogueApp(&services); }
 
 bool JSONRequested(const std::vector<std::string>& args) {
     std::vector<std::string> commandLine{"kube"};
     commandLine.insert(commandLine.end(), args.begin(), args.end());
-    return catalogueApp().SwitchGiven(commandLine, "json");
+    return catalogueApp(nullptr).SwitchGiven(commandLine, JSONFlag);
+}
+
+bool PrintsCredentialOnly(const std::vector<std::string>& args) {
+    return !args.empty() && args.front() == ClusterTokenCommandName;
 }
 
 }  // namespace commands

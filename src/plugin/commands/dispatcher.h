@@ -1,29 +1,23 @@
 #pragma once
 
-#include <memory>
-#include <ostream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "plugin/commands/cli/app.h"
-#include "plugin/commands/handler.h"
+#include "plugin/commands/services.h"
 
 namespace commands {
 
-using HandlerFactory = std::unique_ptr<Handler> (*)(terminal::UI&, plugin::PluginContext&, std::ostream&);
-
-// The handler type that carries out a command, or null.
-HandlerFactory HandlerFor(std::string_view command);
-// Every command some handler carries out, once per handler that claims it.
-std::vector<std::string_view> HandledCommands();
-
-// The parser over the catalogue, every command bound to a fresh handler of
-// its type holding ui, context and out (standard output, for documents).
-cli::App GetCLIApp(plugin::PluginContext& context, terminal::UI& ui, std::ostream& out);
+// The parser over the catalogue, every command running with services.
+cli::App GetCLIApp(Services& services);
 
 // Whether the command line (command name first) runs a command with its
 // switch --json given; its messages then go to standard error.
 bool JSONRequested(const std::vector<std::string>& args);
+
+// Whether the command line asks for cluster-token, whose standard output is
+// a credential for kubectl and nothing else: no update check, every message
+// on standard error.
+bool PrintsCredentialOnly(const std::vector<std::string>& args);
 
 }  // namespace commands

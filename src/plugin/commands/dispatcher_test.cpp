@@ -2,24 +2,34 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <set>
 
+#include "plugin/commands/command.h"
 #include "plugin/models/command_metadata.h"
 
 namespace {
 
-// A command added to the catalogue without a handler, or carried by a
-// handler without a catalogue entry, would be unreachable or unusable.
-TEST(Dispatcher, EveryCatalogueEntryHasOneHandlerAndEveryHandlerAnEntry) {
-    models::BuildCatalogue();
-    const std::vector<std::string_view> handled = commands::HandledCommands();
-    for (const models::CLICommand& entry : models::CLICommands()) {
-        SCOPED_TRACE(entry.Name);
-        EXPECT_EQ(std::count(handled.begin(), handled.end(), entry.Name), 1);
-        EXPECT_NE(commands::HandlerFor(entry.Name), nullptr);
+// What holds for any catalogue: the host finds commands by name, so each is
+// there once, and every entry can be run and found.
+TEST(Catalogue, NamesAreUniqueAndSortedAndEveryCommandRuns) {
+    const auto all = commands::AllCommands();
+    ASSERT_FALSE(all.empty());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(all[i]->name);
+        if (i > 0) {
+            EXPECT_LT(all[i - 1]->name, all[i]->name);
+        }
+        EXPECT_NE(all[i]->run, nullptr);
+        EXPECT_EQ(commands::FindCommand(all[i]->name), all[i]);
+        std::set<std::string_view> flags;
+        for (const commands::cli::Flag& flag : all[i]->flags) {
+            EXPECT_TRUE(flags.insert(flag.name).second) << flag.name;
+            EXPECT_FALSE(flag.helpId.empty()) << flag.name;
+        }
+        EXPECT_FALSE(all[i]->descriptionId.empty());
     }
-    for (std::string_view name : handled) EXPECT_NE(models::FindCommand(name), nullptr) << name;
-    EXPECT_EQ(handled.size(), models::CLICommands().size());
+    EXPECT_EQ(commands::FindCommand("nosuch"), nullptr);
+    EXPECT_EQ(commands::FindCommand(""), nullptr);
 }
 
 TEST(Dispatcher, JSONRequestedOnlyWhenTheCommandWouldRunWithTheSwitch) {

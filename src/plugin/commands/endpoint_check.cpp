@@ -1,5 +1,6 @@
 #include "plugin/commands/endpoint_check.h"
 
+#include "plugin/commands/services.h"
 #include "plugin/commands/utils.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/resources/configuration.h"
@@ -26,12 +27,14 @@ std::string endpointForPlatform(const std::string& platformEndpoint) {
 }  // namespace
 
 void StoreSetting(std::string_view key, const json::Value& value, plugin::PluginContext& context, terminal::UI& ui) {
-    if (resources::SetConfig(key, value, context.PluginConfig())) {
+    if (!resources::SetConfig(key, value, context.PluginConfig())) {
         FailWithError("The setting " + std::string(key) + " could not be saved in the plug-in's settings file.", ui);
     }
 }
 
-bool ValidateHalvoEndpoint(terminal::UI& ui, plugin::PluginContext& context, const std::string& endpoint) {
+void ValidateHalvoEndpoint(Services& services, const std::string& endpoint) {
+    terminal::UI& ui = services.ui;
+    plugin::PluginContext& context = services.context;
     std::string chosen = endpoint;
     if (!chosen.empty()) {
         ui.Say("Using user provided API endpoint: " + terminal::EntityNameColor(chosen));
@@ -40,11 +43,10 @@ bool ValidateHalvoEndpoint(terminal::UI& ui, plugin::PluginContext& context, con
         ui.Say("Using default API endpoint: " + terminal::EntityNameColor(chosen));
     }
     StoreSetting(resources::ConfigAPIEndpoint, chosen, context, ui);
-    if (auto reachable = resources::ImportConfigFromHalvoAPI(context.PluginConfig()); !reachable) {
+    if (auto reachable = resources::ImportConfigFromHalvoAPI(context.PluginConfig(), services.runtime.httpClient); !reachable) {
         FailWithError(i18n::T("Could not access endpoint:") + " " + chosen, ui);
     }
     ui.Ok();
-    return true;
 }
 
 }  // namespace commands

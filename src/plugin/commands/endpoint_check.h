@@ -9,10 +9,12 @@
 
 namespace commands {
 
+struct Services;
+
 // Picks the service endpoint (the given one, else the one that belongs to
-// the host's platform endpoint), stores it and checks that it answers.
-// Returns true after a successful check; a failed check ends the command.
-bool ValidateHalvoEndpoint(terminal::UI& ui, plugin::PluginContext& context, const std::string& endpoint);
+// the host's platform endpoint), stores it and checks that it answers; a
+// failed check ends the command.
+void ValidateHalvoEndpoint(Services& services, const std::string& endpoint);
 
 // Stores a plug-in setting; a setting that cannot be saved ends the
 // command, so a later "OK" never hides a lost setting.

@@ -1,7 +1,8 @@
 #include <string>
 
 #include "halvo-api/webhook.h"
-#include "plugin/commands/handler.h"
+#include "plugin/commands/command.h"
+#include "plugin/commands/services.h"
 #include "plugin/commands/utils.h"
 #include "plugin/resources/configuration.h"
 #include "plugin/resources/halvo.h"
@@ -10,38 +11,34 @@ namespace commands {
 
 namespace {
 
-void createWebhook(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& endpoint) {
+constexpr cli::Flag cluster = cli::ValueFlag("cluster", "Cluster name or id");
+constexpr cli::Flag type = cli::ValueFlag("type", "Webhook type, only 'slack' is supported for now");
+constexpr cli::Flag url = cli::ValueFlag("url", "Webhook URL");
+constexpr cli::Flag level =
+    cli::ValueFlag("level", "Notification level, 'Normal' or 'Warning', 'Warning' as the default");
+
+void createWebhook(cli::Context& c, Services& services) {
+    terminal::UI& ui = services.ui;
+    resources::HalvoEndpoint endpoint = ConfiguredSession(services);
     ui.Say("Registering webhook...");
-    const std::string cluster = GetRequiredString("cluster", std::nullopt, c, ui);
+    const std::string clusterName = GetRequiredString(cluster, std::nullopt, c, ui);
     api::ClusterWebhook webhook;
-    webhook.Type = GetRequiredString("type", std::nullopt, c, ui);
-    webhook.URL = GetRequiredString("url", std::nullopt, c, ui);
-    webhook.Level = GetRequiredString("level", std::string(resources::DefaultWebhookLevel), c, ui);
-    if (Status registered = endpoint.RegisterWebhook(cluster, webhook); !registered) {
-        FailWithError(registered.error().message, ui);
+    webhook.Type = GetRequiredString(type, std::nullopt, c, ui);
+    webhook.URL = GetRequiredString(url, std::nullopt, c, ui);
+    webhook.Level = GetRequiredString(level, std::string(resources::DefaultWebhookLevel), c, ui);
+    if (Status registered = endpoint.RegisterWebhook(clusterName, webhook); !registered) {
+        FailWithError(registered.error(), ui);
     }
     ui.Ok();
 }
 
-struct Call {
-    cli::Context& c;
-    terminal::UI& ui;
-    resources::HalvoEndpoint& endpoint;
-};
-
-const CommandOf<Call> commandsOfEvent[] = {
-    {"webhook-create", [](Call& x) { createWebhook(x.c, x.ui, x.endpoint); }},
+const Command commands[] = {
+    {"webhook-create", "nb pel webhook-create --cluster <cluster> --type <type> --url <url> --level <level>",
+     "Register a webhook", {cluster, type, url, level}, createWebhook},
 };
 
 }  // namespace
 
-std::vector<std::string_view> Event::Commands() { return namesOf(commandsOfEvent); }
-
-void Event::Run(cli::Context& c) {
-    AssertConfigured(context, ui);
-    resources::HalvoEndpoint endpoint = resources::GetHalvoEndpoint(context, "", "");
-    Call call{c, ui, endpoint};
-    runCommand(commandsOfEvent, c.CommandName(), call);
-}
+std::span<const Command> EventCommands() { return commands; }
 
 }  // namespace commands

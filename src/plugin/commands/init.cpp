@@ -1,30 +1,27 @@
+#include "plugin/commands/command.h"
 #include "plugin/commands/endpoint_check.h"
-#include "plugin/commands/handler.h"
-#include "plugin/resources/configuration.h"
+#include "plugin/commands/services.h"
 
 namespace commands {
 
 namespace {
 
-struct Call {
-    cli::Context& c;
-    terminal::UI& ui;
-    plugin::PluginContext& context;
-};
+constexpr cli::Flag host = cli::ValueFlag("host", "View or set the service API endpoint");
+// Accepted, as the host's login passes them on, but not used: the plug-in
+// signs in with the host's login.
+constexpr cli::Flag cluster = cli::ValueFlag("cluster", "Specify the cluster ID to initialize");
+constexpr cli::Flag user = cli::ValueFlag("u", "Specify the Nubira user");
+constexpr cli::Flag password = cli::ValueFlag("p", "Specify the Nubira password");
 
 // Works before any login: it only chooses and checks the service endpoint.
-const CommandOf<Call> commandsOfInit[] = {
-    {"init",
-     [](Call& x) { ValidateHalvoEndpoint(x.ui, x.context, x.c.String(std::string(resources::ConfigInitHostFlag))); }},
+void initialize(cli::Context& c, Services& services) { ValidateHalvoEndpoint(services, c.String(host)); }
+
+const Command commands[] = {
+    {"init", "nb pel init", "Initialize authentication tokens", {host, cluster, user, password}, initialize},
 };
 
 }  // namespace
 
-std::vector<std::string_view> Init::Commands() { return namesOf(commandsOfInit); }
-
-void Init::Run(cli::Context& c) {
-    Call call{c, ui, context};
-    runCommand(commandsOfInit, c.CommandName(), call);
-}
+std::span<const Command> InitCommands() { return commands; }
 
 }  // namespace commands

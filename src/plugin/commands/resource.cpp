@@ -2,7 +2,8 @@
 
 #include "halvo-api/infrastructure.h"
 #include "halvo-api/service_binding.h"
-#include "plugin/commands/handler.h"
+#include "plugin/commands/command.h"
+#include "plugin/commands/services.h"
 #include "plugin/commands/utils.h"
 #include "plugin/resources/configuration.h"
 #include "plugin/resources/halvo.h"
@@ -12,26 +13,32 @@ namespace commands {
 
 namespace {
 
-void listDataCenters(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo, std::ostream& out) {
-    if (JSONRequested(c)) return PrintDocument(halvo.Answer([&] { return halvo.GetDataCenters(); }, DocumentTo(out)), out, ui);
+void listDataCenters(cli::Context& c, Services& services) {
+    terminal::UI& ui = services.ui;
+    std::ostream& out = services.out;
+    resources::HalvoEndpoint halvo = ConfiguredSession(services);
+    if (c.Bool(JSONFlag)) return PrintDocument(halvo.Answer([&] { return halvo.GetDataCenters(); }, DocumentTo(out)), out, ui);
     ui.Say("Getting data center list...");
     auto dataCenters = halvo.GetDataCenters();
-    if (!dataCenters) FailWithError(dataCenters.error().text(), ui);
+    if (!dataCenters) FailWithError(dataCenters.error(), ui);
     ui.Ok();
     auto table = ui.Table({"Data Center"});
     for (const std::string& name : *dataCenters) table->Add({name});
     table->Print();
 }
 
-void listMachineTypes(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo, std::ostream& out) {
-    const bool json = JSONRequested(c);
+void listMachineTypes(cli::Context& c, Services& services) {
+    terminal::UI& ui = services.ui;
+    std::ostream& out = services.out;
+    resources::HalvoEndpoint halvo = ConfiguredSession(services);
+    const bool json = c.Bool(JSONFlag);
     if (!json) ui.Say("Getting machine types list...");
     if (c.Args().empty()) FailWithUsage(c, ui);
     if (json) {
         return PrintDocument(halvo.Answer([&] { return halvo.GetDataCenterMachineTypes(c.Args().front()); }, DocumentTo(out)), out, ui);
     }
     auto types = halvo.GetDataCenterMachineTypes(c.Args().front());
-    if (!types) FailWithError(types.error().text(), ui);
+    if (!types) FailWithError(types.error(), ui);
     ui.Ok();
     ui.Say("Machine Types");
     auto table = ui.Table({"Name", "Cores", "Memory", "Network Speed", "OS", "Storage", "Server Type"});
@@ -41,13 +48,16 @@ void listMachineTypes(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoin
     table->Print();
 }
 
-void listVLANs(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo, std::ostream& out) {
-    const bool json = JSONRequested(c);
+void listVLANs(cli::Context& c, Services& services) {
+    terminal::UI& ui = services.ui;
+    std::ostream& out = services.out;
+    resources::HalvoEndpoint halvo = ConfiguredSession(services);
+    const bool json = c.Bool(JSONFlag);
     if (!json) ui.Say("Getting VLAN list...");
     if (c.Args().empty()) FailWithUsage(c, ui);
     if (json) return PrintDocument(halvo.Answer([&] { return halvo.GetDataCenterVLANs(c.Args().front()); }, DocumentTo(out)), out, ui);
     auto vlans = halvo.GetDataCenterVLANs(c.Args().front());
-    if (!vlans) FailWithError(vlans.error().text(), ui);
+    if (!vlans) FailWithError(vlans.error(), ui);
     ui.Ok();
     auto table = ui.Table({"ID", "Name", "Number", "Type", "Router"});
     for (const api::VLAN& v : *vlans) {
@@ -56,11 +66,14 @@ void listVLANs(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halv
     table->Print();
 }
 
-void listSubnets(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo, std::ostream& out) {
-    if (JSONRequested(c)) return PrintDocument(halvo.Answer([&] { return halvo.GetSubnets(); }, DocumentTo(out)), out, ui);
+void listSubnets(cli::Context& c, Services& services) {
+    terminal::UI& ui = services.ui;
+    std::ostream& out = services.out;
+    resources::HalvoEndpoint halvo = ConfiguredSession(services);
+    if (c.Bool(JSONFlag)) return PrintDocument(halvo.Answer([&] { return halvo.GetSubnets(); }, DocumentTo(out)), out, ui);
     ui.Say("Getting subnet list...");
     auto subnets = halvo.GetSubnets();
-    if (!subnets) FailWithError(subnets.error().text(), ui);
+    if (!subnets) FailWithError(subnets.error(), ui);
     ui.Ok();
     auto table = ui.Table({"ID", "Network", "Gateway", "VLAN ID", "Type"});
     for (const api::Subnet& s : *subnets) {
@@ -69,42 +82,30 @@ void listSubnets(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& ha
     table->Print();
 }
 
-void bindService(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo) {
+void bindService(cli::Context& c, Services& services) {
+    terminal::UI& ui = services.ui;
+    resources::HalvoEndpoint halvo = ConfiguredSession(services);
     ui.Say("Binding service instance to namespace...");
     const auto& args = c.Args();
     if (args.size() < 3) FailWithUsage(c, ui);
     auto binding = halvo.BindServiceToNamespace(args[0], args[1], args[2]);
-    if (!binding) FailWithError(binding.error().text(), ui);
+    if (!binding) FailWithError(binding.error(), ui);
     ui.Ok();
-    auto text = resources::PrintJSON(*binding);
-    if (!text) FailWithError(text.error().text(), ui);
-    ui.Say(encoding::EscapeControlCharacters(*text, encoding::LineFeeds::Keep));
+    ui.Say(encoding::EscapeControlCharacters(resources::PrintJSON(*binding), encoding::LineFeeds::Keep));
 }
 
-struct Call {
-    cli::Context& c;
-    terminal::UI& ui;
-    std::ostream& out;
-    resources::HalvoEndpoint& halvo;
-};
-
-const CommandOf<Call> commandsOfResource[] = {
-    {"datacenters", [](Call& x) { listDataCenters(x.c, x.ui, x.halvo, x.out); }},
-    {"machine-types", [](Call& x) { listMachineTypes(x.c, x.ui, x.halvo, x.out); }},
-    {"vlans", [](Call& x) { listVLANs(x.c, x.ui, x.halvo, x.out); }},
-    {"subnets", [](Call& x) { listSubnets(x.c, x.ui, x.halvo, x.out); }},
-    {"cluster-service-bind", [](Call& x) { bindService(x.c, x.ui, x.halvo); }},
+const Command commands[] = {
+    {"cluster-service-bind", "nb pel cluster-service-bind <cluster ID> <namespace> <service instance name or ID>",
+     "Bind a Nubira service to a Kubernetes namespace", {}, bindService},
+    {"datacenters", "nb pel datacenters", "List data centers", {JSONFlag}, listDataCenters},
+    {"machine-types", "nb pel machine-types <datacenter>", "List data center machine types", {JSONFlag},
+     listMachineTypes},
+    {"subnets", "nubira pel subnets", "List of existing subnets in a provided Tavrix account", {JSONFlag}, listSubnets},
+    {"vlans", "nubira pel vlans <datacenter>", "List of valid VLANs for given datacenter", {JSONFlag}, listVLANs},
 };
 
 }  // namespace
 
-std::vector<std::string_view> Resource::Commands() { return namesOf(commandsOfResource); }
-
-void Resource::Run(cli::Context& c) {
-    AssertConfigured(context, ui);
-    resources::HalvoEndpoint halvo = resources::GetHalvoEndpoint(context, "", "");
-    Call call{c, ui, out, halvo};
-    runCommand(commandsOfResource, c.CommandName(), call);
-}
+std::span<const Command> ResourceCommands() { return commands; }
 
 }  // namespace commands

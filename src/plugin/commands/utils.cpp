@@ -1,5 +1,7 @@
 #include "plugin/commands/utils.h"
 
+#include "plugin/commands/services.h"
+#include "plugin/resources/configuration.h"
 #include "sdk/common/encoding/control_characters.h"
 #include "sdk/nubira/terminal/color.h"
 #include "sdk/nubira/trace/logger.h"
@@ -14,24 +16,32 @@ void FailWithUsage(cli::Context& c, terminal::UI& ui) {
     plugin::abortWith("");
 }
 
-void FailWithError(std::string_view message, terminal::UI& ui) {
-    trace::Logger().Println("Failing with error: ", message);
+namespace {
+
+[[noreturn]] void fail(std::string_view traced, terminal::UI& ui, const std::function<void()>& show) {
+    trace::Logger().Println("Failing with error: ", traced);
     ui.Say(terminal::FailureColor("FAILED"));
-    api::ErrorResponse response;
-    if (json::decode(message, response)) {
-        FailWithErrorResponse(response, ui);
-    } else {
-        ui.Say(encoding::EscapeControlCharacters(message) + "\n");
-    }
+    show();
     plugin::abortWith("");
 }
 
+}  // namespace
+
+void FailWithError(std::string_view message, terminal::UI& ui) {
+    fail(message, ui, [&] { ui.Say(encoding::EscapeControlCharacters(message) + "\n"); });
+}
+
+void FailWithError(const Error& error, terminal::UI& ui) {
+    const api::ErrorResponse* record = api::ServiceErrorOf(error);
+    if (!record) FailWithError(error.message, ui);
+    fail(error.message, ui, [&] { FailWithErrorResponse(*record, ui); });
+}
+
 void FailWithErrorResponse(const api::ErrorResponse& response, terminal::UI& ui) {
-    std::map<std::string, std::string> fields;
-    WalkStruct(response, fields);
-    for (auto& [name, text] : fields) encoding::EscapeControlCharactersIn(text);
-    ui.Say("\n" + fields["description"] + " (" + fields["code"] + ")");
-    ui.Say("Incident ID: " + fields["incidentID"]);
+    const api::UserError detail = response.userError.value_or(api::UserError{});
+    ui.Say("\n" + encoding::EscapeControlCharacters(detail.Err) + " (" + encoding::EscapeControlCharacters(detail.ID) +
+           ")");
+    ui.Say("Incident ID: " + encoding::EscapeControlCharacters(response.ReqID));
 }
 
 void SayDetail(terminal::UI& ui, std::string_view label, std::string_view tabs, std::string_view value) {
@@ -39,46 +49,47 @@ void SayDetail(terminal::UI& ui, std::string_view label, std::string_view tabs, 
            (value.empty() ? std::string("-") : encoding::EscapeControlCharacters(value)));
 }
 
-void ConfirmOperation(std::string_view message, cli::Context& c, terminal::UI& ui) {
-    if (c.Bool("f")) return;
+void ConfirmOperation(std::string_view message, const cli::Flag& force, cli::Context& c, terminal::UI& ui) {
+    if (c.Bool(force)) return;
     if (ui.Confirm(std::string(message) + " (Y/N)")) return;
     FailWithError("Operation cancelled", ui);
 }
 
-bool GetFlag(const std::string& name, cli::Context& c) { return c.Bool(name); }
-
-std::string GetRequiredString(const std::string& name, std::optional<std::string> defaultValue, cli::Context& c,
+std::string GetRequiredString(const cli::Flag& flag, std::optional<std::string> defaultValue, cli::Context& c,
                               terminal::UI& ui) {
-    std::string value = c.String(name);
+    std::string value = c.String(flag);
     if (!value.empty()) return value;
     if (defaultValue) return *defaultValue;
-    FailWithError("Parameter --" + name + " is required", ui);
+    FailWithError("Parameter --" + std::string(flag.name) + " is required", ui);
 }
 
-std::int64_t GetRequiredInt(const std::string& name, std::optional<std::int64_t> defaultValue, cli::Context& c,
+std::int64_t GetRequiredInt(const cli::Flag& flag, std::optional<std::int64_t> defaultValue, cli::Context& c,
                             terminal::UI& ui) {
-    const std::int64_t value = c.Int(name);
+    const std::int64_t value = c.Int(flag);
     if (value != 0) return value;
     if (defaultValue) return *defaultValue;
-    FailWithError("Parameter --" + name + " is required", ui);
+    FailWithError("Parameter --" + std::string(flag.name) + " is required", ui);
 }
-
-bool JSONRequested(cli::Context& c) { return c.Bool("json"); }
 
 std::function<void(std::string_view)> DocumentTo(std::ostream& out) {
     return [&out](std::string_view block) { out.write(block.data(), static_cast<std::streamsize>(block.size())); };
 }
 
 void PrintDocument(const Status& answered, std::ostream& out, terminal::UI& ui) {
-    if (!answered) FailWithError(answered.error().text(), ui);
+    if (!answered) FailWithError(answered.error(), ui);
     out << '\n';
 }
 
-bool AssertConfigured(plugin::PluginContext& context, terminal::UI& ui) {
+void AssertConfigured(plugin::PluginContext& context, terminal::UI& ui) {
     const std::string account = context.AccountID();
-    if (!account.empty()) return true;
+    if (!account.empty()) return;
     trace::Logger().Println("Account ID is missing " + account);
     FailWithError("The client is not yet configured. Run `nb login`.", ui);
+}
+
+resources::HalvoEndpoint ConfiguredSession(Services& services) {
+    AssertConfigured(services.context, services.ui);
+    return services.Session();
 }
 
 }  // namespace commands

@@ -18,8 +18,18 @@ struct Screen {
     explicit Screen(std::string input = "") : in(std::move(input)), ui(in, out) { terminal::SetColorsEnabled(false); }
 };
 
+constexpr cli::Flag force = cli::SwitchFlag("f", "");
+constexpr cli::Flag name = cli::ValueFlag("name", "");
+constexpr cli::Flag isolation = cli::ValueFlag("isolation", "");
+constexpr cli::Flag workers = cli::ValueFlag("workers", "");
+constexpr cli::Flag zero = cli::ValueFlag("zero", "");
+constexpr cli::Flag text = cli::ValueFlag("text", "");
+constexpr cli::Flag missing = cli::ValueFlag("missing", "");
+constexpr cli::Flag negative = cli::ValueFlag("neg", "");
+constexpr cli::Flag declared[] = {force, name, isolation, workers, zero, text, missing, negative};
+
 cli::Context contextFor(std::string command, std::map<std::string, std::string> flags, std::ostream& out) {
-    return cli::Context(std::move(command), {}, std::move(flags),
+    return cli::Context(std::move(command), declared, {}, std::move(flags),
                         [&out](const std::string& name) { out << "HELP " << name << "\n"; });
 }
 
@@ -43,25 +53,41 @@ TEST(CommandHelpers, FailWithErrorLayouts) {
     };
     const Case cases[] = {
         {"Operation cancelled", "FAILED\nOperation cancelled\n\n"},
-        {R"({"incidentID":"I","code":"C","description":"D","type":"T"})", "FAILED\n\nD (C)\nIncident ID: I\n"},
-        {R"({"type":"T","DESCRIPTION":"D","incidentid":"I","code":"C"})", "FAILED\n\nD (C)\nIncident ID: I\n"},
-        {R"({"incidentID":"I"})", "FAILED\n\n ()\nIncident ID: I\n"},
-        {"null", "FAILED\n\n ()\nIncident ID: \n"},
-        {R"(["a"])", "FAILED\n[\"a\"]\n\n"},
-        {R"("quoted")", "FAILED\n\"quoted\"\n\n"},
-        {R"({"code":5})", "FAILED\n{\"code\":5}\n\n"},
+        // A message is shown as it is, even one that looks like a service
+        // error: only an error of that kind carries a record.
+        {R"({"incidentID":"I"})", "FAILED\n{\"incidentID\":\"I\"}\n\n"},
         {"100% sure %s %d", "FAILED\n100% sure %s %d\n\n"},
-        // Service text never reaches the terminal raw, whether the message is
-        // plain or a service error.
+        // Service text never reaches the terminal raw.
         {"Cluster evil\x1b]0;owned\x07\x1b[2J not found", "FAILED\nCluster evil\\u001b]0;owned\\u0007\\u001b[2J not found\n\n"},
         {"line one\nOK", "FAILED\nline one\\u000aOK\n\n"},
-        {R"({"incidentID":"I\u001b[2J","code":"C\u009b","description":"D\nOK\u0007","type":"T"})",
-         "FAILED\n\nD\\u000aOK\\u0007 (C\\u009b)\nIncident ID: I\\u001b[2J\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         Screen screen;
         EXPECT_EQ(aborted(screen, [&] { FailWithError(c.message, screen.ui); }), c.want);
+        Screen plain;
+        EXPECT_EQ(aborted(plain, [&] { FailWithError(Error(c.message, ErrorKind::Transport), plain.ui); }), c.want);
+    }
+}
+
+TEST(CommandHelpers, AServiceErrorShowsItsRecord) {
+    struct Case {
+        const char* body;  // as the service sends it
+        const char* want;
+    };
+    const Case cases[] = {
+        {R"({"incidentID":"I","code":"C","description":"D","type":"T"})", "FAILED\n\nD (C)\nIncident ID: I\n"},
+        {R"({"type":"T","DESCRIPTION":"D","incidentid":"I","code":"C"})", "FAILED\n\nD (C)\nIncident ID: I\n"},
+        {R"({"incidentID":"I"})", "FAILED\n\n ()\nIncident ID: I\n"},
+        {R"({"incidentID":"I\u001b[2J","code":"C\u009b","description":"D\nOK\u0007","type":"T"})",
+         "FAILED\n\nD\\u000aOK\\u0007 (C\\u009b)\nIncident ID: I\\u001b[2J\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        api::ErrorResponse record;
+        ASSERT_TRUE(json::decode(c.body, record));
+        Screen screen;
+        EXPECT_EQ(aborted(screen, [&] { FailWithError(api::ServiceError(record), screen.ui); }), c.want);
     }
 }
 
@@ -95,7 +121,7 @@ TEST(CommandHelpers, ConfirmOperation) {
         auto ctx = contextFor("cluster-rm", c.flags, screen.out);
         bool proceeded = false;
         try {
-            ConfirmOperation("Remove the cluster? [c1]", ctx, screen.ui);
+            ConfirmOperation("Remove the cluster? [c1]", force, ctx, screen.ui);
             proceeded = true;
         } catch (const plugin::Abort&) {
         }
@@ -115,15 +141,15 @@ TEST(CommandHelpers, RequiredFlags) {
     Screen screen;
     std::ostringstream sink;
     auto c = contextFor("cluster-create", {{"workers", "0x10"}, {"zero", "0"}, {"text", "three"}, {"neg", "-2"}}, sink);
-    EXPECT_EQ(GetRequiredString("name", std::string(), c, screen.ui), "");
-    EXPECT_EQ(GetRequiredString("isolation", std::string("public"), c, screen.ui), "public");
-    EXPECT_EQ(GetRequiredInt("workers", 1, c, screen.ui), 16);
-    EXPECT_EQ(GetRequiredInt("zero", 1, c, screen.ui), 1);
-    EXPECT_EQ(GetRequiredInt("text", 1, c, screen.ui), 1);
-    EXPECT_EQ(GetRequiredInt("missing", 1, c, screen.ui), 1);
-    EXPECT_EQ(GetRequiredInt("neg", 1, c, screen.ui), -2);
+    EXPECT_EQ(GetRequiredString(name, std::string(), c, screen.ui), "");
+    EXPECT_EQ(GetRequiredString(isolation, std::string("public"), c, screen.ui), "public");
+    EXPECT_EQ(GetRequiredInt(workers, 1, c, screen.ui), 16);
+    EXPECT_EQ(GetRequiredInt(zero, 1, c, screen.ui), 1);
+    EXPECT_EQ(GetRequiredInt(text, 1, c, screen.ui), 1);
+    EXPECT_EQ(GetRequiredInt(missing, 1, c, screen.ui), 1);
+    EXPECT_EQ(GetRequiredInt(negative, 1, c, screen.ui), -2);
     EXPECT_EQ(screen.out.str(), "");
-    EXPECT_EQ(aborted(screen, [&] { GetRequiredString("name", std::nullopt, c, screen.ui); }),
+    EXPECT_EQ(aborted(screen, [&] { GetRequiredString(name, std::nullopt, c, screen.ui); }),
               "FAILED\nParameter --name is required\n\n");
 }
 
@@ -131,7 +157,8 @@ TEST(CommandHelpers, AssertConfigured) {
     testing_support::FakePluginContext context;
     Screen screen;
     context.accountID = "acc";
-    EXPECT_TRUE(AssertConfigured(context, screen.ui));
+    AssertConfigured(context, screen.ui);
+    EXPECT_EQ(screen.out.str(), "");
     context.accountID = "";
     EXPECT_EQ(aborted(screen, [&] { AssertConfigured(context, screen.ui); }),
               "FAILED\nThe client is not yet configured. Run `nb login`.\n\n");

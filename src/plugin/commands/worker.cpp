@@ -2,12 +2,12 @@
 #include <cctype>
 #include <charconv>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "halvo-api/worker.h"
-#include "plugin/commands/handler.h"
+#include "plugin/commands/command.h"
+#include "plugin/commands/services.h"
 #include "plugin/commands/utils.h"
 #include "plugin/resources/halvo.h"
 #include "sdk/common/encoding/control_characters.h"
@@ -16,6 +16,11 @@
 namespace commands {
 
 namespace {
+
+constexpr cli::Flag forceReboot = cli::SwitchFlag("f", "Force worker reboot, no user prompt");
+constexpr cli::Flag hardReboot = cli::SwitchFlag("hard", "Perform a hard reboot");
+constexpr cli::Flag forceReload = cli::SwitchFlag("f", "Force worker reload, no user prompt");
+constexpr cli::Flag forceRemoval = cli::SwitchFlag("f", "Force worker removal, no user prompt");
 
 std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
@@ -42,8 +47,11 @@ std::string shownStatus(const api::Worker& worker) {
     return worker.Status;
 }
 
-void listWorkers(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo, std::ostream& out) {
-    const bool json = JSONRequested(c);
+void listWorkers(cli::Context& c, Services& services) {
+    terminal::UI& ui = services.ui;
+    std::ostream& out = services.out;
+    resources::HalvoEndpoint halvo = ConfiguredSession(services);
+    const bool json = c.Bool(JSONFlag);
     if (!json) ui.Say("Listing cluster workers...");
     if (c.Args().empty()) FailWithUsage(c, ui);
     if (json) return PrintDocument(halvo.Answer([&] { return halvo.GetClusterWorkers(c.Args().back()); }, DocumentTo(out)), out, ui);
@@ -58,29 +66,34 @@ void listWorkers(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& ha
         },
         json::only(&api::Worker::ID, &api::Worker::PublicIP, &api::Worker::PrivateIP, &api::Worker::MachineType,
                    &api::Worker::State, &api::Worker::Status, &api::Worker::ErrorMessage));
-    if (!listed) FailWithError(listed.error().text(), ui);
+    if (!listed) FailWithError(listed.error(), ui);
     ui.Ok();
     table->Print();
 }
 
-void addWorkers(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo) {
+void addWorkers(cli::Context& c, Services& services) {
+    terminal::UI& ui = services.ui;
+    resources::HalvoEndpoint halvo = ConfiguredSession(services);
     ui.Say("Adding cluster workers...");
     const auto& args = c.Args();
     std::int64_t count = 0;
     if (args.size() < 2 || !parseDecimal(args.back(), count)) FailWithUsage(c, ui);
     if (auto added = halvo.AddClusterWorkers(args[args.size() - 2], count); !added) {
-        FailWithError(added.error().text(), ui);
+        FailWithError(added.error(), ui);
     }
     ui.Ok();
 }
 
-void showWorker(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& halvo, std::ostream& out) {
+void showWorker(cli::Context& c, Services& services) {
+    terminal::UI& ui = services.ui;
+    std::ostream& out = services.out;
+    resources::HalvoEndpoint halvo = ConfiguredSession(services);
     if (c.Args().empty()) FailWithError("Worker ID is required", ui);
     const std::string& id = c.Args().front();
-    if (JSONRequested(c)) return PrintDocument(halvo.Answer([&] { return halvo.GetWorker(id); }, DocumentTo(out)), out, ui);
+    if (c.Bool(JSONFlag)) return PrintDocument(halvo.Answer([&] { return halvo.GetWorker(id); }, DocumentTo(out)), out, ui);
     ui.Say("Retrieving worker " + terminal::EntityNameColor(id) + "...");
     auto worker = halvo.GetWorker(id);
-    if (!worker) FailWithError(worker.error().text(), ui);
+    if (!worker) FailWithError(worker.error(), ui);
     ui.Ok();
     SayDetail(ui, "ID:", "\t\t", worker->ID);
     SayDetail(ui, "State:", "\t\t", worker->State);
@@ -94,8 +107,12 @@ void showWorker(cli::Context& c, terminal::UI& ui, resources::HalvoEndpoint& hal
 
 // worker-rm, worker-reboot and worker-reload: one confirmation for the list,
 // then one call per worker; the first failure ends the command.
-void updateWorkers(cli::Context& c, terminal::UI& ui,
-                   const std::function<Status(const std::string& cluster, const std::string& worker)>& update) {
+using WorkerUpdate = Status (*)(resources::HalvoEndpoint& halvo, const std::string& cluster, const std::string& worker,
+                                bool hard);
+
+void updateWorkers(cli::Context& c, Services& services, const cli::Flag& force, WorkerUpdate update, bool hard = false) {
+    terminal::UI& ui = services.ui;
+    resources::HalvoEndpoint halvo = ConfiguredSession(services);
     const auto& args = c.Args();
     if (args.size() < 2) FailWithUsage(c, ui);
     const std::string& cluster = args.front();
@@ -103,56 +120,49 @@ void updateWorkers(cli::Context& c, terminal::UI& ui,
 
     std::string question = ids.size() == 1 ? "Update worker? [" : "Update workers? [";
     for (std::size_t i = 0; i < ids.size(); ++i) question += (i ? " " : "") + encoding::EscapeControlCharacters(ids[i]);
-    ConfirmOperation(question + "]", c, ui);
+    ConfirmOperation(question + "]", force, c, ui);
 
     for (const std::string& id : ids) {
         ui.Say("Updating " + encoding::EscapeControlCharacters(id) + "...");
-        if (Status done = update(cluster, id); !done) FailWithError(done.error().text(), ui);
+        if (Status done = update(halvo, cluster, id, hard); !done) FailWithError(done.error(), ui);
         ui.Ok();
     }
 }
 
-struct Call {
-    cli::Context& c;
-    terminal::UI& ui;
-    std::ostream& out;
-    resources::HalvoEndpoint& halvo;
-};
+Status removeWorker(resources::HalvoEndpoint& halvo, const std::string& cluster, const std::string& id, bool) {
+    return halvo.RemoveClusterWorker(cluster, id);
+}
 
-const CommandOf<Call> commandsOfWorker[] = {
-    {"workers", [](Call& x) { listWorkers(x.c, x.ui, x.halvo, x.out); }},
-    {"worker-add", [](Call& x) { addWorkers(x.c, x.ui, x.halvo); }},
-    {"worker-get", [](Call& x) { showWorker(x.c, x.ui, x.halvo, x.out); }},
+Status rebootWorker(resources::HalvoEndpoint& halvo, const std::string& cluster, const std::string& id, bool hard) {
+    return halvo.UpdateClusterWorker(cluster, id, api::Command{.Action = hard ? "power_cycle" : "os_reboot"});
+}
+
+Status reloadWorker(resources::HalvoEndpoint& halvo, const std::string& cluster, const std::string& id, bool) {
+    return halvo.UpdateClusterWorker(cluster, id, api::Command{.Action = "reload"});
+}
+
+const Command commands[] = {
+    {"worker-add", "nb pel worker-add <cluster name or id> <number to add>", "Add a worker node to a cluster", {},
+     addWorkers},
+    {"worker-get", "nb pel worker-get <id of worker>", "Get a worker node", {JSONFlag}, showWorker},
+    {"worker-reboot", "nb pel worker-reboot <cluster name or id> [worker1 worker2 ..]",
+     "Reboot worker node for a cluster", {forceReboot, hardReboot},
+     [](cli::Context& c, Services& services) {
+         updateWorkers(c, services, forceReboot, rebootWorker, c.Bool(hardReboot));
+     }},
+    {"worker-reload", "nb pel worker-reload <cluster name or id> [worker1 worker2 ..]",
+     "Reload worker node for a cluster", {forceReload},
+     [](cli::Context& c, Services& services) { updateWorkers(c, services, forceReload, reloadWorker); }},
     {"worker-rm",
-     [](Call& x) {
-         updateWorkers(x.c, x.ui, [&x](const std::string& cluster, const std::string& id) {
-             return x.halvo.RemoveClusterWorker(cluster, id);
-         });
-     }},
-    {"worker-reboot",
-     [](Call& x) {
-         const char* action = GetFlag("hard", x.c) ? "power_cycle" : "os_reboot";
-         updateWorkers(x.c, x.ui, [&x, action](const std::string& cluster, const std::string& id) {
-             return x.halvo.UpdateClusterWorker(cluster, id, api::Command{.Action = action});
-         });
-     }},
-    {"worker-reload",
-     [](Call& x) {
-         updateWorkers(x.c, x.ui, [&x](const std::string& cluster, const std::string& id) {
-             return x.halvo.UpdateClusterWorker(cluster, id, api::Command{.Action = "reload"});
-         });
-     }},
+     "nb pel worker-rm <cluster name or id> [worker1 worker2 ..].  If you don't type in a list of worker ids all the "
+     "workers will be deleted.",
+     "Remove worker for a given cluster", {forceRemoval},
+     [](cli::Context& c, Services& services) { updateWorkers(c, services, forceRemoval, removeWorker); }},
+    {"workers", "nb pel workers <cluster name or id>", "List worker nodes for a cluster", {JSONFlag}, listWorkers},
 };
 
 }  // namespace
 
-std::vector<std::string_view> Worker::Commands() { return namesOf(commandsOfWorker); }
-
-void Worker::Run(cli::Context& c) {
-    AssertConfigured(context, ui);
-    resources::HalvoEndpoint halvo = resources::GetHalvoEndpoint(context, "", "");
-    Call call{c, ui, out, halvo};
-    runCommand(commandsOfWorker, c.CommandName(), call);
-}
+std::span<const Command> WorkerCommands() { return commands; }
 
 }  // namespace commands

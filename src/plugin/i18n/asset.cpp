@@ -92,7 +92,7 @@ Result<std::string> Asset(std::string_view path, std::span<const EmbeddedFile> f
     if (found == files.end()) return fail("Asset " + name + " not found");
     Result<std::string> bytes = Gunzip(found->gzipped);
     if (!bytes) {
-        return fail("Asset " + name + " can't read by error: Read " + quoted(name) + ": " + bytes.error().text());
+        return fail("Asset " + name + " can't read by error: Read " + quoted(name) + ": " + bytes.error().message);
     }
     return bytes;
 }

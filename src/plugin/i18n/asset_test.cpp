@@ -13,13 +13,13 @@ TEST(Asset, FindsEveryTranslationFileWithEitherSeparator) {
     for (const EmbeddedFile& file : EmbeddedFiles()) {
         SCOPED_TRACE(file.path);
         Result<std::string> bytes = Asset(file.path);
-        ASSERT_TRUE(bytes) << bytes.error().text();
+        ASSERT_TRUE(bytes) << bytes.error().message;
         EXPECT_TRUE(bytes->starts_with("[\n  {\n    \"id\": "));
 
         std::string windowsPath(file.path);
         std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
         Result<std::string> viaBackslashes = Asset(windowsPath);
-        ASSERT_TRUE(viaBackslashes) << viaBackslashes.error().text();
+        ASSERT_TRUE(viaBackslashes) << viaBackslashes.error().message;
         EXPECT_EQ(*viaBackslashes, *bytes);
     }
 }
@@ -27,7 +27,7 @@ TEST(Asset, FindsEveryTranslationFileWithEitherSeparator) {
 TEST(Asset, UnknownPathIsNotFound) {
     Result<std::string> bytes = Asset("plugin\\i18n\\resources\\ja_JP.all.json");
     ASSERT_FALSE(bytes);
-    EXPECT_EQ(bytes.error().text(), "Asset plugin/i18n/resources/ja_JP.all.json not found");
+    EXPECT_EQ(bytes.error().message, "Asset plugin/i18n/resources/ja_JP.all.json not found");
 }
 
 TEST(Asset, ReportsDamagedContent) {
@@ -53,7 +53,7 @@ TEST(Asset, ReportsDamagedContent) {
         const EmbeddedFile files[] = {{"plugin/i18n/resources/x.all.json", c.bytes}};
         Result<std::string> bytes = Asset("plugin\\i18n\\resources\\x.all.json", files);
         ASSERT_FALSE(bytes);
-        EXPECT_EQ(bytes.error().text(),
+        EXPECT_EQ(bytes.error().message,
                   std::string("Asset plugin/i18n/resources/x.all.json can't read by error: "
                               "Read \"plugin/i18n/resources/x.all.json\": ") +
                       c.wantError);

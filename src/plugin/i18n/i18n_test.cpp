@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <map>
 #include <set>
 
 #include "plugin/i18n/asset.h"
@@ -72,15 +73,14 @@ std::multiset<std::string> placeholders(const std::string& text) {
 }
 
 TEST(TranslationFiles, EveryFileIsCompleteAndConsistent) {
-    ASSERT_EQ(idsInUse.size(), 55u);
+    std::map<std::string_view, std::set<std::string>> idsOf;
     for (std::string_view locale : SUPPORTED_LOCALES) {
         SCOPED_TRACE(locale);
         Result<std::string> text = Asset(TranslationFilePath(locale));
-        ASSERT_TRUE(text) << text.error().text();
+        ASSERT_TRUE(text) << text.error().message;
         Result<json::Value> document = json::parse(*text);
-        ASSERT_TRUE(document) << document.error().text();
+        ASSERT_TRUE(document) << document.error().message;
         ASSERT_TRUE(document->isArray());
-        EXPECT_EQ(document->asArray().size(), 79u);
 
         std::map<std::string, std::string> entries;
         for (const json::Value& entry : document->asArray()) {
@@ -90,6 +90,7 @@ TEST(TranslationFiles, EveryFileIsCompleteAndConsistent) {
             const std::string& translation = entry.asObject().at("translation").asString();
             SCOPED_TRACE(id);
             EXPECT_TRUE(entries.emplace(id, translation).second) << "duplicate id";
+            idsOf[locale].insert(id);
             EXPECT_FALSE(translation.empty());
             std::multiset<std::string> wanted = placeholders(id);
             std::multiset<std::string> got = placeholders(translation);
@@ -103,6 +104,8 @@ TEST(TranslationFiles, EveryFileIsCompleteAndConsistent) {
             EXPECT_NE(entries["Print the result as JSON"], "Print the result as JSON");
         }
     }
+    // Every file translates the same messages.
+    for (const auto& [locale, ids] : idsOf) EXPECT_EQ(ids, idsOf["en_US"]) << locale;
 }
 
 TEST(TranslationFiles, EnglishTextsFollowTheirIdsExceptTheRewordedOnes) {
@@ -188,7 +191,7 @@ TEST_F(InitTest, BindsTheChosenLocale) {
         Translator returned = Init(c.host, detector);
         EXPECT_EQ(returned.Locale(), c.wantLocale);
         EXPECT_EQ(CurrentLocale(), c.wantLocale);
-        EXPECT_EQ(returned.Size(), 79u);
+        EXPECT_EQ(returned.Size(), LoadTranslator("en_US")->Size());
         EXPECT_EQ(T("NAME:"), c.wantName);
         EXPECT_EQ(T("OPTIONS:"), c.wantOptions);
         EXPECT_EQ(T("Create a cluster"), c.wantCreate);
@@ -234,7 +237,6 @@ TEST(TranslationFiles, CoverEveryIdTheCatalogueLooksUp) {
     models::BuildCatalogue(recordLookup);
     models::BuildCatalogue();
     std::set<std::string> catalogueIds(lookedUp.begin(), lookedUp.end());
-    EXPECT_EQ(catalogueIds.size(), 55u);  // 4 labels, the namespace, 50 descriptions and help texts
     std::set<std::string> known(idsInUse.begin(), idsInUse.end());
     known.insert(idsWithoutEntry.begin(), idsWithoutEntry.end());
     for (const std::string& id : catalogueIds) EXPECT_TRUE(known.contains(id)) << id;
@@ -248,8 +250,8 @@ TEST_F(InitTest, GermanHandshakeAndHelpLabels) {
     std::string namespaceDescription = models::Namespaces().at(0).Description;
     models::BuildCatalogue();
 
-    ASSERT_EQ(commands.size(), 23u);
-    EXPECT_EQ(commands[0].Name, "api");
+    ASSERT_FALSE(commands.empty());
+    ASSERT_EQ(commands[0].Name, "api");
     EXPECT_EQ(commands[0].Description, "API-Endpunkt des Service anzeigen oder festlegen");
     EXPECT_EQ(commands[0].Flags[1].Name, "api-version");
     EXPECT_EQ(commands[0].Flags[1].Description, "API-Version festlegen.");

@@ -46,7 +46,7 @@ std::string FillPlaceholders(std::string_view text, const Args* args) {
 
 Result<Translator> Translator::FromJSON(std::string locale, std::string_view text) {
     const auto failure = [&locale](std::string_view why) { return fail("translation file " + locale + ": " + std::string(why)); };
-    if (auto valid = json::validate(text, json::Trailing::Reject); !valid) return failure(valid.error().text());
+    if (auto valid = json::validate(text, json::Trailing::Reject); !valid) return failure(valid.error().message);
     // Start-up reads a whole translation file: the texts go straight from
     // the file into the table, without a document in between.
     json::Cursor cursor(text);

@@ -16,7 +16,7 @@ Translator sample() {
         {"id": "Empty", "translation": ""},
         {"id": "Odd", "translation": "{{ .Name }} {{.}} {{.Name} {{"}
     ])");
-    EXPECT_TRUE(translator) << translator.error().text();
+    EXPECT_TRUE(translator) << translator.error().message;
     return translator ? *translator : Translator();
 }
 
@@ -66,7 +66,7 @@ TEST(Translator, RejectsMalformedFiles) {
         SCOPED_TRACE(text);
         Result<Translator> t = Translator::FromJSON("xx_XX", text);
         ASSERT_FALSE(t);
-        EXPECT_TRUE(t.error().text().starts_with("translation file xx_XX: ")) << t.error().text();
+        EXPECT_TRUE(t.error().message.starts_with("translation file xx_XX: ")) << t.error().message;
     }
 }
 

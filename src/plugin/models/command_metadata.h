@@ -1,8 +1,8 @@
 #pragma once
 
-// The command catalogue: every command of the namespace "pel" with its usage
-// line, description and flags. The handshake, the command-line parser and
-// the help texts are all derived from it.
+// The command catalogue: every declared command of the namespace "pel" with
+// its texts translated. The handshake, the command-line parser and the help
+// texts are all derived from it.
 
 #include <cstddef>
 #include <string>
@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "sdk/plugin/plugin.h"
+
+namespace commands {
+struct Command;
+}
 
 namespace models {
 
@@ -29,6 +33,7 @@ struct FlagDefinition {
 };
 
 struct CLICommand {
+    const commands::Command* Declaration;
     std::string_view Name;
     std::string_view Usage;  // the usage line
     std::string Description;  // translated

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "plugin/models/help_template.h"
 
 namespace {
@@ -26,23 +28,22 @@ TEST(Catalogue, HandshakeListIsInNameOrder) {
     // Disturb the order: the definition sorts it again, in place.
     std::swap(models::CLICommands().front(), models::CLICommands().back());
     const auto commands = models::GetPluginCommandDefinition();
-    std::vector<std::string> names;
-    for (const auto& c : commands) names.push_back(c.Name);
-    const std::vector<std::string> want = {
-        "api",           "cluster-config", "cluster-create", "cluster-get",  "cluster-rm",        "cluster-service-bind",
-        "cluster-subnet-add", "cluster-token", "clusters",  "credentials-set", "credentials-unset", "datacenters", "init",
-        "machine-types", "subnets",        "vlans",          "webhook-create", "worker-add",      "worker-get",
-        "worker-reboot", "worker-reload",  "worker-rm",      "workers"};
-    EXPECT_EQ(names, want);
-    EXPECT_EQ(models::CLICommands().front().Name, "api");
-    EXPECT_EQ(models::CLICommands().back().Name, "workers");
+    ASSERT_FALSE(commands.empty());
+    // Byte order, each name once: the host finds a command by bisection.
+    for (std::size_t i = 1; i < commands.size(); ++i) EXPECT_LT(commands[i - 1].Name, commands[i].Name) << i;
+    EXPECT_EQ(models::CLICommands().front().Name, commands.front().Name);
+    EXPECT_EQ(models::CLICommands().back().Name, commands.back().Name);
 }
 
 TEST(Catalogue, CommandRecords) {
     models::BuildCatalogue(english);
     const auto commands = models::GetPluginCommandDefinition();
-    ASSERT_EQ(commands.size(), 23u);
-    const plugin::Command& api = commands[0];
+    const auto named = [&commands](std::string_view name) {
+        const auto found = std::find_if(commands.begin(), commands.end(), [&](const auto& c) { return c.Name == name; });
+        return found == commands.end() ? nullptr : &*found;
+    };
+    ASSERT_NE(named("api"), nullptr);
+    const plugin::Command& api = *named("api");
     EXPECT_EQ(api.Namespace, "pel");
     EXPECT_EQ(api.Alias, "");
     EXPECT_EQ(api.Description, "View or set the service API endpoint");
@@ -55,9 +56,6 @@ TEST(Catalogue, CommandRecords) {
     EXPECT_EQ(api.FullName(), "pel api");
     EXPECT_EQ(api.FullNames(), std::vector<std::string>{"pel api"});
 
-    std::size_t flagCount = 0;
-    for (const auto& c : commands) flagCount += c.Flags.size();
-    EXPECT_EQ(flagCount, 35u);
     // The merge switches belong to cluster-config alone, as its last flags.
     for (const auto& c : commands) {
         for (const auto& flag : c.Flags) {
@@ -66,8 +64,8 @@ TEST(Catalogue, CommandRecords) {
             }
         }
     }
-    const plugin::Command& clusterConfig = commands[1];
-    ASSERT_EQ(clusterConfig.Name, "cluster-config");
+    ASSERT_NE(named("cluster-config"), nullptr);
+    const plugin::Command& clusterConfig = *named("cluster-config");
     ASSERT_EQ(clusterConfig.Flags.size(), 3u);
     EXPECT_EQ(clusterConfig.Flags[0].Name, "merge");
     EXPECT_FALSE(clusterConfig.Flags[0].HasValue);
@@ -192,7 +190,7 @@ TEST(CommandHelp, EnglishLayouts) {
 
 TEST(CommandHelp, NamesColumnIsMeasuredInCodePoints) {
     models::HelpTemplate labels;
-    models::CLICommand command{"x", "nb pel x", "X", "pel",
+    models::CLICommand command{nullptr, "x", "nb pel x", "X", "pel",
                                {{"\xc3\xa9t\xc3\xa9", models::FlagKind::Switch, "summer"},
                                 {"ab", models::FlagKind::Switch, "two"}}};
     EXPECT_EQ(labels.Render(command),

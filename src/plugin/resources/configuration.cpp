@@ -29,11 +29,11 @@ std::string GetConfigWithDefault(std::string_view name, std::string_view default
     return PlainText(*stored);
 }
 
-bool SetConfig(std::string_view name, const json::Value& value, plugin::PluginConfig& config) {
+Status SetConfig(std::string_view name, const json::Value& value, plugin::PluginConfig& config) {
     const std::string key(name);
-    const bool failed = !config.Set(key, value);
+    Status stored = config.Set(key, value);
     platform::setEnvironment(key, PlainText(value));
-    return failed;
+    return stored;
 }
 
 std::string GetHalvoAPIBaseURL(plugin::PluginConfig& config) {

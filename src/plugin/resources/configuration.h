@@ -11,6 +11,7 @@
 #include "sdk/common/error.h"
 #include "sdk/common/json/record.h"
 #include "sdk/common/json/value.h"
+#include "sdk/common/rest/http_client.h"
 #include "sdk/plugin/plugin_config.h"
 
 namespace resources {
@@ -23,9 +24,6 @@ inline constexpr bool APISkipSSLDefault = false;
 inline constexpr std::string_view LatestVersionValueFlag = "latest-version";
 inline constexpr std::string_view LatestVersionCheckedFlag = "latest-version-checked";
 inline constexpr std::int64_t LatestVersionCheckThresh = 86400;
-inline constexpr std::string_view ConfigInitHostFlag = "host";
-inline constexpr std::string_view ConfigTavrixUsernameFlag = "tavrix-username";
-inline constexpr std::string_view ConfigTavrixAPIKeyFlag = "tavrix-api-key";
 inline constexpr std::string_view DefaultMachineType = "free";
 inline constexpr std::int64_t DefaultWorkerNum = 1;
 inline constexpr std::string_view DefaultBilling = "hourly";
@@ -42,8 +40,8 @@ std::string PluginEndpointDefault();
 std::string GetConfigWithDefault(std::string_view name, std::string_view defaultValue, plugin::PluginConfig& config);
 
 // Stores the value and sets the environment variable of the same name to its
-// plain form, whether or not storing worked. Returns true when storing failed.
-bool SetConfig(std::string_view name, const json::Value& value, plugin::PluginConfig& config);
+// plain form, whether or not storing worked.
+[[nodiscard]] Status SetConfig(std::string_view name, const json::Value& value, plugin::PluginConfig& config);
 
 // The value's plain text form, as GetConfigWithDefault shows it.
 std::string PlainText(const json::Value& value);
@@ -57,11 +55,11 @@ Result<std::string> ParseURL(std::string_view baseURL, std::string_view path);
 
 // Asks the configured endpoint for its public configuration; an error when
 // it cannot be reached or answers with an error.
-Status ImportConfigFromHalvoAPI(plugin::PluginConfig& config);
+Status ImportConfigFromHalvoAPI(plugin::PluginConfig& config, const rest::ClientFactory& httpClient);
 
 // Compact JSON with <, > and & escaped.
 template <class T>
-Result<std::string> PrintJSON(const T& value) {
+std::string PrintJSON(const T& value) {
     return json::encode(value);
 }
 

@@ -94,10 +94,10 @@ TEST(EndpointSettings, SetConfigSetsTheEnvironmentEvenWhenSavingFails) {
     ScopedUnset env({"api-endpoint", "api-skip-ssl-validation"});
     MemoryConfig config;
     config.failSaves = true;
-    EXPECT_TRUE(SetConfig("api-endpoint", "http://new", config));
+    EXPECT_FALSE(SetConfig("api-endpoint", "http://new", config).has_value());
     EXPECT_EQ(GetHalvoAPIBaseURL(config).substr(0, 10), "http://new");
     config.failSaves = false;
-    EXPECT_FALSE(SetConfig("api-skip-ssl-validation", true, config));
+    EXPECT_TRUE(SetConfig("api-skip-ssl-validation", true, config).has_value());
     EXPECT_STREQ(std::getenv("api-skip-ssl-validation"), "true");
 }
 
@@ -125,7 +125,7 @@ TEST(EndpointSettings, ParseURLJoinsPaths) {
 }
 
 TEST(EndpointSettings, PrintJSONEscapesMarkup) {
-    EXPECT_EQ(*PrintJSON(std::string("a&b")), "\"a\\u0026b\"");
+    EXPECT_EQ(PrintJSON(std::string("a&b")), "\"a\\u0026b\"");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <streambuf>
 
 #include "plugin/resources/halvo.h"
+
+#include "halvo-api/error_response.h"
 #include "plugin/resources/kube_config.h"
 #include "sdk/common/platform/files.h"
 #include "sdk/common/platform/paths.h"
@@ -92,7 +94,7 @@ Status HalvoEndpoint::DownloadBinary(const std::string& path, const std::string&
 
     LimitedFile limited(out.rdbuf(), maxArchiveSize);
     std::ostream archive(&limited);
-    const Result<rest::HttpResponse> response = NewDownloadClient()->Do(request, [&archive](const rest::HttpResponse& head) {
+    const Result<rest::HttpResponse> response = runtime_.httpClient(rest::Purpose::Other)->Do(request, [&archive](const rest::HttpResponse& head) {
         return head.StatusCode >= 300 ? rest::BodyTarget::Collect(maxErrorAnswer) : rest::BodyTarget::Stream(archive);
     });
     if (!response) return failed(response.error());
@@ -102,6 +104,10 @@ Status HalvoEndpoint::DownloadBinary(const std::string& path, const std::string&
     }
     if (response->StatusCode >= 300) {
         if (response->BodyError) return failed(Error("Unable to download config. Error reading response"));
+        // A body that reads as the service's error record is shown as one.
+        if (api::ErrorResponse record; json::decode(response->Body, record)) {
+            return failed(api::ServiceError(std::move(record), response->Body));
+        }
         return failed(Error(response->Body));
     }
     if (response->BodyError) return failed(*response->BodyError);

@@ -1,7 +1,5 @@
 #include "plugin/resources/halvo.h"
 
-#include <thread>
-
 #include "halvo-api/error_response.h"
 #include "halvo-api/token.h"
 #include "plugin/resources/configuration.h"
@@ -19,16 +17,9 @@ void log(const std::string& line) { trace::Logger().Println(line); }
 
 }  // namespace
 
-std::int64_t HalvoEndpoint::systemNow() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
-void HalvoEndpoint::systemSleep(std::chrono::seconds duration) { std::this_thread::sleep_for(duration); }
-
-HalvoEndpoint GetHalvoEndpoint(plugin::PluginContext& context, std::string tavrixUsername,
+HalvoEndpoint GetHalvoEndpoint(plugin::PluginContext& context, const Runtime& runtime, std::string tavrixUsername,
                                std::string tavrixAPIKey) {
-    HalvoEndpoint endpoint;
+    HalvoEndpoint endpoint(runtime);
     endpoint.AccessToken = context.IAMToken();
     endpoint.UAAToken = context.UAAToken();
     endpoint.RefreshToken = context.IAMRefreshToken();
@@ -62,7 +53,7 @@ rest::Request HalvoEndpoint::newRequest(std::string method, std::string_view pat
 Status HalvoEndpoint::renewExpiredTokens() {
     if (!Context) return {};
     log("Validating UAA token locally");
-    if (auto claims = api::ParseAndVerifySignature(Context->UAAToken()); claims && api::Expired(*claims, Now())) {
+    if (auto claims = api::ParseAndVerifySignature(Context->UAAToken()); claims && api::Expired(*claims, timing::UnixSeconds(runtime_.now()))) {
         log("The UAA token is expired, attempting to refresh");
         Result<std::string> token = Context->RefreshUAAToken();
         if (!token) {
@@ -72,11 +63,11 @@ Status HalvoEndpoint::renewExpiredTokens() {
         log("Updated UAA token successfully, new token is: " + std::string(PrivateDataMask));
         UAAToken = *token;
         log("Sleeping for a moment to allow token issue time to become valid");
-        Sleep(std::chrono::seconds(1));
+        runtime_.sleep(std::chrono::seconds(1));
     }
 
     log("Validating IAM token locally");
-    if (auto claims = api::parseJWTToken(Context->IAMToken()); claims && api::Expired(*claims, Now())) {
+    if (auto claims = api::parseJWTToken(Context->IAMToken()); claims && api::Expired(*claims, timing::UnixSeconds(runtime_.now()))) {
         log("The IAM token is expired, attempting to refresh");
         Result<std::string> token = Context->RefreshIAMToken();
         if (!token) {
@@ -86,7 +77,7 @@ Status HalvoEndpoint::renewExpiredTokens() {
         log("Updated IAM token successfully, new token is: " + std::string(PrivateDataMask));
         log("Sleeping for a moment to allow token issue time to become valid");
         AccessToken = *token;
-        Sleep(std::chrono::seconds(1));
+        runtime_.sleep(std::chrono::seconds(1));
     }
     return {};
 }
@@ -101,7 +92,7 @@ Status HalvoEndpoint::makeRequest(std::string method, std::string_view path, con
         RenderRequest(request, payload ? payload->traced : std::string()));
 
     rest::Client client;
-    client.HTTPClient = NewHTTPClient();
+    client.HTTPClient = runtime_.httpClient(rest::Purpose::ServiceRequest);
     api::ErrorResponse errorRecord;
     const rest::DoResult sent = client.Do(request, result, errorRecord);
     const std::string response = sent.response ? RenderResponse(*sent.response) : std::string(none);
@@ -110,21 +101,17 @@ Status HalvoEndpoint::makeRequest(std::string method, std::string_view path, con
     log(json::encode(errorRecord));
 
     if (!sent.response) {
-        if (sent.error && sent.error->message.find("no such host") != std::string::npos) {
+        if (sent.error && sent.error->kind == ErrorKind::HostNotFound) {
             const Result<std::string> url = ParseURL(BaseURL, path);
-            return fail("unable to connect to " + url.value_or("") + ", please check your Internet Connection");
+            return fail("unable to connect to " + url.value_or("") + ", please check your Internet Connection",
+                        ErrorKind::HostNotFound);
         }
         if (sent.error) return std::unexpected(*sent.error);
-        return fail("No response");
+        return fail("No response", ErrorKind::Transport);
     }
     if (!errorRecord.ReqID.empty()) {
         log("Request failed with response: " + response);
-        const Result<std::string> text = PrintJSON(errorRecord);
-        if (!text) {
-            log("Could not unmarshal JSON: " + json::encode(errorRecord));
-            return fail("Request failed with response: " + response);
-        }
-        return fail(*text);
+        return std::unexpected(api::ServiceError(std::move(errorRecord)));
     }
     const int status = sent.response->StatusCode;
     if (status >= 300) {

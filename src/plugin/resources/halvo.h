@@ -17,6 +17,7 @@
 #include "sdk/common/error.h"
 #include "sdk/common/rest/client.h"
 #include "sdk/common/rest/request.h"
+#include "sdk/common/runtime.h"
 #include "sdk/plugin/plugin_context.h"
 
 namespace resources {
@@ -33,6 +34,10 @@ struct Payload {
 // goes through makeRequest, which renews expired tokens first.
 class HalvoEndpoint {
 public:
+    // Requests go through runtime's clients, and token renewal reads its
+    // clock and waits with its sleeper.
+    explicit HalvoEndpoint(Runtime runtime) : runtime_(std::move(runtime)) {}
+
     std::string AccessToken;  // with its type prefix, "Bearer ..."
     std::string BaseURL;
     std::string AccountID;
@@ -44,14 +49,6 @@ public:
     std::string TavrixAPIKey;
     plugin::PluginContext* Context = nullptr;
 
-    // Seconds since the Unix epoch, the wait after a token renewal, and the
-    // HTTP client of one service request; tests replace them.
-    std::function<std::int64_t()> Now = systemNow;
-    std::function<void(std::chrono::seconds)> Sleep = systemSleep;
-    std::function<std::shared_ptr<rest::HttpClient>()> NewHTTPClient = rest::NewPerRequestClient;
-    // The client of the configuration download.
-    std::function<std::shared_ptr<rest::HttpClient>()> NewDownloadClient = rest::NewDefaultClient;
-
     // A request to BaseURL + path with the session's headers and the JSON
     // text as its body.
     rest::Request newRequest(std::string method, std::string_view path,
@@ -59,8 +56,9 @@ public:
 
     // Renews expired tokens, sends the request and turns every failure into
     // one error whose text is shown to the user; a service error comes back
-    // as the compact JSON of api::ErrorResponse. A successful body is decoded
-    // into result, and not read when result is absent.
+    // with kind Service and its api::ErrorResponse (api::ServiceErrorOf). A
+    // successful body is decoded into result, and not read when result is
+    // absent.
     Status makeRequest(std::string method, std::string_view path, const std::optional<Payload>& payload,
                        const rest::Target& result = {});
 
@@ -101,9 +99,6 @@ public:
     // tokens as makeRequest does; on failure no file is left.
     Status DownloadBinary(const std::string& path, const std::string& file);
 
-    static std::int64_t systemNow();
-    static void systemSleep(std::chrono::seconds duration);
-
     // The answer to the read operation that read() calls (one of the Get
     // operations above), as the service sent it: written again with two-space
     // indentation, members in their order, unknown ones included; a list
@@ -129,13 +124,14 @@ private:
     template <class T>
     Result<T> get(std::string_view path);
 
+    Runtime runtime_;
     const std::function<void(std::string_view)>* answer_ = nullptr;
 };
 
 // The session of the current command, from the context's tokens, account,
 // organisation and space and the configured base URL. The Tavrix user name
 // and API key are sent only when not empty.
-HalvoEndpoint GetHalvoEndpoint(plugin::PluginContext& context, std::string tavrixUsername,
-                               std::string tavrixAPIKey);
+HalvoEndpoint GetHalvoEndpoint(plugin::PluginContext& context, const Runtime& runtime, std::string tavrixUsername = {},
+                               std::string tavrixAPIKey = {});
 
 }  // namespace resources

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "halvo-api/error_response.h"
+#include "plugin/resources/configuration.h"
 #include "sdk/common/encoding/base64.h"
 #include "sdk/nubira/trace/logger.h"
 #include "support/fake_plugin_context.h"
@@ -95,8 +97,13 @@ protected:
     void TearDown() override { trace::SetLogger(std::make_unique<trace::NullLogger>()); }
 
     // A session on the context's current values, pointed at url.
-    resources::HalvoEndpoint session(const std::string& url) {
-        resources::HalvoEndpoint endpoint;
+    resources::HalvoEndpoint session(const std::string& url, rest::ClientFactory httpClient = rest::SystemClientFor) {
+        resources::HalvoEndpoint endpoint(Runtime{
+            .httpClient = std::move(httpClient),
+            .now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(now)); },
+            .sleep = [this](std::chrono::milliseconds s) {
+                sleeps_.push_back(std::chrono::duration_cast<std::chrono::seconds>(s));
+            }});
         endpoint.AccessToken = context_.IAMToken();
         endpoint.UAAToken = context_.UAAToken();
         endpoint.RefreshToken = context_.IAMRefreshToken();
@@ -105,8 +112,6 @@ protected:
         endpoint.SpaceID = "space-1";
         endpoint.AccountID = "account-1";
         endpoint.Context = &context_;
-        endpoint.Now = [] { return now; };
-        endpoint.Sleep = [this](std::chrono::seconds s) { sleeps_.push_back(s); };
         return endpoint;
     }
 
@@ -183,7 +188,7 @@ TEST_F(Session, GetHalvoEndpointReadsTheContextAndSettings) {
     ASSERT_TRUE(context_.config->Set("api-version", json::Value("v2")));
     for (const char* name : {"api-endpoint", "api-version"}) ::unsetenv(name);
 
-    const resources::HalvoEndpoint endpoint = resources::GetHalvoEndpoint(context_, "user", "key");
+    const resources::HalvoEndpoint endpoint = resources::GetHalvoEndpoint(context_, Runtime{}, "user", "key");
     fs::remove_all(pattern);
     EXPECT_EQ(endpoint.AccessToken, context_.iamToken);
     EXPECT_EQ(endpoint.UAAToken, context_.uaaToken);
@@ -266,7 +271,7 @@ TEST_F(Session, ClassifiesAnswers) {
     struct Case {
         const char* name;
         Reply reply;
-        std::string error;  // empty for success
+        std::string error;  // empty for success; a service error's record as JSON
     };
     const Case cases[] = {
         {"structured error in any key order and case",
@@ -292,7 +297,8 @@ TEST_F(Session, ClassifiesAnswers) {
             EXPECT_TRUE(clusters->empty());
         } else {
             ASSERT_FALSE(clusters);
-            EXPECT_EQ(clusters.error().message, c.error);
+            const api::ErrorResponse* record = api::ServiceErrorOf(clusters.error());
+            EXPECT_EQ(record ? resources::PrintJSON(*record) : clusters.error().message, c.error);
         }
     }
 }
@@ -300,22 +306,24 @@ TEST_F(Session, ClassifiesAnswers) {
 // Stands in for the network where a real one cannot be used.
 class FailingClient : public rest::HttpClient {
 public:
-    explicit FailingClient(std::optional<std::string> error) : error_(std::move(error)) {}
+    explicit FailingClient(std::optional<std::string> error, ErrorKind kind = ErrorKind::Transport)
+        : error_(std::move(error)), kind_(kind) {}
     Result<rest::HttpResponse> Do(const rest::HttpRequest&, const rest::BodyChooser&) override {
-        if (error_) return fail(*error_);
+        if (error_) return fail(*error_, kind_);
         return fail("");
     }
     void SetTimeout(std::chrono::milliseconds) override {}
 
 private:
     std::optional<std::string> error_;
+    ErrorKind kind_;
 };
 
 TEST_F(Session, TransportFailures) {
-    resources::HalvoEndpoint endpoint = session("https://api.nowhere.invalid");
-    endpoint.NewHTTPClient = [] {
-        return std::make_shared<FailingClient>("dial tcp: lookup api.nowhere.invalid: no such host");
-    };
+    resources::HalvoEndpoint endpoint = session("https://api.nowhere.invalid", [](rest::Purpose) {
+        return std::make_shared<FailingClient>("dial tcp: lookup api.nowhere.invalid: no such host",
+                                               ErrorKind::HostNotFound);
+    });
     Status result = endpoint.RemoveCluster("c1");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message,

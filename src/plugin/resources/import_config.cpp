@@ -38,11 +38,11 @@ constexpr auto jsonFields(const PublicConfig*) {
 
 }  // namespace
 
-Status ImportConfigFromHalvoAPI(plugin::PluginConfig& config) {
+Status ImportConfigFromHalvoAPI(plugin::PluginConfig& config, const rest::ClientFactory& httpClient) {
     const std::string url = GetHalvoAPIBaseURL(config) + "/config";
     const rest::Request request = rest::NewRequest("GET", url).Set("Accept", "application/json");
     rest::Client client;
-    client.HTTPClient = rest::DefaultClient();
+    client.HTTPClient = httpClient(rest::Purpose::Other);
     trace::Logger().Printf("Preparing to make request: GET " + url + " Accept: application/json");
 
     PublicConfig answer;

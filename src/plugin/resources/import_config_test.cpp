@@ -51,7 +51,7 @@ TEST_F(ImportConfig, AnswersOfTheService) {
         TestServer server;
         server.Route("GET", "/v1/config", c.reply);
         auto config = settings(server.URL());
-        const Status status = resources::ImportConfigFromHalvoAPI(*config);
+        const Status status = resources::ImportConfigFromHalvoAPI(*config, rest::SystemClientFor);
         if (!c.wantError) {
             EXPECT_TRUE(status) << status.error().message;
         } else {
@@ -70,18 +70,18 @@ TEST_F(ImportConfig, VersionFromTheEnvironment) {
     auto config = settings(server.URL());
     ASSERT_TRUE(config->Set("api-version", "v1"));
     ScopedEnv version("api-version", "v2");
-    EXPECT_TRUE(resources::ImportConfigFromHalvoAPI(*config));
+    EXPECT_TRUE(resources::ImportConfigFromHalvoAPI(*config, rest::SystemClientFor));
 }
 
 TEST_F(ImportConfig, UnreachableEndpoints) {
     auto config = settings("http://halvo.nothing-here.invalid");
-    const Status unresolved = resources::ImportConfigFromHalvoAPI(*config);
+    const Status unresolved = resources::ImportConfigFromHalvoAPI(*config, rest::SystemClientFor);
     ASSERT_FALSE(unresolved);
     EXPECT_EQ(unresolved.error().message, "dial tcp: lookup halvo.nothing-here.invalid: no such host");
 
     testsupport::RawServer closed("");
     config = settings(closed.URL());
-    EXPECT_FALSE(resources::ImportConfigFromHalvoAPI(*config));
+    EXPECT_FALSE(resources::ImportConfigFromHalvoAPI(*config, rest::SystemClientFor));
 }
 
 }  // namespace

@@ -133,9 +133,9 @@ private:
             auto loaded = persistor_->Load(data_);
             if (loaded) return;
             if (loaded.error().failure != configuration::LoadFailure::Missing) {
-                loadFailure_ = loaded.error().error.text();
+                loadFailure_ = loaded.error().error.message;
             } else if (auto saved = persistor_->Save(data_, {}); !saved) {
-                loadFailure_ = saved.error().text();
+                loadFailure_ = saved.error().message;
             }
         });
         if (loadFailure_) abortWith(*loadFailure_);
@@ -151,7 +151,7 @@ private:
         apply(data_);
         pending_.insert(key);
         if (auto saved = persistor_->Save(data_, pending_); !saved) {
-            return fail("unable to save plugin config: " + saved.error().text());
+            return fail("unable to save plugin config: " + saved.error().message);
         }
         pending_.clear();
         return {};

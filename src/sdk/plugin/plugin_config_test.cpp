@@ -204,7 +204,7 @@ TEST(PluginConfig, FailedSaveKeepsTheChange) {
     auto store = plugin::NewPluginConfigFromPersistor(persistor);
     const Status saved = store->Set("api-version", "v2");
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error().text(), "unable to save plugin config: open config.json: Read-only file system");
+    EXPECT_EQ(saved.error().message, "unable to save plugin config: open config.json: Read-only file system");
     EXPECT_EQ(store->GetString("api-version"), "v2");
 }
 

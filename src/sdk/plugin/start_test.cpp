@@ -40,7 +40,7 @@ TEST(Handshake, DocumentIsOneCompactJsonObject) {
     auto parsed = json::parse(text);
     ASSERT_TRUE(parsed) << parsed.error().message;
     const auto& commands = parsed->asObject().at("Commands").asArray();
-    ASSERT_EQ(commands.size(), 23u);
+    ASSERT_EQ(commands.size(), models::CLICommands().size());
     for (std::size_t i = 1; i < commands.size(); ++i) {
         EXPECT_LT(commands[i - 1].asObject().at("Name").asString(), commands[i].asObject().at("Name").asString());
     }

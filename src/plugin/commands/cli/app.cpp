@@ -26,7 +26,7 @@ std::string alignedBlock(const std::vector<std::pair<std::string, std::string>>&
     return out;
 }
 
-const std::vector<FlagDef> appFlags = {{"help", false}, {"h", false}, {"version", false}, {"v", false}};
+constexpr Flag appFlags[] = {{"help", false}, {"h", false}, {"version", false}, {"v", false}};
 
 }  // namespace
 
@@ -99,7 +99,7 @@ int App::Run(const std::vector<std::string>& args, std::ostream& out, std::ostre
 
 std::optional<std::string> App::parseCommandFlags(const CommandDef& command, const std::vector<std::string>& args,
                                                   ParsedFlags& parsed) const {
-    std::vector<FlagDef> defs = command.flags;
+    std::vector<Flag> defs = command.flags;
     defs.push_back({"help", false});
     defs.push_back({"h", false});
     return parseFlags(defs, args, parsed, FlagPlacement::Anywhere);
@@ -114,14 +114,15 @@ const CommandDef* App::commandOf(const std::vector<std::string>& args, std::vect
     return command;
 }
 
-bool App::SwitchGiven(const std::vector<std::string>& args, const std::string& name) const {
+bool App::SwitchGiven(const std::vector<std::string>& args, const Flag& flag) const {
+    const std::string name(flag.name);
     std::vector<std::string> commandArgs;
     const CommandDef* command = commandOf(args, commandArgs);
     if (!command) return false;
     // A flag error still counts the switches read before it, so that the
     // usage error of a script's command line stays off standard output.
     const bool declared = std::any_of(command->flags.begin(), command->flags.end(),
-                                      [&](const FlagDef& flag) { return flag.name == name && !flag.takesValue; });
+                                      [&](const Flag& declared) { return declared.name == name && !declared.takesValue; });
     if (!declared) return false;
     ParsedFlags parsed;
     if (parseCommandFlags(*command, commandArgs, parsed)) {
@@ -146,7 +147,7 @@ int App::runCommand(const CommandDef& command, std::vector<std::string> args, st
         out << commandHelp(command.name);
         return 0;
     }
-    Context context(command.name, std::move(parsed.positional), std::move(parsed.values),
+    Context context(command.name, command.flags, std::move(parsed.positional), std::move(parsed.values),
                     [this, &out](const std::string& n) { out << commandHelp(n); });
     command.action(context);
     return 0;

@@ -7,20 +7,16 @@
 #include <vector>
 
 #include "plugin/commands/cli/context.h"
+#include "plugin/commands/cli/flag.h"
 
 namespace commands::cli {
 
 struct ParsedFlags;
 
-struct FlagDef {
-    std::string name;  // without dashes
-    bool takesValue = false;
-};
-
 struct CommandDef {
     std::string name;
     std::string usage;  // shown beside the name in the general help
-    std::vector<FlagDef> flags;
+    std::vector<Flag> flags;
     std::function<void(Context&)> action;
 };
 
@@ -43,10 +39,10 @@ public:
 
     std::string GeneralHelp() const;
 
-    // Whether args run a command with the switch of that name set: false for
-    // help and an unknown command; after a flag that cannot be used, whether
-    // the switch was read before it.
-    bool SwitchGiven(const std::vector<std::string>& args, const std::string& name) const;
+    // Whether args run a command that declares the switch, with it set: false
+    // for help and an unknown command; after a flag that cannot be used,
+    // whether the switch was read before it.
+    bool SwitchGiven(const std::vector<std::string>& args, const Flag& flag) const;
 
 private:
     // The command that args name, with the arguments behind its name; null

@@ -24,8 +24,9 @@ App sampleApp(Seen& seen) {
         seen.called = true;
         seen.command = c.CommandName();
         seen.args = c.Args();
-        seen.f = c.Bool("f");
-        seen.name = c.String("name");
+        constexpr Flag f{"f"}, name{"name", true};
+        if (c.Declares(f)) seen.f = c.Bool(f);
+        if (c.Declares(name)) seen.name = c.String(name);
     };
     app.commands = {
         {"cluster-create", "nb pel cluster-create --datacenter <dc> --name <name>", {{"name", true}, {"workers", true}}, record},
@@ -175,8 +176,10 @@ TEST(CliContext, IntegersWithBaseDetection) {
                           {"9223372036854775807", 9223372036854775807}, {"9223372036854775808", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        Context ctx("x", {}, {{"n", c.text}}, nullptr);
-        EXPECT_EQ(ctx.Int("n"), c.want);
+        constexpr Flag n{"n", true};
+        const Flag declared[] = {n};
+        Context ctx("x", declared, {}, {{"n", c.text}}, nullptr);
+        EXPECT_EQ(ctx.Int(n), c.want);
     }
 }
 

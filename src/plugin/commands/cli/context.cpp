@@ -1,5 +1,6 @@
 #include "plugin/commands/cli/context.h"
 
+#include <cassert>
 #include <charconv>
 #include <limits>
 
@@ -31,19 +32,33 @@ bool parseIntegerWithBase(const std::string& text, std::int64_t& value) {
     return true;
 }
 
-std::string Context::String(const std::string& name) const {
-    auto it = values_.find(name);
-    return it == values_.end() ? std::string() : it->second;
+bool Context::Declares(const Flag& flag) const {
+    for (const Flag& declared : declared_) {
+        if (declared.name == flag.name && declared.takesValue == flag.takesValue) return true;
+    }
+    return false;
 }
 
-bool Context::Bool(const std::string& name) const {
-    auto it = values_.find(name);
-    return it != values_.end() && it->second == "true";
+const std::string* Context::given(const Flag& flag) const {
+    assert(Declares(flag) && "the command reads a flag it does not declare");
+    read_.insert(flag.name);
+    const auto it = values_.find(std::string(flag.name));
+    return it == values_.end() ? nullptr : &it->second;
 }
 
-std::int64_t Context::Int(const std::string& name) const {
+std::string Context::String(const Flag& flag) const {
+    const std::string* value = given(flag);
+    return value ? *value : std::string();
+}
+
+bool Context::Bool(const Flag& flag) const {
+    const std::string* value = given(flag);
+    return value && *value == "true";
+}
+
+std::int64_t Context::Int(const Flag& flag) const {
     std::int64_t value = 0;
-    return parseIntegerWithBase(String(name), value) ? value : 0;
+    return parseIntegerWithBase(String(flag), value) ? value : 0;
 }
 
 }  // namespace commands::cli

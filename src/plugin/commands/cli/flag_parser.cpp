@@ -18,7 +18,7 @@ std::optional<bool> parseBoolWord(const std::string& word) {
 
 }  // namespace
 
-std::optional<std::string> parseFlags(const std::vector<FlagDef>& defs, const std::vector<std::string>& args,
+std::optional<std::string> parseFlags(std::span<const Flag> defs, const std::vector<std::string>& args,
                                       ParsedFlags& parsed, FlagPlacement placement) {
     std::size_t i = 0;
     while (i < args.size()) {
@@ -45,7 +45,7 @@ std::optional<std::string> parseFlags(const std::vector<FlagDef>& defs, const st
             value = name.substr(eq + 1);
             name.resize(eq);
         }
-        const auto def = std::find_if(defs.begin(), defs.end(), [&](const FlagDef& d) { return d.name == name; });
+        const auto def = std::find_if(defs.begin(), defs.end(), [&](const Flag& d) { return d.name == name; });
         if (def == defs.end()) return "flag provided but not defined: -" + name;
         if (!def->takesValue) {
             bool on = true;

@@ -32,8 +32,7 @@ struct ErrorResponse {
 
 // The error of a 2xx response with nothing but white space in its body where
 // a value was expected.
-inline const Error ErrEmptyResponseBody{"empty response body"};
-inline bool IsErrEmptyResponseBody(const Error& e) { return e.message == ErrEmptyResponseBody.message; }
+inline const Error ErrEmptyResponseBody{"empty response body", ErrorKind::EmptyBody};
 
 // How much of a success answer is held, and what the answer is ("a single
 // value", "the whole answer"), for the message when it is larger.

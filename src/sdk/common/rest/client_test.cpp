@@ -144,7 +144,7 @@ TEST(ClientDo, SuccessBodies) {
             EXPECT_EQ(result.error->message, c.wantError);
         }
         if (std::string(c.wantError) == "empty response body") {
-            EXPECT_TRUE(rest::IsErrEmptyResponseBody(*result.error));
+            EXPECT_EQ(result.error->kind, ErrorKind::EmptyBody);
         }
     }
 }

@@ -443,9 +443,9 @@ public:
 
         const CURLcode rc = lib_.easy_perform(easy.handle);
         const bool completed = rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && x.stoppedOnPurpose);
-        if (!x.headComplete) return fail(failureText(x, rc, errorText, hop.url));
+        if (!x.headComplete) return std::unexpected(failure(x, rc, errorText, hop.url));
         if (!completed) {
-            x.response.BodyError = Error(x.sinkError ? *x.sinkError : failureText(x, rc, errorText, hop.url));
+            x.response.BodyError = x.sinkError ? Error(*x.sinkError) : failure(x, rc, errorText, hop.url);
         }
         HopResult result;
         if (x.redirect) {
@@ -516,13 +516,15 @@ private:
         return list.append("Expect:");
     }
 
-    std::string failureText(const Exchange& x, CURLcode rc, const char* errorText, const std::string& url) const {
-        if (!x.timedOut.empty()) return x.timedOut;
-        if (x.readFailed) return "cannot read the request body";
-        if (rc == CURLE_COULDNT_RESOLVE_HOST) return "dial tcp: lookup " + hostOf(url) + ": no such host";
+    Error failure(const Exchange& x, CURLcode rc, const char* errorText, const std::string& url) const {
+        if (!x.timedOut.empty()) return Error(x.timedOut, ErrorKind::Timeout);
+        if (x.readFailed) return Error("cannot read the request body");
+        if (rc == CURLE_COULDNT_RESOLVE_HOST) {
+            return Error("dial tcp: lookup " + hostOf(url) + ": no such host", ErrorKind::HostNotFound);
+        }
         std::string text = lib_.easy_strerror(rc);
         if (*errorText && text != errorText) text += std::string(": ") + errorText;
-        return text;
+        return Error(std::move(text), rc == CURLE_OPERATION_TIMEDOUT ? ErrorKind::Timeout : ErrorKind::Transport);
     }
 
     const CurlLibrary& lib_;
@@ -557,7 +559,8 @@ Result<HttpResponse> CurlClient::Do(const HttpRequest& request, const BodyChoose
     if (!lib) return std::unexpected(lib.error());
 
     std::optional<Clock::time_point> deadline;
-    if (const auto limit = timeoutMs_.load(); limit > 0) deadline = Clock::now() + std::chrono::milliseconds(limit);
+    const auto limit = request.Timeout.count() > 0 ? request.Timeout.count() : timeoutMs_.load();
+    if (limit > 0) deadline = Clock::now() + std::chrono::milliseconds(limit);
 
     Hop hop{request.Method, wireUrl(request.URL), request.Header, true};
     Perform perform(**lib, options_);

@@ -24,4 +24,8 @@ std::shared_ptr<HttpClient> NewDefaultClient() { return NewClient(DefaultClientO
 
 std::shared_ptr<HttpClient> NewPerRequestClient() { return NewClient(PerRequestClientOptions()); }
 
+std::shared_ptr<HttpClient> SystemClientFor(Purpose purpose) {
+    return purpose == Purpose::ServiceRequest ? NewPerRequestClient() : DefaultClient();
+}
+
 }  // namespace rest

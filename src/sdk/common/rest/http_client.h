@@ -21,6 +21,9 @@ struct HttpRequest {
     rest::Header Header;
     std::string Body;                          // sent when BodyStream is not set
     std::shared_ptr<std::istream> BodyStream;  // sent with chunked encoding
+    // A limit on this exchange as a whole, redirects included, in place of
+    // the client's; zero leaves the client's.
+    std::chrono::milliseconds Timeout{0};
 };
 
 // The status line, headers and (when collected) body of a response.
@@ -95,5 +98,13 @@ std::shared_ptr<HttpClient> DefaultClient();
 std::shared_ptr<HttpClient> NewDefaultClient();
 // A new client for one service request.
 std::shared_ptr<HttpClient> NewPerRequestClient();
+
+// What a request is for, which decides how its client connects.
+enum class Purpose {
+    ServiceRequest,  // the cluster service's API: NewPerRequestClient()
+    Other,           // the plug-in list, the endpoint check, downloads: DefaultClient()
+};
+using ClientFactory = std::function<std::shared_ptr<HttpClient>(Purpose)>;
+std::shared_ptr<HttpClient> SystemClientFor(Purpose purpose);
 
 }  // namespace rest

@@ -105,6 +105,7 @@ Result<HttpRequest> Request::Build() const {
     HttpRequest out;
     out.Method = method_;
     out.Header = header_;
+    out.Timeout = timeout_;
 
     if (rawUrl_.empty() || queryParams_.empty()) {
         out.URL = rawUrl_;

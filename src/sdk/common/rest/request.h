@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -62,6 +63,13 @@ public:
         return std::move(Body(std::move(value)));
     }
 
+    // Limits this exchange as a whole, in place of the client's limit.
+    Request& Timeout(std::chrono::milliseconds limit) & {
+        timeout_ = limit;
+        return *this;
+    }
+    Request&& Timeout(std::chrono::milliseconds limit) && { return std::move(Timeout(limit)); }
+
     // The request ready to send, or why it cannot be built.
     Result<HttpRequest> Build() const;
 
@@ -89,6 +97,7 @@ private:
     Values formParams_;
     std::map<std::string, std::vector<rest::File>> files_;
     CustomBody body_;
+    std::chrono::milliseconds timeout_{0};
 };
 
 inline Request NewRequest(std::string method, std::string rawUrl) {

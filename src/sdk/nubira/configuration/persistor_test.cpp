@@ -73,18 +73,18 @@ TEST(DiskPersistor, LoadFailures) {
         auto loaded = configuration::DiskPersistor(path).Load(sample);
         ASSERT_FALSE(loaded);
         EXPECT_EQ(loaded.error().failure, c.failure);
-        EXPECT_FALSE(loaded.error().error.text().empty());
+        EXPECT_FALSE(loaded.error().error.message.empty());
     }
 
     Sample partial;
     auto loaded = configuration::DiskPersistor(home.path("wrong type.json")).Load(partial);
     EXPECT_EQ(partial.Region, "us");
-    EXPECT_EQ(loaded.error().error.text(), "json: cannot unmarshal string into field \"Count\" of type int32");
+    EXPECT_EQ(loaded.error().error.message, "json: cannot unmarshal string into field \"Count\" of type int32");
 
     std::filesystem::create_directory(home.path("dir.json"));
     auto directory = configuration::DiskPersistor(home.path("dir.json")).Load(partial);
     EXPECT_EQ(directory.error().failure, configuration::LoadFailure::Unreadable);
-    EXPECT_EQ(directory.error().error.text(), "read " + home.path("dir.json") + ": Is a directory");
+    EXPECT_EQ(directory.error().error.message, "read " + home.path("dir.json") + ": Is a directory");
 }
 
 TEST(DiskPersistor, KeptFilesAreReadOnceAndFollowOwnSaves) {

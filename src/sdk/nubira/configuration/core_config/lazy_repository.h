@@ -91,7 +91,7 @@ private:
     }
 
     Status save() {
-        if (unreadable_) return fail("not saved, because the file could not be read: " + unreadable_->text());
+        if (unreadable_) return fail("not saved, because the file could not be read: " + unreadable_->message);
         return saver_(record_, *persistor_, pending_);
     }
 

@@ -45,7 +45,7 @@ struct ErrorLog {
     auto handler() {
         return [this](const Error& e) {
             std::lock_guard lock(mutex);
-            errors.push_back(e.text());
+            errors.push_back(e.message);
         };
     }
 };

@@ -1,0 +1,69 @@
+// What holds for every command of the catalogue, in process.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "plugin/commands/command.h"
+#include "plugin/commands/dispatcher.h"
+#include "support/command_harness.h"
+
+namespace commands {
+namespace {
+
+using testing::HasSubstr;
+using testing_support::CommandHarness;
+
+// Commands that work before a login: the endpoint commands, init, and
+// cluster-token, which has its own message for kubectl.
+const std::set<std::string_view> workWithoutLogin = {"api", "init", "cluster-token"};
+
+TEST(EveryCommand, NeedsALoginAndSendsNothingWithout) {
+    for (const Command* command : AllCommands()) {
+        if (workWithoutLogin.contains(command->name)) continue;
+        SCOPED_TRACE(command->name);
+        CommandHarness h;
+        h.context.accountID = "";
+        const auto run = h.Run({std::string(command->name), "c1", "w1", "w2"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.messages, "FAILED\nThe client is not yet configured. Run `nb login`.\n\n\n");
+        EXPECT_TRUE(h.http.Requests().empty());
+    }
+}
+
+// Flags the host passes on that init accepts and does not use.
+const std::map<std::string_view, std::set<std::string_view>> acceptedUnused = {{"init", {"cluster", "u", "p"}}};
+
+// Every declared flag is read by its command (reading one it does not
+// declare fails an assertion). Each command runs with all its flags given
+// and one or two arguments; every request fails.
+TEST(EveryCommand, ReadsTheFlagsItDeclares) {
+    for (const Command* command : AllCommands()) {
+        SCOPED_TRACE(command->name);
+        std::set<std::string> read;
+        for (const std::vector<std::string>& positional : {std::vector<std::string>{"c1"}, {"c1", "w1"}}) {
+            std::vector<std::string> args = positional;
+            for (const cli::Flag& flag : command->flags) {
+                args.push_back("--" + std::string(flag.name));
+                if (flag.takesValue) args.push_back("x1");
+            }
+            args.insert(args.begin(), std::string(command->name));
+            CommandHarness h;
+            h.http.FailUnstubbedRequests();
+            h.Run(args, "y\n");
+            for (const std::string& name : h.flagsRead) read.insert(name);
+        }
+        std::set<std::string_view> want;
+        for (const cli::Flag& flag : command->flags) {
+            if (!acceptedUnused.contains(command->name) || !acceptedUnused.at(command->name).contains(flag.name)) {
+                want.insert(flag.name);
+            }
+        }
+        for (std::string_view name : want) EXPECT_TRUE(read.contains(std::string(name))) << "never read: --" << name;
+    }
+}
+
+}  // namespace
+}  // namespace commands

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "plugin/resources/halvo.h"
+#include "sdk/common/runtime.h"
+#include "sdk/nubira/terminal/ui.h"
+#include "sdk/plugin/plugin_context.h"
+
+namespace commands {
+
+// What every command is given by the command run: tests build one over
+// string streams, a fake context, a fake HTTP client and a fixed clock.
+struct Services {
+    // Messages; under --json (and for cluster-token) they go to standard
+    // error.
+    terminal::UI& ui;
+    // Standard output, where a command writes its JSON document.
+    std::ostream& out;
+    plugin::PluginContext& context;
+    // The HTTP clients, the clock and the sleeper of every request and wait.
+    Runtime runtime;
+
+    // The service session of the command, from the context's login and
+    // settings; the Tavrix credentials are sent when given.
+    resources::HalvoEndpoint Session(std::string tavrixUsername = {}, std::string tavrixAPIKey = {}) const {
+        return resources::GetHalvoEndpoint(context, runtime, std::move(tavrixUsername), std::move(tavrixAPIKey));
+    }
+};
+
+}  // namespace commands

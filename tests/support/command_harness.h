@@ -1,0 +1,53 @@
+#pragma once
+
+// Runs the plug-in's commands in process, as the command run does: a
+// configured login, settings in memory, the fake HTTP client, a fixed clock
+// and a sleeper that only records. Colours are off.
+
+#include <chrono>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "sdk/nubira/configuration/testing/memory_persistor.h"
+#include "support/fake_http_client.h"
+#include "support/fake_plugin_context.h"
+
+namespace testing_support {
+
+struct CommandOutcome {
+    int status = 0;
+    std::string out;       // standard output's document (--json, cluster-token)
+    std::string messages;  // what the command says
+};
+
+class CommandHarness {
+public:
+    // The service's base URL the session uses.
+    static constexpr const char* BaseURL = "https://pelorin.test/v1";
+
+    CommandHarness();
+    ~CommandHarness();
+
+    // Runs one command line (the command's name first), reading input as
+    // the user's answers.
+    CommandOutcome Run(std::vector<std::string> args, const std::string& input = "");
+
+    // A JWT valid for an hour from now, or expired a second ago; sub holds
+    // marker.
+    std::string ValidToken(const std::string& marker) const;
+    std::string ExpiredToken(const std::string& marker) const;
+
+    std::shared_ptr<configuration::testing::MemoryPersistor> persistor =
+        std::make_shared<configuration::testing::MemoryPersistor>("{}");
+    std::unique_ptr<plugin::PluginConfig> settings;
+    FakePluginContext context;
+    FakeHttpClient http;
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));
+    std::vector<std::chrono::milliseconds> sleeps;
+    // The names of the flags the commands run so far have read.
+    std::set<std::string> flagsRead;
+};
+
+}  // namespace testing_support
