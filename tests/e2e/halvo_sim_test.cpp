@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -707,6 +708,268 @@ TEST(HalvoSimFaults, HttpsServesTheSameWithTheGivenCertificate) {
                               "curl -s --cacert " + cert + " https://localhost:$(cat " + dir.String() + "/port)/v1/config; kill $!"});
     EXPECT_NE(start.Out.find("listening on https://127.0.0.1:"), std::string::npos) << start.Out << start.Err;
     EXPECT_NE(start.Out.find("\"env_name\":\"halvo-sim\""), std::string::npos) << start.Out << start.Err;
+}
+
+// ------------------------------------------------------ provisioning over time
+
+// Moves the clock the sim's provisioning runs on.
+void advance(const HalvoSim& sim, double seconds) {
+    HttpAnswer answer = sim.Request("POST", "/_sim/clock", {}, "{\"advance\": " + std::to_string(seconds) + "}");
+    EXPECT_EQ(answer.Status, 204) << answer.Body;
+}
+
+void createAlpha(const HalvoSim& sim) {
+    HttpAnswer created = sim.Authorized("POST", "/v1/clusters", paidCluster);
+    EXPECT_EQ(created.Status, 201) << created.Body;
+}
+
+std::string workerOfAlpha(const HalvoSim& sim, size_t index) {
+    json::Value workers = parse(sim.Authorized("GET", "/v1/clusters/alpha/workers").Body);
+    return workers.isArray() && index < workers.asArray().size() ? text(workers.asArray()[index], {"id"}) : "";
+}
+
+// The record a case follows: a cluster, or one of its workers.
+struct Watched {
+    std::string cluster, worker;
+};
+
+// What the record shows at a moment after the case's start: its state, and a
+// worker's status and error message; without a state it is gone.
+struct Sight {
+    double at;
+    const char* state;
+    const char* status = "";
+    const char* details = "";
+};
+
+// Checks the record both as its own GET and as its list show it: the list is
+// kept as text between changes, so a change that only the clock made must reach it too.
+void expectSight(const HalvoSim& sim, const Watched& watched, const Sight& sight) {
+    const bool cluster = watched.worker.empty();
+    HttpAnswer one = sim.Authorized("GET", cluster ? "/v1/clusters/" + watched.cluster : "/v1/workers/" + watched.worker);
+    HttpAnswer list = sim.Authorized("GET", cluster ? "/v1/clusters" : "/v1/clusters/" + watched.cluster + "/workers");
+    json::Value listed;
+    json::Value entries = parse(list.Body);
+    for (const json::Value& entry : entries.isArray() ? entries.asArray() : json::Value::Array{})
+        if (text(entry, {cluster ? "name" : "id"}) == (cluster ? watched.cluster : watched.worker)) listed = entry;
+    if (!sight.state) {
+        EXPECT_EQ(one.Status, 404) << one.Body;
+        EXPECT_TRUE(listed.isNull()) << list.Body;
+        return;
+    }
+    ASSERT_EQ(one.Status, 200) << one.Body;
+    json::Value record = parse(one.Body);
+    EXPECT_EQ(text(record, {"state"}), sight.state);
+    EXPECT_EQ(text(listed, {"state"}), sight.state) << list.Body;
+    if (cluster) return;
+    EXPECT_EQ(text(record, {"status"}), sight.status);
+    EXPECT_EQ(text(listed, {"status"}), sight.status);
+    EXPECT_EQ(text(record, {"errorMessage"}), sight.details);
+}
+
+TEST(HalvoSimProvisioning, RecordsPassThroughTheirStatesOverTime) {
+    constexpr double seconds = 10;
+    // alpha with its two workers, done with deploying.
+    auto deployed = [](const HalvoSim& sim) {
+        createAlpha(sim);
+        advance(sim, seconds + 1);
+    };
+    auto action = [](const HalvoSim& sim, const std::string& worker, const char* name) {
+        HttpAnswer answer = sim.Authorized("PUT", "/v1/clusters/alpha/workers/" + worker,
+                                           std::string(R"({"action":")") + name + "\"}");
+        EXPECT_EQ(answer.Status, 204) << answer.Body;
+    };
+    auto actedOn = [=](const char* name) {
+        return [=](const HalvoSim& sim) {
+            deployed(sim);
+            action(sim, workerOfAlpha(sim, 0), name);
+            return Watched{"alpha", workerOfAlpha(sim, 0)};
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<Watched(const HalvoSim&)> start;
+        std::vector<Sight> sights;
+    };
+    const Case cases[] = {
+        {"new cluster",
+         [](const HalvoSim& sim) { return createAlpha(sim), Watched{"alpha", ""}; },
+         {{0, "deploying"}, {9, "deploying"}, {10.5, "normal"}, {100, "normal"}}},
+        {"a new cluster's worker",
+         [](const HalvoSim& sim) { return createAlpha(sim), Watched{"alpha", workerOfAlpha(sim, 1)}; },
+         {{0, "provisioning", "Provisioning"},
+          {4, "provisioning", "Provisioning"},
+          {6, "provisioned", "Provisioned"},
+          {9, "provisioned", "Provisioned"},
+          {10.5, "normal", "Ready"}}},
+        {"added worker",
+         [=](const HalvoSim& sim) {
+             deployed(sim);
+             HttpAnswer added = sim.Authorized("POST", "/v1/clusters/alpha/workers", R"({"action":"add","count":1})");
+             json::Value ids = parse(added.Body);
+             return Watched{"alpha", ids.isArray() && !ids.asArray().empty() ? ids.asArray()[0].asString() : ""};
+         },
+         {{0, "provisioning", "Provisioning"}, {6, "provisioned", "Provisioned"}, {10.5, "normal", "Ready"}}},
+        {"reload", actedOn("reload"), {{0, "reloading", "Reloading"}, {9, "reloading", "Reloading"}, {10.5, "normal", "Ready"}}},
+        {"OS reboot", actedOn("os_reboot"), {{0, "rebooting", "Rebooting"}, {9, "rebooting", "Rebooting"}, {10.5, "normal", "Ready"}}},
+        {"power cycle", actedOn("power_cycle"),
+         {{0, "rebooting", "Power cycling"}, {9, "rebooting", "Power cycling"}, {10.5, "normal", "Ready"}}},
+        {"worker removal",
+         [=](const HalvoSim& sim) {
+             deployed(sim);
+             std::string worker = workerOfAlpha(sim, 0);
+             EXPECT_EQ(sim.Authorized("DELETE", "/v1/clusters/alpha/workers/" + worker).Status, 204);
+             return Watched{"alpha", worker};
+         },
+         {{0, "deleting", "Deleting"}, {9, "deleting", "Deleting"}, {10.5, nullptr}}},
+        {"a worker removed while provisioning, then asked to reload",
+         [=](const HalvoSim& sim) {
+             createAlpha(sim);
+             std::string worker = workerOfAlpha(sim, 0);
+             EXPECT_EQ(sim.Authorized("DELETE", "/v1/clusters/alpha/workers/" + worker).Status, 204);
+             advance(sim, 5);
+             EXPECT_EQ(sim.Authorized("DELETE", "/v1/clusters/alpha/workers/" + worker).Status, 204);
+             action(sim, worker, "reload");
+             return Watched{"alpha", worker};
+         },
+         {{0, "deleting", "Deleting"}, {4, "deleting", "Deleting"}, {5.5, nullptr}}},
+        {"cluster removal",
+         [=](const HalvoSim& sim) {
+             deployed(sim);
+             EXPECT_EQ(sim.Authorized("DELETE", "/v1/clusters/alpha").Status, 204);
+             return Watched{"alpha", ""};
+         },
+         {{0, "deleting"}, {9, "deleting"}, {10.5, nullptr}}},
+        {"a removed cluster's workers go with it",
+         [=](const HalvoSim& sim) {
+             deployed(sim);
+             EXPECT_EQ(sim.Authorized("DELETE", "/v1/clusters/alpha").Status, 204);
+             return Watched{"alpha", workerOfAlpha(sim, 0)};
+         },
+         {{0, "normal", "Ready"}, {10.5, nullptr}}},
+        {"a worker put into a state by hand stays there",
+         [](const HalvoSim& sim) {
+             createAlpha(sim);
+             std::string worker = workerOfAlpha(sim, 0);
+             EXPECT_EQ(sim.Request("PATCH", "/_sim/workers/" + worker, {}, R"({"state":"failed"})").Status, 204);
+             return Watched{"alpha", worker};
+         },
+         {{0, "failed", "Provisioning"}, {10.5, "failed", "Provisioning"}}},
+        {"a fault fails the named worker's provisioning",
+         [](const HalvoSim& sim) {
+             createAlpha(sim);
+             std::string worker = workerOfAlpha(sim, 1);
+             sim.SetFaults(R"({"action":"provision-fail","worker":")" + worker + R"(","message":"No capacity in dal10"})");
+             return Watched{"alpha", worker};
+         },
+         {{6, "provisioned", "Provisioned"}, {10.5, "provision_failed", "Provision failed", "No capacity in dal10"}}},
+        {"the named worker's sibling is untouched",
+         [](const HalvoSim& sim) {
+             createAlpha(sim);
+             sim.SetFaults(R"({"action":"provision-fail","worker":")" + workerOfAlpha(sim, 1) + "\"}");
+             return Watched{"alpha", workerOfAlpha(sim, 0)};
+         },
+         {{10.5, "normal", "Ready"}}},
+        {"a reload mends a failed worker",
+         [=](const HalvoSim& sim) {
+             createAlpha(sim);
+             std::string worker = workerOfAlpha(sim, 0);
+             sim.SetFaults(R"({"action":"provision-fail","worker":")" + worker + "\"}");
+             advance(sim, seconds + 1);
+             action(sim, worker, "reload");
+             return Watched{"alpha", worker};
+         },
+         {{0, "reloading", "Reloading"}, {10.5, "normal", "Ready"}}},
+        {"a fault keeps the cluster deploying",
+         [](const HalvoSim& sim) {
+             sim.SetFaults(R"({"action":"deploy-stall","cluster":"alpha"})");
+             createAlpha(sim);
+             return Watched{"alpha", ""};
+         },
+         {{10.5, "deploying"}, {10000, "deploying"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HalvoSim sim({"--provision-seconds", std::to_string(seconds)});
+        Watched watched = c.start(sim);
+        double now = 0;
+        for (const Sight& sight : c.sights) {
+            SCOPED_TRACE("at " + std::to_string(sight.at) + " s");
+            advance(sim, sight.at - now);
+            now = sight.at;
+            expectSight(sim, watched, sight);
+        }
+    }
+}
+
+// Without provisioning time the faults about records take effect at once, on
+// the next records (as many as "times" says) or on the named ones.
+TEST(HalvoSimProvisioning, FaultsWithoutProvisioningTime) {
+    HalvoSim sim;
+    sim.SetFaults(R"([{"action":"provision-fail","times":1},{"action":"deploy-stall","cluster":"beta"}])");
+    createAlpha(sim);
+    for (const char* name : {"beta", "gamma"}) {
+        std::string body = paidCluster;
+        body.replace(body.find("alpha"), 5, name);
+        EXPECT_EQ(sim.Authorized("POST", "/v1/clusters", body).Status, 201);
+    }
+    expectSight(sim, {"alpha", ""}, {0, "normal"});
+    expectSight(sim, {"alpha", workerOfAlpha(sim, 0)},
+                {0, "provision_failed", "Provision failed", "The worker could not be provisioned."});
+    expectSight(sim, {"alpha", workerOfAlpha(sim, 1)}, {0, "normal", "Ready"});
+    expectSight(sim, {"beta", ""}, {0, "deploying"});
+    expectSight(sim, {"gamma", ""}, {0, "normal"});
+    EXPECT_EQ(sim.Request("GET", "/_sim/faults").Body, R"([{"cluster":"beta","action":"deploy-stall"}])")
+        << "the counted fault is used up, the named one stays";
+
+    for (const char* bad : {R"({"action":"provision-fail","path":"/v1/clusters"})",
+                            R"({"action":"deploy-stall","worker":"w1"})", R"({"action":"deploy-stall","delay":1})",
+                            R"({"path":"/v1/clusters","message":"m"})", R"({"action":"provision-fail","worker":5})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(sim.Request("POST", "/_sim/faults", {}, bad).Status, 400);
+    }
+}
+
+TEST(HalvoSimProvisioning, RunsOnRealTimeAndIsSetWhileRunning) {
+    HalvoSim sim({"--provision-seconds", "0.3"});
+    createAlpha(sim);
+    expectSight(sim, {"alpha", ""}, {0, "deploying"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    expectSight(sim, {"alpha", ""}, {0, "normal"});
+
+    EXPECT_EQ(sim.Request("PUT", "/_sim/provisioning", {}, R"({"seconds":0})").Status, 204);
+    std::string body = paidCluster;
+    body.replace(body.find("alpha"), 5, "beta");
+    EXPECT_EQ(sim.Authorized("POST", "/v1/clusters", body).Status, 201);
+    expectSight(sim, {"beta", ""}, {0, "normal"});
+    EXPECT_EQ(sim.Authorized("DELETE", "/v1/clusters/beta").Status, 204);
+    expectSight(sim, {"beta", ""}, {0, nullptr});
+
+    EXPECT_EQ(sim.Request("PUT", "/_sim/provisioning", {}, R"({"seconds":2.5})").Status, 204);
+    EXPECT_EQ(sim.Authorized("DELETE", "/v1/clusters/alpha").Status, 204);
+    expectSight(sim, {"alpha", ""}, {0, "deleting"});
+
+    struct Case {
+        const char* name;
+        std::string method, path, body;
+    };
+    const Case refused[] = {
+        {"negative time", "PUT", "/_sim/provisioning", R"({"seconds":-1})"},
+        {"time as text", "PUT", "/_sim/provisioning", R"({"seconds":"1"})"},
+        {"no time", "PUT", "/_sim/provisioning", "{}"},
+        {"clock going back", "POST", "/_sim/clock", R"({"advance":-5})"},
+        {"clock without an amount", "POST", "/_sim/clock", "5"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sim.Request(c.method, c.path, {}, c.body).Status, 400);
+    }
+    for (const char* bad : {"-1", "soon", "inf"}) {
+        SCOPED_TRACE(bad);
+        testsupport::RunResult run = testsupport::Run(HALVO_SIM_BINARY, {"--provision-seconds", bad});
+        EXPECT_EQ(run.Status, 2);
+        EXPECT_NE(run.Err.find("--provision-seconds"), std::string::npos) << run.Err;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "body_fields.h"
 #include "config_archive.h"
+#include "lifecycle.h"
 #include "operations.h"
 #include "provisioning.h"
 #include "random.h"
@@ -108,13 +109,14 @@ Reply createCluster(const Call& call) {
     const DataCenter* dc = nullptr;
     if (auto refusal = checkClusterSpec(call.state, spec, &dc)) return *refusal;
     Cluster& cluster = call.state.addCluster(newCluster(spec, *dc, call.state));
+    startDeployment(call.state, cluster);
     return jsonReply(201, Json{{"id", cluster.id}});
 }
 
 Reply removeCluster(const Call& call) {
     Cluster* cluster = call.state.findCluster(call.params[0]);
     if (!cluster) return clusterNotFound(call.params[0]);
-    call.state.removeCluster(cluster->id);
+    startRemoval(call.state, *cluster);
     return emptyReply(204);
 }
 

@@ -1,6 +1,9 @@
 #include "control.h"
 
+#include <cmath>
 #include <map>
+
+#include "lifecycle.h"
 
 namespace sim {
 
@@ -45,6 +48,7 @@ Reply patchCluster(Store& store, const std::string& ref, const std::string& body
         Cluster* cluster = state.findCluster(ref);
         if (!cluster) return controlError(404, "no cluster " + ref);
         if (auto refusal = patch(*cluster, clusterFields, body)) return *refusal;
+        stopTransition(state, cluster->id, "");
         return emptyReply(204);
     });
 }
@@ -55,8 +59,32 @@ Reply patchWorker(Store& store, const std::string& id, const std::string& body) 
         Worker* worker = cluster ? state.findWorker(*cluster, id) : nullptr;
         if (!worker) return controlError(404, "no worker " + id);
         if (auto refusal = patch(*worker, workerFields, body)) return *refusal;
+        stopTransition(state, cluster->id, worker->id);
         return emptyReply(204);
     });
+}
+
+// {"<key>": seconds}, a finite number of at least 0.
+std::expected<double, Reply> seconds(const std::string& body, const char* key) {
+    Json request = Json::parse(body, nullptr, false);
+    if (!request.is_object() || !request.contains(key) || !request[key].is_number() || request.size() != 1 ||
+        !std::isfinite(request[key].get<double>()) || request[key].get<double>() < 0)
+        return std::unexpected(controlError(400, std::string("expected {\"") + key + "\": seconds}, at least 0"));
+    return request[key].get<double>();
+}
+
+Reply setProvisioning(Store& store, const std::string& body) {
+    auto value = seconds(body, "seconds");
+    if (!value) return value.error();
+    store.change([&](State& state) { state.provisionSeconds = *value; });
+    return emptyReply(204);
+}
+
+Reply advanceClock(Store& store, const std::string& body) {
+    auto value = seconds(body, "advance");
+    if (!value) return value.error();
+    store.change([&](State& state) { state.clock.advance(*value); });
+    return emptyReply(204);
 }
 
 Reply issueTokens(TokenService& tokens, const std::string& body) {
@@ -92,6 +120,10 @@ Reply handleControl(const Incoming& request, const std::vector<std::string>& pat
     } else if (what == "plugin-versions" && path.size() == 1 && method == "PUT") {
         auto replaced = controls.repository.replace(request.body);
         return replaced ? emptyReply(204) : controlError(400, replaced.error());
+    } else if (what == "provisioning" && path.size() == 1 && method == "PUT") {
+        return setProvisioning(controls.store, request.body);
+    } else if (what == "clock" && path.size() == 1 && method == "POST") {
+        return advanceClock(controls.store, request.body);
     } else if (what == "clusters" && path.size() == 2 && method == "PATCH") {
         return patchCluster(controls.store, path[1], request.body);
     } else if (what == "workers" && path.size() == 2 && method == "PATCH") {

@@ -26,8 +26,11 @@ struct Controls {
 //   GET|POST|DELETE /_sim/faults        fault overrides (DELETE also frees hanging requests)
 //   POST /_sim/tokens                   {"lifetime": s, "issuedAtOffset": s} -> an IAM answer
 //   PUT /_sim/plugin-versions           the repository's version list
+//   PUT /_sim/provisioning              {"seconds": s} how long the service's work on records takes from now on
+//   POST /_sim/clock                    {"advance": s} moves the clock of that work forward
 //   PATCH /_sim/clusters/<name or ID>   set text fields of a cluster ("state", "createdDate"...)
 //   PATCH /_sim/workers/<ID>            set text fields of a worker ("state", "status", "errorMessage"...)
+// A patched record stays as patched: the work on it, if any, stops.
 Reply handleControl(const Incoming& request, const std::vector<std::string>& path, Controls& controls);
 
 }  // namespace sim

@@ -13,7 +13,22 @@ const std::pair<const char*, FaultKind> kindNames[] = {
     {"close", FaultKind::close},
     {"close-mid-body", FaultKind::closeMidBody},
     {"hang", FaultKind::hang},
+    {"provision-fail", FaultKind::provisionFail},
+    {"deploy-stall", FaultKind::deployStall},
 };
+
+bool aboutRecords(FaultKind kind) { return kind == FaultKind::provisionFail || kind == FaultKind::deployStall; }
+
+// The fields each fault about records takes; a request's fields would never apply to it.
+std::expected<void, std::string> checkRecordFields(const Json& object, FaultKind kind) {
+    const bool worker = kind == FaultKind::provisionFail;
+    const std::set<std::string> allowed =
+        worker ? std::set<std::string>{"action", "worker", "message", "times"} : std::set<std::string>{"action", "cluster", "times"};
+    for (const auto& [key, value] : object.items())
+        if (!allowed.contains(key))
+            return std::unexpected(std::string(worker ? "provision-fail" : "deploy-stall") + " takes no '" + key + "'");
+    return {};
+}
 
 // [{"name": "..\\evil.yml", "content": "text"}, ...] as a zip in that order.
 std::expected<std::string, std::string> parseArchive(const Json& entries) {
@@ -33,8 +48,9 @@ std::expected<std::string, std::string> parseArchive(const Json& entries) {
 
 std::expected<Fault, std::string> parseFault(const Json& object) {
     if (!object.is_object()) return std::unexpected("a fault must be a JSON object");
-    static const std::set<std::string> known = {"method", "path",  "pathPrefix", "status", "body",
-                                                "contentType", "delay", "action", "times", "archive"};
+    static const std::set<std::string> known = {"method", "path",  "pathPrefix", "status",  "body",   "contentType",
+                                                "delay",  "action", "times",     "archive", "worker", "cluster",
+                                                "message"};
     for (const auto& [key, value] : object.items())
         if (!known.contains(key)) return std::unexpected("unknown fault field '" + key + "'");
     Fault fault;
@@ -47,8 +63,9 @@ std::expected<Fault, std::string> parseFault(const Json& object) {
     };
     std::string action;
     if (!text("method", &fault.method) || !text("path", &fault.path) || !text("pathPrefix", &fault.pathPrefix) ||
-        !text("contentType", &fault.contentType) || !text("action", &action))
-        return std::unexpected("method, path, pathPrefix, contentType and action must be strings");
+        !text("contentType", &fault.contentType) || !text("action", &action) || !text("worker", &fault.worker) ||
+        !text("cluster", &fault.cluster) || !text("message", &fault.message))
+        return std::unexpected("method, path, pathPrefix, contentType, action, worker, cluster and message must be strings");
     if (auto it = object.find("status"); it != object.end()) {
         if (!it->is_number_integer() || *it < 100 || *it > 599) return std::unexpected("status must be 100 to 599");
         fault.status = it->get<int>();
@@ -79,6 +96,14 @@ std::expected<Fault, std::string> parseFault(const Json& object) {
         if (!found) return std::unexpected("unknown action '" + action + "'");
     }
     if (!fault.path.empty() && !fault.pathPrefix.empty()) return std::unexpected("give path or pathPrefix, not both");
+    if (aboutRecords(fault.kind)) {
+        if (auto checked = checkRecordFields(object, fault.kind); !checked) return std::unexpected(checked.error());
+        if (fault.kind == FaultKind::provisionFail && fault.message.empty())
+            fault.message = "The worker could not be provisioned.";
+    } else {
+        for (const char* key : {"worker", "cluster", "message"})
+            if (object.contains(key)) return std::unexpected(std::string(key) + " goes with provision-fail or deploy-stall");
+    }
     return fault;
 }
 
@@ -116,17 +141,38 @@ void FaultTable::clear() {
     released_.notify_all();
 }
 
-std::optional<Fault> FaultTable::take(const std::string& method, const std::string& path) {
+template <class Match>
+std::optional<Fault> FaultTable::takeFirst(Match&& match) {
     std::lock_guard lock(mutex_);
     for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-        if (!it->method.empty() && it->method != method) continue;
-        if (!it->path.empty() && it->path != path) continue;
-        if (!it->pathPrefix.empty() && !path.starts_with(it->pathPrefix)) continue;
+        if (!match(*it)) continue;
         Fault fault = *it;
         if (it->remaining > 0 && --it->remaining == 0) faults_.erase(it);
         return fault;
     }
     return std::nullopt;
+}
+
+std::optional<Fault> FaultTable::take(const std::string& method, const std::string& path) {
+    return takeFirst([&](const Fault& f) {
+        return !aboutRecords(f.kind) && (f.method.empty() || f.method == method) && (f.path.empty() || f.path == path) &&
+               (f.pathPrefix.empty() || path.starts_with(f.pathPrefix));
+    });
+}
+
+std::optional<std::string> FaultTable::takeProvisionFailure(const std::string& workerID) {
+    auto fault = takeFirst([&](const Fault& f) {
+        return f.kind == FaultKind::provisionFail && (f.worker.empty() || f.worker == workerID);
+    });
+    return fault ? std::optional(fault->message) : std::nullopt;
+}
+
+bool FaultTable::takeDeployStall(const std::string& clusterID, const std::string& clusterName) {
+    return takeFirst([&](const Fault& f) {
+               return f.kind == FaultKind::deployStall &&
+                      (f.cluster.empty() || f.cluster == clusterID || f.cluster == clusterName);
+           })
+        .has_value();
 }
 
 Json FaultTable::list() const {
@@ -135,7 +181,8 @@ Json FaultTable::list() const {
     for (const Fault& fault : faults_) {
         Json entry = Json::object();
         for (auto [key, value] : {std::pair{"method", &fault.method}, std::pair{"path", &fault.path},
-                                  std::pair{"pathPrefix", &fault.pathPrefix}})
+                                  std::pair{"pathPrefix", &fault.pathPrefix}, std::pair{"worker", &fault.worker},
+                                  std::pair{"cluster", &fault.cluster}, std::pair{"message", &fault.message}})
             if (!value->empty()) entry[key] = *value;
         if (fault.status) entry["status"] = *fault.status;
         if (fault.body) entry["body"] = *fault.body, entry["contentType"] = fault.contentType;

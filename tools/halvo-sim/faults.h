@@ -17,6 +17,9 @@ enum class FaultKind {
     close,         // close the connection without an answer
     closeMidBody,  // send the headers and half the body, then close
     hang,          // read the request, then never answer
+    // Not about requests: how the service's work on a record ends.
+    provisionFail,  // a worker's provisioning ends in state provision_failed
+    deployStall,    // a cluster stays deploying
 };
 
 // An override for the requests that match it, first match wins. Without a
@@ -30,7 +33,10 @@ struct Fault {
     std::string contentType;
     double delaySeconds = 0;  // before anything is sent
     FaultKind kind = FaultKind::respond;
-    int remaining = -1;  // how many more requests it applies to; -1 for all
+    int remaining = -1;  // how many more requests (or records) it applies to; -1 for all
+    // For provisionFail and deployStall: the record it applies to (empty: any)
+    // and the worker's error message.
+    std::string worker, cluster, message;
 
     bool overridesAnswer() const { return status || body; }
     Reply reply() const;
@@ -42,6 +48,9 @@ struct Fault {
 //    "archive": [{"name": "dir/file.yml", "content": "text"}, ...] (a zip, served
 //                as application/zip, entry names stored as given),
 //    "delay": 1.5, "action": "respond|close|close-mid-body|hang", "times": 1}
+// or, for the way a record ends instead of a request,
+//   {"action": "provision-fail", "worker": "ID", "message": "text", "times": 1}
+//   {"action": "deploy-stall", "cluster": "name or ID", "times": 1}
 std::expected<std::vector<Fault>, std::string> parseFaults(const std::string& text);
 
 class FaultTable {
@@ -51,6 +60,10 @@ public:
     void clear();
     // The fault for this request, counting it as used.
     std::optional<Fault> take(const std::string& method, const std::string& path);
+    // The error message the worker's provisioning ends with, if a fault says it fails.
+    std::optional<std::string> takeProvisionFailure(const std::string& workerID);
+    // Whether a fault keeps the cluster deploying.
+    bool takeDeployStall(const std::string& clusterID, const std::string& clusterName);
     Json list() const;
 
     // Blocks until clear(), shutdown() or the limit.
@@ -58,6 +71,9 @@ public:
     void shutdown();
 
 private:
+    template <class Match>
+    std::optional<Fault> takeFirst(Match&& match);
+
     mutable std::mutex mutex_;
     std::condition_variable released_;
     std::vector<Fault> faults_;

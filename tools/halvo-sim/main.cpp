@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         }
         faults.add(std::move(*parsed));
     }
-    sim::Store store;
+    sim::Store store(faults);
     sim::CertificateAuthority clusterAuthority("halvo-sim cluster CA");
     sim::TokenService tokens(options->tokens);
     sim::RequestLog log(options->requestLogLimit);
@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
         kubeAPI.emplace(tokens, address, version);
     }
     store.change([&](sim::State& state) {
+        state.provisionSeconds = options->provisionSeconds;
         sim::addSampleInfrastructure(state);
         sim::addSampleClusters(state, options->clusters, options->workers);
     });

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <charconv>
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -27,6 +28,8 @@ const char* const usage =
     "  --account ID              the account in issued tokens\n"
     "  --ims-account ID          the infrastructure account in issued tokens\n"
     "  --clusters N --workers M  start with N clusters of M workers each\n"
+    "  --provision-seconds S     how long deploying and provisioning, worker actions and removals take\n"
+    "                            (default 0: at once; fractions such as 0.5 allowed)\n"
     "  --plugin-versions LIST    comma-separated versions the plug-in repository lists\n"
     "  --faults FILE             fault overrides to start with (JSON, as POST /_sim/faults)\n"
     "  --request-log-limit N     requests kept for GET /_sim/requests (default 10000)\n"
@@ -89,6 +92,7 @@ std::expected<Options, std::string> parseOptions(int argc, char** argv) {
         {"--ims-account", text(&o.tokens.identity.ims)},
         {"--clusters", number(&o.clusters)},
         {"--workers", number(&o.workers)},
+        {"--provision-seconds", number(&o.provisionSeconds)},
         {"--plugin-versions", [&](const std::string& v) { return o.pluginVersions = splitList(v), true; }},
         {"--faults", text(&o.faultsFile)},
         {"--request-log-limit", number(&o.requestLogLimit)},
@@ -127,6 +131,8 @@ std::expected<Options, std::string> parseOptions(int argc, char** argv) {
     if (o.kubeAPIPort < 0 || o.kubeAPIPort > 65535) return std::unexpected("--kube-api-port must be 0 to 65535");
     if (o.server.certFile.empty() != o.server.keyFile.empty()) return std::unexpected("--cert and --key go together");
     if (o.clusters < 0 || o.workers < 0) return std::unexpected("--clusters and --workers cannot be negative");
+    if (!std::isfinite(o.provisionSeconds) || o.provisionSeconds < 0)
+        return std::unexpected("--provision-seconds must be a number of seconds, at least 0");
     if (o.server.threads < 2) return std::unexpected("--threads must be at least 2");
     if (o.tokens.lifetime <= 0) return std::unexpected("--token-lifetime must be positive");
     return o;

@@ -17,6 +17,7 @@ struct Options {
     ServerSettings server;
     TokenSettings tokens;
     int clusters = 0, workers = 1;
+    double provisionSeconds = 0;
     std::vector<std::string> pluginVersions = {"0.1.200", "0.1.217"};
     std::string faultsFile;
     size_t requestLogLimit = 10000;

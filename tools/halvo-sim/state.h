@@ -8,7 +8,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "clock.h"
+
 namespace sim {
+
+class FaultTable;
 
 struct Worker {
     std::string id, state, status, privateVlan, publicVlan, privateIP, publicIP, machineType, errorMessage, billing,
@@ -59,6 +63,18 @@ struct Credentials {
     std::string username, apiKey;
 };
 
+// The ways a record goes while the service works on it; lifecycle.cpp holds
+// the states each passes through.
+enum class Course { deploy, provision, reload, osReboot, powerCycle, removeWorker, removeCluster };
+
+// A record on its way: since `start` on the state's clock, for `seconds`.
+struct Transition {
+    Course course;
+    std::string clusterID;
+    std::string workerID;  // empty: the cluster itself
+    double start = 0, seconds = 0;
+};
+
 // Everything the service knows, for one account. Clusters keep their order of
 // creation; the indexes find them by ID or by name and find workers by ID.
 class State {
@@ -69,6 +85,12 @@ public:
     std::string kubeVersion = "1.29.4";
     // The API server address new clusters get; empty: a made-up one in their data center.
     std::string masterURL;
+
+    // How long deploying, provisioning, worker actions and removals take; 0: no time at all.
+    double provisionSeconds = 0;
+    SimClock clock;
+    // The records on their way, oldest first.
+    std::vector<Transition> transitions;
 
     // Counts changes; the cluster list is kept as text until the next one,
     // so that listing thousands of clusters again and again stays cheap.
@@ -103,24 +125,34 @@ private:
     std::unordered_map<std::string, uint64_t> byID_, byName_, byWorker_;
 };
 
-// The state behind one lock: every handler runs its whole operation inside it.
+// Moves every record on its way to where the clock says it is by now; the
+// faults decide how some ways end.
+void settleTransitions(State& state, FaultTable& faults);
+
+// The state behind one lock: every handler runs its whole operation inside
+// it, on records brought up to date first.
 class Store {
 public:
+    explicit Store(FaultTable& faults) : faults_(faults) {}
+
     template <class F>
     auto read(F&& operation) {
         std::lock_guard lock(mutex_);
+        settleTransitions(state_, faults_);
         return operation(state_);
     }
     // An operation that may change the state.
     template <class F>
     auto change(F&& operation) {
         std::lock_guard lock(mutex_);
+        settleTransitions(state_, faults_);
         ++state_.revision;
         return operation(state_);
     }
 
 private:
     std::mutex mutex_;
+    FaultTable& faults_;
     State state_;
 };
 

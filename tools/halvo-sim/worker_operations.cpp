@@ -1,4 +1,5 @@
 #include "body_fields.h"
+#include "lifecycle.h"
 #include "operations.h"
 #include "provisioning.h"
 #include "wire.h"
@@ -9,14 +10,6 @@ namespace {
 
 Reply workerNotFound(const std::string& id) {
     return notFound("E0302", "The specified worker could not be found: " + id);
-}
-
-// The status a worker shows after an action was requested for it.
-const char* statusAfter(const std::string& action) {
-    if (action == "reload") return "Reloading";
-    if (action == "os_reboot") return "Rebooting";
-    if (action == "power_cycle") return "Power cycling";
-    return nullptr;
 }
 
 }  // namespace
@@ -40,8 +33,11 @@ Reply addWorkers(const Call& call) {
     if (count < 1 || count > 100) return badRequest("The number of workers to add must be between 1 and 100.");
     ClusterSpec spec = specOf(*cluster);
     Json added = Json::array();
-    for (int64_t i = 0; i < count; ++i)
-        added.push_back(call.state.addWorker(*cluster, newWorker(*cluster, spec)).id);
+    for (int64_t i = 0; i < count; ++i) {
+        Worker& worker = call.state.addWorker(*cluster, newWorker(*cluster, spec));
+        startProvisioning(call.state, *cluster, worker);
+        added.push_back(worker.id);
+    }
     cluster->modifiedDate = timestampNow();
     return jsonReply(201, added);
 }
@@ -49,8 +45,9 @@ Reply addWorkers(const Call& call) {
 Reply removeWorker(const Call& call) {
     Cluster* cluster = call.state.findCluster(call.params[0]);
     if (!cluster) return clusterNotFound(call.params[0]);
-    if (!call.state.findWorker(*cluster, call.params[1])) return workerNotFound(call.params[1]);
-    call.state.removeWorker(*cluster, call.params[1]);
+    Worker* worker = call.state.findWorker(*cluster, call.params[1]);
+    if (!worker) return workerNotFound(call.params[1]);
+    startRemoval(call.state, *cluster, *worker);
     cluster->modifiedDate = timestampNow();
     return emptyReply(204);
 }
@@ -63,11 +60,8 @@ Reply updateWorker(const Call& call) {
     BodyFields body(call.request.body);
     std::string action = body.text("action");
     if (!body.error().empty()) return badRequest(body.error());
-    const char* status = statusAfter(action);
-    if (!status) return badRequest("The action '" + action + "' is not valid; use reload, os_reboot or power_cycle.");
-    worker->state = "normal";
-    worker->status = status;
-    worker->errorMessage.clear();
+    if (!startAction(call.state, *cluster, *worker, action))
+        return badRequest("The action '" + action + "' is not valid; use reload, os_reboot or power_cycle.");
     return emptyReply(204);
 }
 

@@ -1,0 +1,164 @@
+#include "lifecycle.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "faults.h"
+
+namespace sim {
+
+namespace {
+
+// What a record shows from `from` (a fraction of its way's time) on.
+struct Phase {
+    double from;
+    const char* state;
+    const char* status;  // workers only
+};
+
+// A way's phases in order and where it ends: a state and status, or, without
+// an end state, the record is gone.
+struct Way {
+    Course course;
+    const char* action;  // the worker action that starts it, if one does
+    std::vector<Phase> phases;
+    const char* endState;
+    const char* endStatus;
+};
+
+const Way ways[] = {
+    {Course::deploy, "", {{0, "deploying", ""}}, "normal", ""},
+    {Course::provision, "", {{0, "provisioning", "Provisioning"}, {0.5, "provisioned", "Provisioned"}}, "normal", "Ready"},
+    {Course::reload, "reload", {{0, "reloading", "Reloading"}}, "normal", "Ready"},
+    {Course::osReboot, "os_reboot", {{0, "rebooting", "Rebooting"}}, "normal", "Ready"},
+    {Course::powerCycle, "power_cycle", {{0, "rebooting", "Power cycling"}}, "normal", "Ready"},
+    {Course::removeWorker, "", {{0, "deleting", "Deleting"}}, nullptr, nullptr},
+    {Course::removeCluster, "", {{0, "deleting", ""}}, nullptr, nullptr},
+};
+
+// Where a worker's provisioning ends when a fault fails it.
+const Phase provisionFailed = {1, "provision_failed", "Provision failed"};
+
+const Way& wayOf(Course course) {
+    return *std::find_if(std::begin(ways), std::end(ways), [&](const Way& way) { return way.course == course; });
+}
+
+const Way* wayOfAction(const std::string& action) {
+    for (const Way& way : ways)
+        if (*way.action && action == way.action) return &way;
+    return nullptr;
+}
+
+bool sameRecord(const Transition& t, const std::string& clusterID, const std::string& workerID) {
+    return t.clusterID == clusterID && t.workerID == workerID;
+}
+
+// Whether the record is already on its way out, where nothing else takes it.
+bool beingRemoved(const State& state, const std::string& clusterID, const std::string& workerID) {
+    return std::ranges::any_of(state.transitions, [&](const Transition& t) {
+        return sameRecord(t, clusterID, workerID) && !wayOf(t.course).endState;
+    });
+}
+
+// Shows the phase; true when that changed anything.
+bool show(Cluster& cluster, Worker* worker, const Phase& phase) {
+    if (!worker) return std::exchange(cluster.state, phase.state) != phase.state;
+    bool changed = std::exchange(worker->state, phase.state) != phase.state;
+    return std::exchange(worker->status, phase.status) != phase.status || changed;
+}
+
+// Puts the record on the way, in place of the one it was on.
+void start(State& state, Course course, Cluster& cluster, Worker* worker) {
+    const std::string workerID = worker ? worker->id : "";
+    stopTransition(state, cluster.id, workerID);
+    state.transitions.push_back({course, cluster.id, workerID, state.clock.now(), state.provisionSeconds});
+    show(cluster, worker, wayOf(course).phases.front());
+}
+
+void finish(State& state, FaultTable& faults, const Transition& t, Cluster& cluster, Worker* worker) {
+    const Way& way = wayOf(t.course);
+    if (!way.endState) {
+        if (worker)
+            state.removeWorker(cluster, worker->id);
+        else
+            state.removeCluster(cluster.id);
+        return;
+    }
+    Phase end = {1, way.endState, way.endStatus};
+    if (t.course == Course::deploy && faults.takeDeployStall(cluster.id, cluster.name)) end = way.phases.front();
+    if (t.course == Course::provision) {
+        if (auto failure = faults.takeProvisionFailure(worker->id)) {
+            end = provisionFailed;
+            worker->errorMessage = *failure;
+        }
+    }
+    show(cluster, worker, end);
+}
+
+}  // namespace
+
+void startDeployment(State& state, Cluster& cluster) {
+    start(state, Course::deploy, cluster, nullptr);
+    for (Worker& worker : cluster.workers) start(state, Course::provision, cluster, &worker);
+}
+
+void startProvisioning(State& state, Cluster& cluster, Worker& worker) {
+    start(state, Course::provision, cluster, &worker);
+}
+
+bool startAction(State& state, Cluster& cluster, Worker& worker, const std::string& action) {
+    const Way* way = wayOfAction(action);
+    if (!way) return false;
+    if (beingRemoved(state, cluster.id, worker.id)) return true;
+    worker.errorMessage.clear();
+    if (state.provisionSeconds == 0) {
+        // Over before anyone looks; the worker keeps showing the action it
+        // went through, as this stand-in always has.
+        stopTransition(state, cluster.id, worker.id);
+        worker.state = "normal";
+        worker.status = way->phases.front().status;
+        return true;
+    }
+    start(state, way->course, cluster, &worker);
+    return true;
+}
+
+void startRemoval(State& state, Cluster& cluster, Worker& worker) {
+    if (!beingRemoved(state, cluster.id, worker.id)) start(state, Course::removeWorker, cluster, &worker);
+}
+
+void startRemoval(State& state, Cluster& cluster) {
+    if (!beingRemoved(state, cluster.id, "")) start(state, Course::removeCluster, cluster, nullptr);
+}
+
+void stopTransition(State& state, const std::string& clusterID, const std::string& workerID) {
+    std::erase_if(state.transitions, [&](const Transition& t) { return sameRecord(t, clusterID, workerID); });
+}
+
+void settleTransitions(State& state, FaultTable& faults) {
+    if (state.transitions.empty()) return;
+    const double now = state.clock.now();
+    bool changed = false;
+    std::vector<Transition> onTheWay;
+    for (const Transition& t : std::exchange(state.transitions, {})) {
+        // Each record is looked up afresh: an earlier removal may have taken it, or moved its neighbours.
+        Cluster* cluster = state.findCluster(t.clusterID);
+        Worker* worker = cluster && !t.workerID.empty() ? state.findWorker(*cluster, t.workerID) : nullptr;
+        if (!cluster || (!t.workerID.empty() && !worker)) continue;
+        const double elapsed = now - t.start;
+        if (elapsed >= t.seconds) {
+            finish(state, faults, t, *cluster, worker);
+            changed = true;
+            continue;
+        }
+        const Phase* phase = nullptr;
+        for (const Phase& p : wayOf(t.course).phases)
+            if (p.from * t.seconds <= elapsed) phase = &p;
+        changed = show(*cluster, worker, *phase) || changed;
+        onTheWay.push_back(t);
+    }
+    state.transitions = std::move(onTheWay);
+    if (changed) ++state.revision;
+}
+
+}  // namespace sim
