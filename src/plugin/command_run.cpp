@@ -46,7 +46,8 @@ int PelPlugin::runCommand(plugin::PluginContext& context, const std::vector<std:
         const std::string setting = traceVariable ? *traceVariable : context.Trace();
         trace::SetLogger(trace::NewLogger(setting));
 
-        commands::Services services{messages, ui->Writer(), context, runtime};
+        commands::Services services{messages, ui->Writer(), context, runtime, platform::standardError(),
+                                    platform::isTerminal(platform::stderrFd)};
         // kubectl runs cluster-token on every command: it must not wait for,
         // or print, an update notice.
         if (!credentialOnly) CheckPluginVersion(services);

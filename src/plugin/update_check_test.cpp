@@ -54,7 +54,7 @@ protected:
         std::istringstream in;
         std::ostringstream out;
         terminal::TerminalUI ui(in, out);
-        commands::Services services{ui, out, context, runtime};
+        commands::Services services{ui, out, context, runtime, out};
         PelPlugin().CheckPluginVersion(services);
         return out.str();
     }

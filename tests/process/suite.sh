@@ -466,6 +466,32 @@ check "an expired IAM token renewed and stored" test -n "$expired" -a "$after" !
 tls_run "$tls/other.pem" workers cluster-1
 check "a certificate from another authority refused" eval "status_is 1 && out_has '^FAILED'"
 
+# Waiting: a stand-in whose clusters take a second to provision.
+start_sim "$work/wait-port" --provision-seconds 1
+wait_port=$sim_port
+wait_home=$work/wait-home
+login "$wait_home" "http://api.localhost:$wait_port"
+wait_run() {
+  PELORIN_API_ENDPOINT_DEFAULT="http://127.0.0.1:$wait_port" PELORIN_PLATFORM_HOST="api.localhost:$wait_port" \
+    PELORIN_PLUGIN_REPO_URL="http://127.0.0.1:$wait_port/nb/list/pelorin-service" run "$wait_home" "$@"
+}
+wait_run cluster-create --name waited --workers 2 --wait
+waited_until_ready() {
+  status_is 0 && out_has '^The cluster waited is ready, with 2 workers' &&
+    grep -q '^Waiting for waited: deploying, 0/2 workers ready' "$work/err" &&
+    ! grep -q $'\x1b' "$work/err" && ! grep -q '^Waiting' "$work/out"
+}
+check "cluster-create --wait: ready, progress on standard error without control sequences" waited_until_ready
+curl -sf -X POST --data '{"action": "provision-fail", "message": "no capacity"}' \
+  "http://127.0.0.1:$wait_port/_sim/faults" >/dev/null
+wait_run worker-add waited 1 --wait
+check "a worker that fails to provision ends the wait with status 1" \
+  eval "status_is 1 && out_has 'provision_failed: no capacity'"
+curl -sf -X DELETE "http://127.0.0.1:$wait_port/_sim/faults" >/dev/null
+curl -sf -X POST --data '{"action": "deploy-stall"}' "http://127.0.0.1:$wait_port/_sim/faults" >/dev/null
+wait_run cluster-create --name stalled --wait --timeout 2s
+check "a wait that runs out of time ends with status 4" eval "status_is 4 && out_has '^Timed out after 2s waiting for stalled'"
+
 if ((failures)); then
   echo "$failures whole-process check(s) of the $platform build failed" >&2
   exit 1

@@ -50,12 +50,17 @@ CommandHarness::~CommandHarness() { unsetSettingVariables(); }
 
 CommandOutcome CommandHarness::Run(std::vector<std::string> args, const std::string& input) {
     std::istringstream in(input);
-    std::ostringstream messages, out;
+    std::ostringstream messages, out, err;
     terminal::TerminalUI ui(in, messages);
     commands::Services services{ui, out, context,
                                 Runtime{.httpClient = http.Factory(),
                                         .now = [this] { return now; },
-                                        .sleep = [this](std::chrono::milliseconds d) { sleeps.push_back(d); }}};
+                                        .sleep =
+                                            [this](std::chrono::milliseconds d) {
+                                                sleeps.push_back(d);
+                                                now += d;
+                                            }},
+                                err, errIsTerminal};
     commands::cli::App app = commands::GetCLIApp(services);
     for (commands::cli::CommandDef& command : app.commands) {
         command.action = [this, run = std::move(command.action)](commands::cli::Context& c) {
@@ -78,12 +83,18 @@ CommandOutcome CommandHarness::Run(std::vector<std::string> args, const std::str
     }
     outcome.out = out.str();
     outcome.messages = messages.str();
+    outcome.err = err.str();
     return outcome;
 }
 
 std::string CommandHarness::ValidToken(const std::string& marker) const {
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     return jwt(R"({"exp":)" + std::to_string(seconds + 3600) + R"(,"sub":")" + marker + R"("})");
+}
+
+std::string CommandHarness::TokenExpiringIn(int seconds, const std::string& marker) const {
+    const auto nowSeconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    return jwt(R"({"exp":)" + std::to_string(nowSeconds + seconds) + R"(,"sub":")" + marker + R"("})");
 }
 
 std::string CommandHarness::ExpiredToken(const std::string& marker) const {

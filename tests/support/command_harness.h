@@ -20,6 +20,7 @@ struct CommandOutcome {
     int status = 0;
     std::string out;       // standard output's document (--json, cluster-token)
     std::string messages;  // what the command says
+    std::string err;       // progress, which goes to standard error alone
 };
 
 class CommandHarness {
@@ -38,6 +39,8 @@ public:
     // marker.
     std::string ValidToken(const std::string& marker) const;
     std::string ExpiredToken(const std::string& marker) const;
+    // A JWT that expires that many seconds from now.
+    std::string TokenExpiringIn(int seconds, const std::string& marker) const;
 
     std::shared_ptr<configuration::testing::MemoryPersistor> persistor =
         std::make_shared<configuration::testing::MemoryPersistor>("{}");
@@ -45,7 +48,10 @@ public:
     FakePluginContext context;
     FakeHttpClient http;
     std::chrono::system_clock::time_point now = std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));
+    // Each sleep is recorded and moves the clock on by its length.
     std::vector<std::chrono::milliseconds> sleeps;
+    // Whether progress is shown as on a terminal.
+    bool errIsTerminal = false;
     // The names of the flags the commands run so far have read.
     std::set<std::string> flagsRead;
 };

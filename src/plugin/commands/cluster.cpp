@@ -9,6 +9,7 @@
 #include "plugin/commands/command.h"
 #include "plugin/commands/services.h"
 #include "plugin/commands/utils.h"
+#include "plugin/commands/wait.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/models/command_metadata.h"
 #include "plugin/resources/configuration.h"
@@ -39,6 +40,7 @@ constexpr cli::Flag privateVlan = cli::ValueFlag("private-vlan", "Private VLAN n
 constexpr cli::Flag workers = cli::ValueFlag("workers", "Number of cluster worker nodes");
 constexpr cli::Flag machineType = cli::ValueFlag("machine-type", "Machine type of the workers");
 constexpr cli::Flag isolation = cli::ValueFlag("isolation", "Isolation type: private or public");
+constexpr cli::Flag waitFor = cli::ValueFlag("for", "What to wait for: ready (the default) or deleted");
 
 // The master's address with "ui" joined onto its path; empty when the
 // address does not parse, or when there is none yet (joining onto nothing
@@ -103,12 +105,28 @@ void showCluster(cli::Context& c, Services& services) {
 void removeCluster(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
     resources::HalvoEndpoint endpoint = ConfiguredSession(services);
+    const WaitOptions waiting = ReadWaitOptions(c, ui);
     const std::string& name = requiredCluster(c, ui);
     const std::string shownName = encoding::EscapeControlCharacters(name);
     ConfirmOperation("Remove the cluster? [" + shownName + "]", forceRemoval, c, ui);
     ui.Say("Removing cluster " + shownName + "...");
     if (Status removed = endpoint.RemoveCluster(name); !removed) FailWithError(removed.error(), ui);
     ui.Ok();
+    if (waiting.wait) WaitUntilSettled(services, endpoint, {name, WaitGoal::Deleted, {}}, waiting.timeout, waiting.json);
+}
+
+void waitForCluster(cli::Context& c, Services& services) {
+    terminal::UI& ui = services.ui;
+    resources::HalvoEndpoint endpoint = ConfiguredSession(services);
+    const std::string goal = c.String(waitFor);
+    const bool json = c.Bool(JSONFlag);
+    const std::chrono::milliseconds timeout = ReadTimeout(c, ui);
+    if (!goal.empty() && goal != "ready" && goal != "deleted") {
+        FailWithError("Invalid value \"" + goal + "\" for --for: use ready or deleted", ui);
+    }
+    const std::string& name = requiredCluster(c, ui);
+    WaitUntilSettled(services, endpoint, {name, goal == "deleted" ? WaitGoal::Deleted : WaitGoal::Ready, {}}, timeout,
+                     json);
 }
 
 // The command kubectl runs for the cluster's credentials, when the user
@@ -182,6 +200,7 @@ void createCluster(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
     resources::HalvoEndpoint endpoint = ConfiguredSession(services);
     const std::string type = GetRequiredString(machineType, std::string(resources::DefaultMachineType), c, ui);
+    const WaitOptions waiting = ReadWaitOptions(c, ui);
     ui.Say("Creating cluster...");
     api::ClusterConfig config;
     config.MachineType = type;
@@ -199,6 +218,9 @@ void createCluster(cli::Context& c, Services& services) {
     config.Isolation = GetRequiredString(isolation, std::string(resources::DefaultIsolation), c, ui);
     if (Status created = endpoint.CreateCluster(config); !created) FailWithError(created.error(), ui);
     ui.Ok();
+    if (waiting.wait) {
+        WaitUntilSettled(services, endpoint, {config.Name, WaitGoal::Ready, {}}, waiting.timeout, waiting.json);
+    }
 }
 
 void addSubnet(cli::Context& c, Services& services) {
@@ -216,9 +238,14 @@ const Command commands[] = {
     {"cluster-config", "nb pel cluster-config <name or id>", "Download configuration files for a cluster",
      {merge, overwriteExisting, auth}, downloadClusterConfig},
     {"cluster-create", "nb pel cluster-create --datacenter <dc> --name <name>", "Create a cluster",
-     {name, datacenter, publicVlan, privateVlan, workers, machineType, isolation}, createCluster},
+     {name, datacenter, publicVlan, privateVlan, workers, machineType, isolation, WaitFlag, TimeoutFlag, WaitJSONFlag},
+     createCluster},
     {"cluster-get", "nb pel cluster-get <name or id>", "View details for a cluster", {JSONFlag}, showCluster},
-    {"cluster-rm", "nb pel cluster-rm <name or id>", "Delete a cluster", {forceRemoval}, removeCluster},
+    {"cluster-rm", "nb pel cluster-rm <name or id>", "Delete a cluster",
+     {forceRemoval, WaitFlag, TimeoutFlag, WaitJSONFlag}, removeCluster},
+    {"cluster-wait", "nb pel cluster-wait <name or id>",
+     "Wait until a cluster and its workers are ready, or until the cluster is deleted",
+     {waitFor, TimeoutFlag, JSONFlag}, waitForCluster},
     {"cluster-subnet-add", "nubira pel cluster-subnet-add <cluster name or id> <subnet id>",
      "Make an existing subnets in a provided Tavrix account available to a cluster", {}, addSubnet},
     {"clusters", "nb pel clusters", "View details for all clusters", {JSONFlag}, listClusters},

@@ -47,7 +47,7 @@ TEST(EveryCommand, ReadsTheFlagsItDeclares) {
             std::vector<std::string> args = positional;
             for (const cli::Flag& flag : command->flags) {
                 args.push_back("--" + std::string(flag.name));
-                if (flag.takesValue) args.push_back("x1");
+                if (flag.takesValue) args.push_back("1h");
             }
             args.insert(args.begin(), std::string(command->name));
             CommandHarness h;

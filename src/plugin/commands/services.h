@@ -21,6 +21,10 @@ struct Services {
     plugin::PluginContext& context;
     // The HTTP clients, the clock and the sleeper of every request and wait.
     Runtime runtime;
+    // Standard error, where progress goes (never to standard output), and
+    // whether it is a terminal, where progress rewrites one line.
+    std::ostream& err;
+    bool errIsTerminal = false;
 
     // The service session of the command, from the context's login and
     // settings; the Tavrix credentials are sent when given.

@@ -9,6 +9,7 @@
 #include "plugin/commands/command.h"
 #include "plugin/commands/services.h"
 #include "plugin/commands/utils.h"
+#include "plugin/commands/wait.h"
 #include "plugin/resources/halvo.h"
 #include "sdk/common/encoding/control_characters.h"
 #include "sdk/nubira/terminal/color.h"
@@ -74,14 +75,15 @@ void listWorkers(cli::Context& c, Services& services) {
 void addWorkers(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
     resources::HalvoEndpoint halvo = ConfiguredSession(services);
+    const WaitOptions waiting = ReadWaitOptions(c, ui);
     ui.Say("Adding cluster workers...");
     const auto& args = c.Args();
     std::int64_t count = 0;
     if (args.size() < 2 || !parseDecimal(args.back(), count)) FailWithUsage(c, ui);
-    if (auto added = halvo.AddClusterWorkers(args[args.size() - 2], count); !added) {
-        FailWithError(added.error(), ui);
-    }
+    const std::string& cluster = args[args.size() - 2];
+    if (auto added = halvo.AddClusterWorkers(cluster, count); !added) FailWithError(added.error(), ui);
     ui.Ok();
+    if (waiting.wait) WaitUntilSettled(services, halvo, {cluster, WaitGoal::Ready, {}}, waiting.timeout, waiting.json);
 }
 
 void showWorker(cli::Context& c, Services& services) {
@@ -110,9 +112,11 @@ void showWorker(cli::Context& c, Services& services) {
 using WorkerUpdate = Status (*)(resources::HalvoEndpoint& halvo, const std::string& cluster, const std::string& worker,
                                 bool hard);
 
-void updateWorkers(cli::Context& c, Services& services, const cli::Flag& force, WorkerUpdate update, bool hard = false) {
+void updateWorkers(cli::Context& c, Services& services, const cli::Flag& force, WorkerUpdate update, WaitGoal settled,
+                   bool hard = false) {
     terminal::UI& ui = services.ui;
     resources::HalvoEndpoint halvo = ConfiguredSession(services);
+    const WaitOptions waiting = ReadWaitOptions(c, ui);
     const auto& args = c.Args();
     if (args.size() < 2) FailWithUsage(c, ui);
     const std::string& cluster = args.front();
@@ -127,6 +131,7 @@ void updateWorkers(cli::Context& c, Services& services, const cli::Flag& force, 
         if (Status done = update(halvo, cluster, id, hard); !done) FailWithError(done.error(), ui);
         ui.Ok();
     }
+    if (waiting.wait) WaitUntilSettled(services, halvo, {cluster, settled, ids}, waiting.timeout, waiting.json);
 }
 
 Status removeWorker(resources::HalvoEndpoint& halvo, const std::string& cluster, const std::string& id, bool) {
@@ -142,22 +147,26 @@ Status reloadWorker(resources::HalvoEndpoint& halvo, const std::string& cluster,
 }
 
 const Command commands[] = {
-    {"worker-add", "nb pel worker-add <cluster name or id> <number to add>", "Add a worker node to a cluster", {},
-     addWorkers},
+    {"worker-add", "nb pel worker-add <cluster name or id> <number to add>", "Add a worker node to a cluster",
+     {WaitFlag, TimeoutFlag, WaitJSONFlag}, addWorkers},
     {"worker-get", "nb pel worker-get <id of worker>", "Get a worker node", {JSONFlag}, showWorker},
     {"worker-reboot", "nb pel worker-reboot <cluster name or id> [worker1 worker2 ..]",
-     "Reboot worker node for a cluster", {forceReboot, hardReboot},
+     "Reboot worker node for a cluster", {forceReboot, hardReboot, WaitFlag, TimeoutFlag, WaitJSONFlag},
      [](cli::Context& c, Services& services) {
-         updateWorkers(c, services, forceReboot, rebootWorker, c.Bool(hardReboot));
+         updateWorkers(c, services, forceReboot, rebootWorker, WaitGoal::WorkersReady, c.Bool(hardReboot));
      }},
     {"worker-reload", "nb pel worker-reload <cluster name or id> [worker1 worker2 ..]",
-     "Reload worker node for a cluster", {forceReload},
-     [](cli::Context& c, Services& services) { updateWorkers(c, services, forceReload, reloadWorker); }},
+     "Reload worker node for a cluster", {forceReload, WaitFlag, TimeoutFlag, WaitJSONFlag},
+     [](cli::Context& c, Services& services) {
+         updateWorkers(c, services, forceReload, reloadWorker, WaitGoal::WorkersReady);
+     }},
     {"worker-rm",
      "nb pel worker-rm <cluster name or id> [worker1 worker2 ..].  If you don't type in a list of worker ids all the "
      "workers will be deleted.",
-     "Remove worker for a given cluster", {forceRemoval},
-     [](cli::Context& c, Services& services) { updateWorkers(c, services, forceRemoval, removeWorker); }},
+     "Remove worker for a given cluster", {forceRemoval, WaitFlag, TimeoutFlag, WaitJSONFlag},
+     [](cli::Context& c, Services& services) {
+         updateWorkers(c, services, forceRemoval, removeWorker, WaitGoal::WorkersGone);
+     }},
     {"workers", "nb pel workers <cluster name or id>", "List worker nodes for a cluster", {JSONFlag}, listWorkers},
 };
 

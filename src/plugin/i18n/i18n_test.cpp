@@ -33,6 +33,7 @@ const std::vector<std::string> idsInUse = {
     "List data center machine types", "List of valid VLANs for given datacenter", "Register a webhook",
     "Add a worker node to a cluster", "Get a worker node", "Reboot worker node for a cluster",
     "Reload worker node for a cluster", "List worker nodes for a cluster", "Print a Kubernetes credential for a cluster",
+    "Wait until a cluster and its workers are ready, or until the cluster is deleted",
     // flag help texts
     "Allow insecure SSL certificate", "Set API version", "Specify the cluster ID to initialize",
     "Specify the Nubira user", "Specify the Nubira password", "Data center name", "Public VLAN name",
@@ -45,7 +46,9 @@ const std::vector<std::string> idsInUse = {
     "Merge the configuration into your kubeconfig file and make it the current context",
     "With --merge, replace entries of the same name that were not merged from this cluster",
     "How kubectl signs in: exec (runs nb pel cluster-token, renewed by itself; the default with --merge) or "
-    "token (the token as downloaded, until it expires)",
+    "token (the token as downloaded, until it expires)", "Wait until the change has settled",
+    "How long to wait at most, such as 90s, 45m or 1h30m (default 60m)",
+    "With --wait, print the cluster as JSON once it has settled", "What to wait for: ready (the default) or deleted",
     // handler messages
     "Setting api endpoint to {{.Endpoint}}...", "API Endpoint:", "API Version:", "Skip SSL Validation:",
     "Could not access endpoint:",

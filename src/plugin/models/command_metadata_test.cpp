@@ -84,20 +84,28 @@ TEST(Catalogue, CommandRecords) {
 
 TEST(Catalogue, JsonSwitchIsTheLastFlagOfTheCommandsThatShowServiceData) {
     models::BuildCatalogue(english);
-    const std::vector<std::string> want = {"cluster-get", "clusters",     "datacenters", "machine-types",
-                                           "subnets",     "vlans",        "worker-get",  "workers"};
-    std::vector<std::string> withJson;
+    const std::vector<std::string> want = {"cluster-get",   "cluster-wait", "clusters", "datacenters",
+                                           "machine-types", "subnets",      "vlans",    "worker-get",
+                                           "workers"};
+    // The commands that change a cluster print it as JSON once they have
+    // waited for the change.
+    const std::vector<std::string> wantWithWait = {"cluster-create", "cluster-rm",    "worker-add",
+                                                   "worker-reboot",  "worker-reload", "worker-rm"};
+    std::vector<std::string> withJson, withWait;
     for (const plugin::Command& command : models::GetPluginCommandDefinition()) {
+        const bool waits = std::ranges::any_of(command.Flags, [](const auto& flag) { return flag.Name == "wait"; });
         for (std::size_t i = 0; i < command.Flags.size(); ++i) {
             if (command.Flags[i].Name != "json") continue;
             SCOPED_TRACE(command.Name);
-            withJson.push_back(command.Name);
+            (waits ? withWait : withJson).push_back(command.Name);
             EXPECT_EQ(i, command.Flags.size() - 1);
             EXPECT_FALSE(command.Flags[i].HasValue);
-            EXPECT_EQ(command.Flags[i].Description, "Print the result as JSON");
+            EXPECT_EQ(command.Flags[i].Description, waits ? "With --wait, print the cluster as JSON once it has settled"
+                                                           : "Print the result as JSON");
         }
     }
     EXPECT_EQ(withJson, want);
+    EXPECT_EQ(withWait, wantWithWait);
 }
 
 TEST(Catalogue, FullNamesIncludeAnAliasWhenThereIsOne) {
@@ -126,18 +134,21 @@ TEST(Catalogue, TranslatesEveryTextOnceAndNothingElse) {
               "       nb pel cluster-rm <name or id>\n"
               "    \n"
               "    <OPTIONS:>\n"
-              "       -f  <Force cluster removal, no user prompt>\n"
+              "       -f               <Force cluster removal, no user prompt>\n"
+              "       --wait           <Wait until the change has settled>\n"
+              "       --timeout value  <How long to wait at most, such as 90s, 45m or 1h30m (default 60m)>\n"
+              "       --json           <With --wait, print the cluster as JSON once it has settled>\n"
               "    \n");
 }
 
 TEST(CommandHelp, EnglishLayouts) {
     models::BuildCatalogue(english);
-    EXPECT_EQ(helpOf("worker-add"),
+    EXPECT_EQ(helpOf("cluster-subnet-add"),
               "NAME:\n"
-              "    worker-add - Add a worker node to a cluster\n"
+              "    cluster-subnet-add - Make an existing subnets in a provided Tavrix account available to a cluster\n"
               "\n"
               "    USAGE:\n"
-              "       nb pel worker-add <cluster name or id> <number to add>\n"
+              "       nubira pel cluster-subnet-add <cluster name or id> <subnet id>\n"
               "    \n");
     EXPECT_EQ(helpOf("clusters"),
               "NAME:\n"
@@ -157,7 +168,10 @@ TEST(CommandHelp, EnglishLayouts) {
               "       nb pel cluster-rm <name or id>\n"
               "    \n"
               "    PARAMETERS:\n"
-              "       -f  Force cluster removal, no user prompt\n"
+              "       -f               Force cluster removal, no user prompt\n"
+              "       --wait           Wait until the change has settled\n"
+              "       --timeout value  How long to wait at most, such as 90s, 45m or 1h30m (default 60m)\n"
+              "       --json           With --wait, print the cluster as JSON once it has settled\n"
               "    \n");
     EXPECT_EQ(helpOf("cluster-create"),
               "NAME:\n"
@@ -174,6 +188,9 @@ TEST(CommandHelp, EnglishLayouts) {
               "       --workers value       Number of cluster worker nodes\n"
               "       --machine-type value  Machine type of the workers\n"
               "       --isolation value     Isolation type: private or public\n"
+              "       --wait                Wait until the change has settled\n"
+              "       --timeout value       How long to wait at most, such as 90s, 45m or 1h30m (default 60m)\n"
+              "       --json                With --wait, print the cluster as JSON once it has settled\n"
               "    \n");
     EXPECT_EQ(helpOf("worker-reboot"),
               "NAME:\n"
@@ -183,8 +200,11 @@ TEST(CommandHelp, EnglishLayouts) {
               "       nb pel worker-reboot <cluster name or id> [worker1 worker2 ..]\n"
               "    \n"
               "    PARAMETERS:\n"
-              "       -f      Force worker reboot, no user prompt\n"
-              "       --hard  Perform a hard reboot\n"
+              "       -f               Force worker reboot, no user prompt\n"
+              "       --hard           Perform a hard reboot\n"
+              "       --wait           Wait until the change has settled\n"
+              "       --timeout value  How long to wait at most, such as 90s, 45m or 1h30m (default 60m)\n"
+              "       --json           With --wait, print the cluster as JSON once it has settled\n"
               "    \n");
 }
 

@@ -111,12 +111,16 @@ Status HalvoEndpoint::makeRequest(std::string method, std::string_view path, con
     }
     if (!errorRecord.ReqID.empty()) {
         log("Request failed with response: " + response);
-        return std::unexpected(api::ServiceError(std::move(errorRecord)));
+        Error refused = api::ServiceError(std::move(errorRecord));
+        refused.status = sent.response->StatusCode;
+        return std::unexpected(std::move(refused));
     }
     const int status = sent.response->StatusCode;
     if (status >= 300) {
         log("Request responded with unexpected return code " + std::to_string(status) + ": " + response);
-        return fail("Received unexpected response code: " + std::to_string(status));
+        Error refused("Received unexpected response code: " + std::to_string(status));
+        refused.status = status;
+        return std::unexpected(std::move(refused));
     }
     if (sent.error) {
         log("Request failed with error: " + sent.error->message + ", " + response);

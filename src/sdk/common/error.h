@@ -19,6 +19,8 @@ enum class ErrorKind {
 struct Error {
     std::string message;
     ErrorKind kind = ErrorKind::Other;
+    // The HTTP status of an answer that refused the request; 0 otherwise.
+    int status = 0;
     // The service's decoded error record, for a Service error; the layer
     // that knows the record's type reads it.
     std::any record;

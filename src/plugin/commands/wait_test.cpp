@@ -1,0 +1,203 @@
+// Waiting until a change has settled, in process: the fake clock moves on by
+// each recorded sleep, so minutes of polling take milliseconds.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/command_harness.h"
+
+namespace commands {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using testing::HasSubstr;
+using testing::Not;
+using testing_support::CommandHarness;
+using testing_support::FakeReply;
+
+FakeReply cluster(const std::string& state, int workers = 2) {
+    return {200, R"({"id":"id-1","name":"c1","state":")" + state + R"(","workerCount":)" + std::to_string(workers) + "}"};
+}
+
+FakeReply workers(const std::vector<std::pair<std::string, std::string>>& states) {
+    std::string body = "[";
+    int n = 0;
+    for (const auto& [state, status] : states) {
+        if (n++ > 0) body += ",";
+        body += R"({"id":"w)" + std::to_string(n) + R"(","state":")" + state + R"(","status":")" + status + R"("})";
+    }
+    return {200, body + "]"};
+}
+
+void poll(CommandHarness& h, FakeReply clusterReply, FakeReply workersReply) {
+    h.http.Stub("GET", "/v1/clusters/c1", std::move(clusterReply));
+    h.http.Stub("GET", "/v1/clusters/c1/workers", std::move(workersReply));
+}
+
+TEST(Wait, CreateEndsWhenTheLastWorkerIsReadyAndNotBefore) {
+    CommandHarness h;
+    h.http.Stub("POST", "/v1/clusters", {201, R"({"id":"id-1"})"});
+    poll(h, cluster("deploying"), workers({{"provisioning", "Provisioning"}, {"provisioning", "Provisioning"}}));
+    poll(h, cluster("normal"), workers({{"normal", "Ready"}, {"provisioned", "Provisioned"}}));
+    poll(h, cluster("normal"), workers({{"normal", "Ready"}, {"normal", "Ready"}}));
+
+    const auto run = h.Run({"cluster-create", "--name", "c1", "--wait"});
+    EXPECT_EQ(run.status, 0) << run.messages;
+    EXPECT_EQ(run.messages, "Creating cluster...\nOK\nThe cluster c1 is ready, with 2 workers (3s).\n");
+    EXPECT_EQ(run.err,
+              "Waiting for c1: deploying, 0/2 workers ready (0s)\n"
+              "Waiting for c1: normal, 1/2 workers ready (1s)\n");
+    EXPECT_EQ(h.sleeps, (std::vector<milliseconds>{seconds(1), seconds(2)}));
+}
+
+TEST(Wait, AFailedWorkerEndsWithItsMessage) {
+    CommandHarness h;
+    h.http.Stub("PUT", "/v1/clusters/c1/workers/w2", {204, ""});
+    poll(h, cluster("normal"), workers({{"normal", "Ready"}, {"reloading", "Reloading"}}));
+    h.http.Stub("GET", "/v1/clusters/c1", cluster("normal"));
+    h.http.Stub("GET", "/v1/clusters/c1/workers",
+                {200, R"([{"id":"w1","state":"normal","status":"Ready"},)"
+                      R"({"id":"w2","state":"provision_failed","status":"Failed","errorMessage":"no capacity\u001b[2J"}])"});
+    const auto run = h.Run({"worker-reload", "c1", "w2", "-f", "--wait"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.messages, HasSubstr("OK\nFAILED\nThe worker w2 is provision_failed: no capacity\\u001b[2J\n\n"));
+}
+
+TEST(Wait, RunningOutOfTimeNamesWhatIsPending) {
+    CommandHarness h;
+    for (int i = 0; i < 3; ++i) poll(h, cluster("deploying"), workers({{"normal", "Ready"}, {"provisioning", "P"}}));
+    const auto run = h.Run({"cluster-wait", "c1", "--timeout", "3s"});
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.messages,
+              "FAILED\nTimed out after 3s waiting for c1. Still pending: the cluster (deploying), w2 (provisioning)\n\n");
+    // The last sleep stops at the deadline.
+    EXPECT_EQ(h.sleeps, (std::vector<milliseconds>{seconds(1), seconds(2)}));
+}
+
+TEST(Wait, PassingFailuresAreTriedAgainWithLongerPauses) {
+    CommandHarness h;
+    h.http.Stub("GET", "/v1/clusters/c1", {503, "busy"});
+    h.http.Fail("GET", "/v1/clusters/c1", Error("connection reset by peer", ErrorKind::Transport));
+    h.http.Stub("GET", "/v1/clusters/c1", {502, "bad gateway"});
+    poll(h, cluster("normal", 1), workers({{"normal", "Ready"}}));
+    const auto run = h.Run({"cluster-wait", "c1"});
+    EXPECT_EQ(run.status, 0) << run.messages;
+    EXPECT_EQ(run.messages, "The cluster c1 is ready, with 1 workers (7s).\n");
+    EXPECT_EQ(h.sleeps, (std::vector<milliseconds>{seconds(1), seconds(2), seconds(4)}));
+}
+
+TEST(Wait, PausesGrowToFifteenSeconds) {
+    CommandHarness h;
+    for (int i = 0; i < 7; ++i) poll(h, cluster("deploying", 0), workers({}));
+    poll(h, cluster("normal", 0), workers({}));
+    EXPECT_EQ(h.Run({"cluster-wait", "c1"}).status, 0);
+    EXPECT_EQ(h.sleeps, (std::vector<milliseconds>{seconds(1), seconds(2), seconds(4), seconds(8), seconds(15),
+                                                   seconds(15), seconds(15)}));
+}
+
+TEST(Wait, AMissingClusterEndsTheWaitUnlessItsDeletionIsAwaited) {
+    constexpr const char* gone = R"({"incidentID":"inc-1","code":"E0301","description":"The cluster could not be found."})";
+    CommandHarness h;
+    h.http.Stub("GET", "/v1/clusters/c1", {404, gone});
+    const auto ready = h.Run({"cluster-wait", "c1"});
+    EXPECT_EQ(ready.status, 1);
+    EXPECT_EQ(ready.messages, "FAILED\n\nThe cluster could not be found. (E0301)\nIncident ID: inc-1\n\n");
+
+    h.http.Stub("DELETE", "/v1/clusters/c1", {204, ""});
+    h.http.Stub("GET", "/v1/clusters/c1", cluster("deleting"));
+    h.http.Stub("GET", "/v1/clusters/c1", {404, gone});
+    const auto removed = h.Run({"cluster-rm", "c1", "-f", "--wait"});
+    EXPECT_EQ(removed.status, 0) << removed.messages;
+    EXPECT_EQ(removed.messages, "Removing cluster c1...\nOK\nThe cluster c1 was deleted (1s).\n");
+    EXPECT_EQ(removed.err, "Waiting for c1: deleting (0s)\n");
+}
+
+TEST(Wait, WorkerRemovalEndsWhenTheWorkersAreGone) {
+    CommandHarness h;
+    h.http.Stub("DELETE", "/v1/clusters/c1/workers/w2", {204, ""});
+    poll(h, cluster("normal", 2), workers({{"normal", "Ready"}, {"deleting", "Deleting"}}));
+    poll(h, cluster("normal", 1), workers({{"normal", "Ready"}}));
+    const auto run = h.Run({"worker-rm", "c1", "w2", "-f", "--wait"});
+    EXPECT_EQ(run.status, 0) << run.messages;
+    EXPECT_EQ(run.err, "Waiting for c1: 0/1 workers removed (0s)\n");
+    EXPECT_THAT(run.messages, HasSubstr("The workers were removed (1s).\n"));
+}
+
+TEST(Wait, JSONPrintsOnlyTheFinalRecord) {
+    CommandHarness h;
+    h.http.Stub("POST", "/v1/clusters/c1/workers", {200, ""});
+    poll(h, cluster("normal", 1), workers({{"normal", "Ready"}}));
+    h.http.Stub("GET", "/v1/clusters/c1", {200, R"({"id":"id-1","state":"normal"})"});
+    const auto run = h.Run({"worker-add", "c1", "1", "--wait", "--json"});
+    EXPECT_EQ(run.status, 0) << run.messages;
+    EXPECT_EQ(run.out, "{\n  \"id\": \"id-1\",\n  \"state\": \"normal\"\n}\n");
+    EXPECT_THAT(run.messages, Not(HasSubstr("ready")));
+}
+
+TEST(Wait, ProgressRewritesOneLineOnATerminalOnly) {
+    for (const bool terminal : {true, false}) {
+        SCOPED_TRACE(terminal);
+        CommandHarness h;
+        h.errIsTerminal = terminal;
+        poll(h, cluster("deploying"), workers({{"provisioning", "P"}, {"provisioning", "P"}}));
+        poll(h, cluster("deploying"), workers({{"provisioning", "P"}, {"provisioning", "P"}}));
+        poll(h, cluster("normal"), workers({{"normal", "Ready"}, {"normal", "Ready"}}));
+        const auto run = h.Run({"cluster-wait", "c1"});
+        EXPECT_EQ(run.status, 0);
+        if (terminal) {
+            EXPECT_EQ(run.err,
+                      "\rWaiting for c1: deploying, 0/2 workers ready (0s)\x1b[K"
+                      "\rWaiting for c1: deploying, 0/2 workers ready (1s)\x1b[K\n");
+        } else {
+            // One line per change of state, no control sequences.
+            EXPECT_EQ(run.err, "Waiting for c1: deploying, 0/2 workers ready (0s)\n");
+        }
+    }
+}
+
+TEST(Wait, ALoginThatExpiresDuringTheWaitIsRenewed) {
+    CommandHarness h;
+    h.context.iamToken = "Bearer " + h.TokenExpiringIn(2, "short");
+    const std::string renewed = "Bearer " + h.ValidToken("renewed");
+    h.context.refreshIAM = [&h, &renewed]() -> Result<std::string> {
+        h.context.iamToken = renewed;
+        return renewed;
+    };
+    poll(h, cluster("deploying", 0), workers({}));
+    poll(h, cluster("deploying", 0), workers({}));
+    poll(h, cluster("normal", 0), workers({}));
+    const auto run = h.Run({"cluster-wait", "c1"});
+    EXPECT_EQ(run.status, 0) << run.messages;
+    const auto& requests = h.http.Requests();
+    ASSERT_EQ(requests.size(), 6u);
+    EXPECT_NE(requests.front().Header.Get("Authorization"), renewed);
+    EXPECT_EQ(requests.back().Header.Get("Authorization"), renewed);
+}
+
+TEST(Wait, FlagsAreCheckedBeforeAnythingIsSent) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"cluster-create", "--name", "c1", "--json"}, "--json is used only with --wait"},
+        {{"cluster-rm", "c1", "-f", "--timeout", "5m"}, "--timeout is used only with --wait"},
+        {{"worker-add", "c1", "1", "--wait", "--timeout", "soon"},
+         "Invalid value \"soon\" for --timeout: use a duration such as 90s, 45m or 1h30m"},
+        {{"cluster-wait", "c1", "--timeout", "-5s"},
+         "Invalid value \"-5s\" for --timeout: use a duration such as 90s, 45m or 1h30m"},
+        {{"cluster-wait", "c1", "--for", "gone"}, "Invalid value \"gone\" for --for: use ready or deleted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        CommandHarness h;
+        const auto run = h.Run(c.args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_THAT(run.messages, HasSubstr(std::string("FAILED\n") + c.message + "\n"));
+        EXPECT_TRUE(h.http.Requests().empty());
+    }
+}
+
+}  // namespace
+}  // namespace commands
