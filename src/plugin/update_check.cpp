@@ -7,6 +7,7 @@
 #include "plugin/plugin.h"
 #include "plugin/resources/configuration.h"
 #include "plugin/resources/deployment.h"
+#include "sdk/common/encoding/integers.h"
 #include "sdk/common/platform/local_time.h"
 #include "sdk/common/rest/client.h"
 #include "sdk/nubira/terminal/color.h"
@@ -29,16 +30,6 @@ bool lower(const plugin::VersionType& a, const plugin::VersionType& b) {
     if (a.Major != b.Major) return a.Major < b.Major;
     if (a.Minor != b.Minor) return a.Minor < b.Minor;
     return a.Build < b.Build;
-}
-
-std::int64_t decimalOrZero(std::string_view part) {
-    std::int64_t value = 0;
-    const char* begin = part.data();
-    const char* end = part.data() + part.size();
-    if (begin != end && *begin == '+') ++begin;
-    const auto r = std::from_chars(begin, end, value);
-    if (r.ec != std::errc() || r.ptr != end || begin == end) return 0;
-    return value;
 }
 
 std::string readable(const std::vector<PublishedVersion>& list) {
@@ -87,7 +78,10 @@ Result<plugin::VersionType> getVersion(std::string_view text) {
         start = dot + 1;
     }
     if (parts.size() != 3) return fail("could not parse version string");
-    return plugin::VersionType{decimalOrZero(parts[0]), decimalOrZero(parts[1]), decimalOrZero(parts[2])};
+    const auto number = [](std::string_view part) {
+        return encoding::ParseInteger<std::int64_t>(part, {.minusAfterPlus = true}).value_or(0);
+    };
+    return plugin::VersionType{number(parts[0]), number(parts[1]), number(parts[2])};
 }
 
 bool isStaging(plugin::PluginContext& context) {

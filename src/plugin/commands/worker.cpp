@@ -11,6 +11,7 @@
 #include "plugin/commands/utils.h"
 #include "plugin/resources/halvo.h"
 #include "sdk/common/encoding/control_characters.h"
+#include "sdk/common/encoding/integers.h"
 #include "sdk/nubira/terminal/color.h"
 
 namespace commands {
@@ -25,17 +26,6 @@ constexpr cli::Flag forceRemoval = cli::SwitchFlag("f", "Force worker removal, n
 std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
     return text;
-}
-
-// A decimal integer with an optional sign and nothing else around it.
-bool parseDecimal(const std::string& text, std::int64_t& value) {
-    std::string_view digits = text;
-    const bool plus = !digits.empty() && digits.front() == '+';
-    if (plus) digits.remove_prefix(1);
-    if (digits.empty() || (plus && digits.front() == '-')) return false;
-    const char* end = digits.data() + digits.size();
-    auto [stop, error] = std::from_chars(digits.data(), end, value);
-    return error == std::errc() && stop == end;
 }
 
 // The status shown in the worker list; a failed worker with an error
@@ -76,9 +66,9 @@ void addWorkers(cli::Context& c, Services& services) {
     resources::HalvoEndpoint halvo = ConfiguredSession(services);
     ui.Say("Adding cluster workers...");
     const auto& args = c.Args();
-    std::int64_t count = 0;
-    if (args.size() < 2 || !parseDecimal(args.back(), count)) FailWithUsage(c, ui);
-    if (auto added = halvo.AddClusterWorkers(args[args.size() - 2], count); !added) {
+    const auto count = args.size() < 2 ? std::nullopt : encoding::ParseInteger<std::int64_t>(args.back());
+    if (!count) FailWithUsage(c, ui);
+    if (auto added = halvo.AddClusterWorkers(args[args.size() - 2], *count); !added) {
         FailWithError(added.error(), ui);
     }
     ui.Ok();
