@@ -12,6 +12,7 @@
 #include "plugin/resources/halvo.h"
 #include "sdk/common/encoding/control_characters.h"
 #include "sdk/common/encoding/integers.h"
+#include "sdk/common/encoding/lower_case.h"
 #include "sdk/nubira/terminal/color.h"
 
 namespace commands {
@@ -23,15 +24,10 @@ constexpr cli::Flag hardReboot = cli::SwitchFlag("hard", "Perform a hard reboot"
 constexpr cli::Flag forceReload = cli::SwitchFlag("f", "Force worker reload, no user prompt");
 constexpr cli::Flag forceRemoval = cli::SwitchFlag("f", "Force worker removal, no user prompt");
 
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
-    return text;
-}
-
 // The status shown in the worker list; a failed worker with an error
 // message points the user to worker-get for the details.
 std::string shownStatus(const api::Worker& worker) {
-    if (lowerCase(worker.State).find("failed") != std::string::npos && !worker.ErrorMessage.empty()) {
+    if (encoding::LowerCase(worker.State).find("failed") != std::string::npos && !worker.ErrorMessage.empty()) {
         return worker.Status + ", run `nb pel worker-get " + worker.ID + "` for more info";
     }
     return worker.Status;

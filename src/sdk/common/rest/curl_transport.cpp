@@ -1,7 +1,6 @@
 #include "sdk/common/rest/curl_transport.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -9,6 +8,7 @@
 #include <istream>
 #include <ostream>
 
+#include "sdk/common/encoding/lower_case.h"
 #include "sdk/common/platform/certificates.h"
 #include "sdk/common/platform/environment.h"
 #include "sdk/common/rest/curl_library.h"
@@ -248,15 +248,9 @@ int onProgress(void* userdata, curl_off_t, curl_off_t received, curl_off_t, curl
     return 0;
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 std::string schemeOf(std::string_view url) {
     const std::size_t sep = url.find("://");
-    return sep == std::string_view::npos ? std::string() : lower(url.substr(0, sep));
+    return sep == std::string_view::npos ? std::string() : encoding::LowerCase(url.substr(0, sep));
 }
 
 // The authority part of an absolute URL without user information.
@@ -278,13 +272,13 @@ std::string hostOf(std::string_view url) {
 // Loopback destinations never go through a proxy: a proxy elsewhere cannot
 // reach this machine's loopback interface anyway.
 bool isLoopback(const std::string& host) {
-    const std::string name = lower(host);
+    const std::string name = encoding::LowerCase(host);
     return name == "localhost" || name.ends_with(".localhost") || name.starts_with("127.") || name == "::1";
 }
 
 std::string originOf(std::string_view url) {
     const std::string scheme = schemeOf(url);
-    std::string authority = lower(authorityOf(url));
+    std::string authority = encoding::LowerCase(authorityOf(url));
     const bool bracketed = authority.starts_with('[');
     const std::size_t colon = authority.rfind(':');
     const bool hasPort = colon != std::string::npos && (!bracketed || colon > authority.find(']'));

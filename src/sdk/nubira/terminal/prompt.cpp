@@ -11,6 +11,7 @@
 #endif
 
 #include "sdk/common/encoding/integers.h"
+#include "sdk/common/encoding/lower_case.h"
 #include "sdk/common/platform/terminal.h"
 #include "sdk/nubira/terminal/color.h"
 
@@ -28,14 +29,6 @@ std::string_view trimSpace(std::string_view s) {
     while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
     while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
     return s;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
 }
 
 template <class F>
@@ -119,7 +112,7 @@ Result<Value> convert(const Value& like, std::string_view answer) {
     return std::visit(
         [&]<class T>(const T&) -> Result<Value> {
             if constexpr (std::is_same_v<T, bool>) {
-                const std::string word = lower(answer);
+                const std::string word = encoding::LowerCase(answer);
                 if (word == "y" || word == "yes") return Value(true);
                 if (word == "n" || word == "no") return Value(false);
                 return failWith(ErrInputNotBool);
