@@ -1,16 +1,12 @@
 #include "plugin/update_check.h"
 
-#include <charconv>
-#include <ctime>
-
 #include "plugin/commands/services.h"
 #include "plugin/plugin.h"
 #include "plugin/resources/configuration.h"
-#include "plugin/resources/deployment.h"
 #include "sdk/common/encoding/integers.h"
-#include "sdk/common/platform/local_time.h"
 #include "sdk/common/rest/client.h"
 #include "sdk/common/time/rfc3339.h"
+#include "sdk/nubira/configuration/deployment.h"
 #include "sdk/nubira/terminal/color.h"
 #include "sdk/nubira/trace/logger.h"
 
@@ -86,7 +82,7 @@ Result<plugin::VersionType> getVersion(std::string_view text) {
 }
 
 bool isStaging(plugin::PluginContext& context) {
-    const std::string stagingHost = resources::DeploymentValue(resources::Deployment::StagingPlatformHost);
+    const std::string stagingHost = configuration::DeploymentValue(configuration::Deployment::StagingPlatformHost);
     return !stagingHost.empty() && context.APIEndpoint().find(stagingHost) != std::string::npos;
 }
 
@@ -98,7 +94,7 @@ std::string pluginListURL(bool staging) {
     const auto dot = url.find('.', scheme.size());
     const auto slash = url.find('/', scheme.size());
     if (dot == std::string::npos || (slash != std::string::npos && slash < dot)) return url;
-    const std::string label = resources::DeploymentValue(resources::Deployment::StagingLabel);
+    const std::string label = configuration::DeploymentValue(configuration::Deployment::StagingLabel);
     return url.substr(0, dot + 1) + label + "." + url.substr(dot + 1);
 }
 

@@ -2,9 +2,9 @@
 
 #include <regex>
 
-#include "plugin/resources/deployment.h"
 #include "sdk/nubira/authentication/token_errors.h"
 #include "sdk/nubira/authentication/token_request.h"
+#include "sdk/nubira/configuration/deployment.h"
 
 namespace authentication {
 
@@ -28,7 +28,7 @@ Status IAMAuthRepository::getToken(rest::Values grant) {
         {"response_type", {"cloud_iam,uaa"}}, {"uaa_client_id", {"cf"}}, {"uaa_client_secret", {""}}};
     const rest::Request request =
         NewTokenRequest(IAMTokenEndpoint(config_.APIEndpoint()), "nb",
-                        resources::DeploymentValue(resources::Deployment::IAMClientSecret), iamFields, std::move(grant));
+                        configuration::DeploymentValue(configuration::Deployment::IAMClientSecret), iamFields, std::move(grant));
 
     IAMTokenResponse tokens;
     IAMError refusal;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "plugin/resources/deployment.h"
 #include "sdk/common/encoding/lower_case.h"
+#include "sdk/nubira/configuration/deployment.h"
 
 namespace core_config {
 
@@ -12,7 +12,7 @@ namespace {
 configuration::LoadStatus loadHostFile(NBConfigData& data, configuration::Persistor& persistor) {
     auto loaded = persistor.Load(data);
     if (loaded || loaded.error().failure != configuration::LoadFailure::Missing) return loaded;
-    data.PluginRepos = std::vector<PluginRepo>{{"Nubira", resources::DeploymentValue(resources::Deployment::DefaultPluginRepo)}};
+    data.PluginRepos = std::vector<PluginRepo>{{"Nubira", configuration::DeploymentValue(configuration::Deployment::DefaultPluginRepo)}};
     if (auto saved = persistor.Save(data, {}); !saved) {
         return std::unexpected(configuration::LoadError{configuration::LoadFailure::Missing, saved.error()});
     }
@@ -71,7 +71,7 @@ int nbConfigRepository::HTTPTimeout() const {
 
 std::string nbConfigRepository::CLIInfoEndpoint() const {
     return data_.read([](const NBConfigData& d) {
-        return d.CLIInfoEndpoint.empty() ? resources::DeploymentValue(resources::Deployment::CLIInfoEndpoint) : d.CLIInfoEndpoint;
+        return d.CLIInfoEndpoint.empty() ? configuration::DeploymentValue(configuration::Deployment::CLIInfoEndpoint) : d.CLIInfoEndpoint;
     });
 }
 
