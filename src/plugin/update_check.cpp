@@ -6,6 +6,7 @@
 #include "sdk/common/encoding/integers.h"
 #include "sdk/common/rest/client.h"
 #include "sdk/common/time/rfc3339.h"
+#include "sdk/common/url/parts.h"
 #include "sdk/nubira/configuration/deployment.h"
 #include "sdk/nubira/terminal/color.h"
 #include "sdk/nubira/trace/logger.h"
@@ -89,13 +90,14 @@ bool isStaging(plugin::PluginContext& context) {
 std::string pluginListURL(bool staging) {
     std::string url = resources::PluginEndpointDefault();
     if (!staging) return url;
-    const std::string scheme = "https://";
-    if (!url.starts_with(scheme)) return url;
-    const auto dot = url.find('.', scheme.size());
-    const auto slash = url.find('/', scheme.size());
-    if (dot == std::string::npos || (slash != std::string::npos && slash < dot)) return url;
+    // The staging label goes after the host's first label.
+    if (!url.starts_with("https://")) return url;
+    const std::string_view authority = url::AuthorityOf(url);
+    const std::size_t dot = authority.find('.');
+    if (dot == std::string_view::npos) return url;
+    const std::size_t at = static_cast<std::size_t>(authority.data() - url.data()) + dot + 1;
     const std::string label = configuration::DeploymentValue(configuration::Deployment::StagingLabel);
-    return url.substr(0, dot + 1) + label + "." + url.substr(dot + 1);
+    return url.substr(0, at) + label + "." + url.substr(at);
 }
 
 plugin::VersionType getLatestPluginVersion(plugin::PluginContext& context, const Runtime& runtime) {
