@@ -12,6 +12,7 @@
 #include "plugin/commands/command.h"
 #include "plugin/models/command_metadata.h"
 #include "plugin/models/help_template.h"
+#include "sdk/common/encoding/integers.h"
 
 namespace {
 
@@ -87,8 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     }
 
     for (const std::string& arg : args) {
-        std::int64_t value = 0;
-        if (commands::cli::parseIntegerWithBase(arg, value)) FUZZ_CHECK(!arg.empty(), "empty text is no number");
+        if (encoding::ParseInteger<std::int64_t>(arg, {.detectBase = true})) FUZZ_CHECK(!arg.empty(), "empty text is no number");
     }
     return 0;
 }

@@ -1,14 +1,13 @@
 #include "plugin/update_check.h"
 
-#include <charconv>
-#include <ctime>
-
 #include "plugin/commands/services.h"
 #include "plugin/plugin.h"
 #include "plugin/resources/configuration.h"
-#include "plugin/resources/deployment.h"
-#include "sdk/common/platform/local_time.h"
+#include "sdk/common/encoding/integers.h"
 #include "sdk/common/rest/client.h"
+#include "sdk/common/time/rfc3339.h"
+#include "sdk/common/url/parts.h"
+#include "sdk/nubira/configuration/deployment.h"
 #include "sdk/nubira/terminal/color.h"
 #include "sdk/nubira/trace/logger.h"
 
@@ -29,16 +28,6 @@ bool lower(const plugin::VersionType& a, const plugin::VersionType& b) {
     if (a.Major != b.Major) return a.Major < b.Major;
     if (a.Minor != b.Minor) return a.Minor < b.Minor;
     return a.Build < b.Build;
-}
-
-std::int64_t decimalOrZero(std::string_view part) {
-    std::int64_t value = 0;
-    const char* begin = part.data();
-    const char* end = part.data() + part.size();
-    if (begin != end && *begin == '+') ++begin;
-    const auto r = std::from_chars(begin, end, value);
-    if (r.ec != std::errc() || r.ptr != end || begin == end) return 0;
-    return value;
 }
 
 std::string readable(const std::vector<PublishedVersion>& list) {
@@ -70,7 +59,7 @@ plugin::VersionType fetchLatest(plugin::PluginContext& context, const Runtime& r
     // A cache that cannot be saved costs only a check next time; the
     // command goes on either way.
     Status cached = resources::SetConfig(resources::LatestVersionValueFlag, latestText, settings);
-    if (cached) cached = resources::SetConfig(resources::LatestVersionCheckedFlag, formatRFC3339(runtime.now()), settings);
+    if (cached) cached = resources::SetConfig(resources::LatestVersionCheckedFlag, timing::FormatRFC3339(runtime.now()), settings);
     if (!cached) trace::Logger().Println("could not cache the latest version: " + cached.error().message);
     return *latest;
 }
@@ -87,24 +76,28 @@ Result<plugin::VersionType> getVersion(std::string_view text) {
         start = dot + 1;
     }
     if (parts.size() != 3) return fail("could not parse version string");
-    return plugin::VersionType{decimalOrZero(parts[0]), decimalOrZero(parts[1]), decimalOrZero(parts[2])};
+    const auto number = [](std::string_view part) {
+        return encoding::ParseInteger<std::int64_t>(part, {.minusAfterPlus = true}).value_or(0);
+    };
+    return plugin::VersionType{number(parts[0]), number(parts[1]), number(parts[2])};
 }
 
 bool isStaging(plugin::PluginContext& context) {
-    const std::string stagingHost = resources::DeploymentValue(resources::Deployment::StagingPlatformHost);
+    const std::string stagingHost = configuration::DeploymentValue(configuration::Deployment::StagingPlatformHost);
     return !stagingHost.empty() && context.APIEndpoint().find(stagingHost) != std::string::npos;
 }
 
 std::string pluginListURL(bool staging) {
     std::string url = resources::PluginEndpointDefault();
     if (!staging) return url;
-    const std::string scheme = "https://";
-    if (!url.starts_with(scheme)) return url;
-    const auto dot = url.find('.', scheme.size());
-    const auto slash = url.find('/', scheme.size());
-    if (dot == std::string::npos || (slash != std::string::npos && slash < dot)) return url;
-    const std::string label = resources::DeploymentValue(resources::Deployment::StagingLabel);
-    return url.substr(0, dot + 1) + label + "." + url.substr(dot + 1);
+    // The staging label goes after the host's first label.
+    if (!url.starts_with("https://")) return url;
+    const std::string_view authority = url::AuthorityOf(url);
+    const std::size_t dot = authority.find('.');
+    if (dot == std::string_view::npos) return url;
+    const std::size_t at = static_cast<std::size_t>(authority.data() - url.data()) + dot + 1;
+    const std::string label = configuration::DeploymentValue(configuration::Deployment::StagingLabel);
+    return url.substr(0, at) + label + "." + url.substr(at);
 }
 
 plugin::VersionType getLatestPluginVersion(plugin::PluginContext& context, const Runtime& runtime) {
@@ -114,7 +107,7 @@ plugin::VersionType getLatestPluginVersion(plugin::PluginContext& context, const
     std::optional<plugin::VersionType> result;
     if (!cached.empty() && !checked.empty()) {
         trace::Logger().Println("Located cached latest version: " + cached + " @ " + checked);
-        if (auto when = parseRFC3339(checked)) {
+        if (auto when = timing::ParseRFC3339(checked)) {
             const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(runtime.now() - *when).count();
             if (elapsed <= resources::LatestVersionCheckThresh) {
                 trace::Logger().Println("Cache is still valid, returning value: " + cached);
@@ -137,72 +130,6 @@ void PelPlugin::CheckPluginVersion(commands::Services& services) {
                                                    : "nb plugin update pelorin-service -r Nubira";
     out.Say("\nPlugin version " + terminal::EntityNameColor(latest.String()) +
             " is now available. To update please run: " + terminal::CommandColor(command) + "\n");
-}
-
-std::string formatRFC3339(std::chrono::system_clock::time_point t) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
-    const platform::LocalTime localTime = platform::localTime(seconds);
-    const std::tm& local = localTime.fields;
-    char buffer[40];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &local);
-    std::string text = buffer;
-    const long offset = localTime.utcOffsetSeconds;
-    if (offset == 0) return text + "Z";
-    const long magnitude = offset < 0 ? -offset : offset;
-    const auto twoDigits = [](long n) { return std::string(1, char('0' + n / 10 % 10)) + char('0' + n % 10); };
-    return text + (offset < 0 ? "-" : "+") + twoDigits(magnitude / 3600) + ":" + twoDigits(magnitude % 3600 / 60);
-}
-
-Result<std::chrono::system_clock::time_point> parseRFC3339(std::string_view text) {
-    const auto bad = [&] { return fail("cannot parse \"" + std::string(text) + "\" as a time"); };
-    const auto number = [&](std::size_t pos, std::size_t len, int& out) {
-        if (pos + len > text.size()) return false;
-        const auto r = std::from_chars(text.data() + pos, text.data() + pos + len, out);
-        return r.ec == std::errc() && r.ptr == text.data() + pos + len;
-    };
-    std::tm tm{};
-    int year, month, day, hour, minute, second;
-    if (text.size() < 20 || !number(0, 4, year) || text[4] != '-' || !number(5, 2, month) || text[7] != '-' ||
-        !number(8, 2, day) || (text[10] != 'T' && text[10] != 't') || !number(11, 2, hour) || text[13] != ':' ||
-        !number(14, 2, minute) || text[16] != ':' || !number(17, 2, second)) {
-        return bad();
-    }
-    if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return bad();
-    std::size_t pos = 19;
-    std::chrono::nanoseconds fraction{0};
-    if (text[pos] == '.') {
-        std::size_t end = pos + 1;
-        long long nanos = 0;
-        int digits = 0;
-        while (end < text.size() && text[end] >= '0' && text[end] <= '9') {
-            if (digits < 9) nanos = nanos * 10 + (text[end] - '0'), ++digits;
-            ++end;
-        }
-        if (end == pos + 1) return bad();
-        while (digits < 9) nanos *= 10, ++digits;
-        fraction = std::chrono::nanoseconds(nanos);
-        pos = end;
-    }
-    long offset = 0;
-    if (pos < text.size() && (text[pos] == 'Z' || text[pos] == 'z') && pos + 1 == text.size()) {
-        offset = 0;
-    } else {
-        int zoneHours, zoneMinutes;
-        if (pos + 6 != text.size() || (text[pos] != '+' && text[pos] != '-') || !number(pos + 1, 2, zoneHours) ||
-            text[pos + 3] != ':' || !number(pos + 4, 2, zoneMinutes)) {
-            return bad();
-        }
-        offset = (zoneHours * 3600L + zoneMinutes * 60L) * (text[pos] == '-' ? -1 : 1);
-    }
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    const std::time_t utc = platform::fromUtc(tm) - offset;
-    return std::chrono::system_clock::from_time_t(utc) +
-           std::chrono::duration_cast<std::chrono::system_clock::duration>(fraction);
 }
 
 }  // namespace pel

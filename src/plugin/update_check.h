@@ -27,8 +27,4 @@ bool isStaging(plugin::PluginContext& context);
 // The version list URL for production or staging.
 std::string pluginListURL(bool staging);
 
-// RFC 3339 text with seconds and the local zone offset ("Z" for UTC).
-std::string formatRFC3339(std::chrono::system_clock::time_point t);
-Result<std::chrono::system_clock::time_point> parseRFC3339(std::string_view text);
-
 }  // namespace pel

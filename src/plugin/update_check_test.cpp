@@ -9,6 +9,7 @@
 #include "plugin/models/command_metadata.h"
 #include "plugin/plugin.h"
 #include "sdk/common/rest/http_client.h"
+#include "sdk/common/time/rfc3339.h"
 #include "sdk/nubira/configuration/testing/memory_persistor.h"
 #include "sdk/nubira/terminal/color.h"
 #include "support/fake_plugin_context.h"
@@ -46,7 +47,7 @@ protected:
         ::unsetenv("latest-version");
         ::unsetenv("latest-version-checked");
         ASSERT_TRUE(settings->Set("latest-version", version));
-        ASSERT_TRUE(settings->Set("latest-version-checked", formatRFC3339(checked)));
+        ASSERT_TRUE(settings->Set("latest-version-checked", timing::FormatRFC3339(checked)));
     }
 
     // The notice printed by one check.
@@ -100,7 +101,7 @@ TEST_F(UpdateCheck, StaleOrUnreadableCacheIsFetchedAgain) {
         EXPECT_EQ(check(), notice("0.1.230"));
         EXPECT_EQ(server.RequestCount(), ++requests);
         EXPECT_EQ(settings->GetString("latest-version").value_or(""), "0.1.230");
-        EXPECT_EQ(settings->GetString("latest-version-checked").value_or(""), formatRFC3339(now));
+        EXPECT_EQ(settings->GetString("latest-version-checked").value_or(""), timing::FormatRFC3339(now));
     }
     ASSERT_TRUE(persistor->text());
     EXPECT_NE(persistor->text()->find("\"latest-version\": \"0.1.230\""), std::string::npos);
@@ -179,17 +180,6 @@ TEST(UpdateCheckVersions, ParsesThreeParts) {
         if (c.ok) EXPECT_EQ(v->String(), c.want.String());
         else EXPECT_EQ(v.error().message, "could not parse version string");
     }
-}
-
-TEST(UpdateCheckTimes, RFC3339RoundTrip) {
-    ::setenv("TZ", "UTC", 1);
-    tzset();
-    EXPECT_EQ(formatRFC3339(now), "2027-01-15T08:00:00Z");
-    auto parsed = parseRFC3339("2027-01-15T10:00:00.5+02:00");
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(duration_cast<milliseconds>(*parsed - now).count(), 500);
-    EXPECT_FALSE(parseRFC3339("2027-01-15 10:00:00Z"));
-    EXPECT_FALSE(parseRFC3339("yesterday"));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "plugin/update_check.h"
+#include "sdk/common/time/rfc3339.h"
 #include "support/e2e.h"
 #include "support/test_server.h"
 
@@ -37,7 +37,7 @@ protected:
     void freshUpdateCache() {
         write(".nubira/plugins/pelorin-service/config.json",
               R"({"latest-version":"0.1.217","latest-version-checked":")" +
-                  pel::formatRFC3339(std::chrono::system_clock::now()) + "\"}");
+                  timing::FormatRFC3339(std::chrono::system_clock::now()) + "\"}");
     }
 
     testsupport::TempDir home{"command-run"};

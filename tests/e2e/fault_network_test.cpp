@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/update_check.h"
+#include "sdk/common/time/rfc3339.h"
 #include "plugin_home.h"
 #include "support/e2e.h"
 #include "support/raw_server.h"
@@ -315,7 +315,7 @@ TEST(NetworkFaults, SilentServerEndsEveryRequestAtTheStallLimit) {
     HalvoSim sim({"--clusters", "1"});
     const std::string settings = R"({"api-endpoint":")" + sim.URL() +
                                  R"(","latest-version":"0.1.217","latest-version-checked":")" +
-                                 pel::formatRFC3339(std::chrono::system_clock::now()) + R"("})";
+                                 timing::FormatRFC3339(std::chrono::system_clock::now()) + R"("})";
     PluginHome download(sim), renewal(sim), endpoint(sim);
     for (const PluginHome* home : {&download, &renewal, &endpoint}) home->WriteSettings(settings);
     const testsupport::SimTokens fresh = sim.IssueTokens();

@@ -4,7 +4,7 @@
 #include "plugin/commands/utils.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/resources/configuration.h"
-#include "plugin/resources/deployment.h"
+#include "sdk/nubira/configuration/deployment.h"
 #include "sdk/nubira/terminal/color.h"
 
 namespace commands {
@@ -13,8 +13,8 @@ namespace {
 
 // The service endpoint that serves the host's platform, or empty text.
 std::string endpointForPlatform(const std::string& platformEndpoint) {
-    using resources::Deployment;
-    using resources::DeploymentValue;
+    using configuration::Deployment;
+    using configuration::DeploymentValue;
     const auto servedBy = [&](Deployment host) {
         const std::string name = DeploymentValue(host);
         return !name.empty() && platformEndpoint.find(name) != std::string::npos;

@@ -1,6 +1,4 @@
-#include <algorithm>
-#include <cctype>
-#include <charconv>
+#include <optional>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +10,8 @@
 #include "plugin/commands/wait.h"
 #include "plugin/resources/halvo.h"
 #include "sdk/common/encoding/control_characters.h"
+#include "sdk/common/encoding/integers.h"
+#include "sdk/common/encoding/lower_case.h"
 #include "sdk/nubira/terminal/color.h"
 
 namespace commands {
@@ -23,26 +23,10 @@ constexpr cli::Flag hardReboot = cli::SwitchFlag("hard", "Perform a hard reboot"
 constexpr cli::Flag forceReload = cli::SwitchFlag("f", "Force worker reload, no user prompt");
 constexpr cli::Flag forceRemoval = cli::SwitchFlag("f", "Force worker removal, no user prompt");
 
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
-    return text;
-}
-
-// A decimal integer with an optional sign and nothing else around it.
-bool parseDecimal(const std::string& text, std::int64_t& value) {
-    std::string_view digits = text;
-    const bool plus = !digits.empty() && digits.front() == '+';
-    if (plus) digits.remove_prefix(1);
-    if (digits.empty() || (plus && digits.front() == '-')) return false;
-    const char* end = digits.data() + digits.size();
-    auto [stop, error] = std::from_chars(digits.data(), end, value);
-    return error == std::errc() && stop == end;
-}
-
 // The status shown in the worker list; a failed worker with an error
 // message points the user to worker-get for the details.
 std::string shownStatus(const api::Worker& worker) {
-    if (lowerCase(worker.State).find("failed") != std::string::npos && !worker.ErrorMessage.empty()) {
+    if (encoding::LowerCase(worker.State).find("failed") != std::string::npos && !worker.ErrorMessage.empty()) {
         return worker.Status + ", run `nb pel worker-get " + worker.ID + "` for more info";
     }
     return worker.Status;
@@ -78,10 +62,10 @@ void addWorkers(cli::Context& c, Services& services) {
     const WaitOptions waiting = ReadWaitOptions(c, ui);
     ui.Say("Adding cluster workers...");
     const auto& args = c.Args();
-    std::int64_t count = 0;
-    if (args.size() < 2 || !parseDecimal(args.back(), count)) FailWithUsage(c, ui);
+    const auto count = args.size() < 2 ? std::nullopt : encoding::ParseInteger<std::int64_t>(args.back());
+    if (!count) FailWithUsage(c, ui);
     const std::string& cluster = args[args.size() - 2];
-    if (auto added = halvo.AddClusterWorkers(cluster, count); !added) FailWithError(added.error(), ui);
+    if (auto added = halvo.AddClusterWorkers(cluster, *count); !added) FailWithError(added.error(), ui);
     ui.Ok();
     if (waiting.wait) WaitUntilSettled(services, halvo, {cluster, WaitGoal::Ready, {}}, waiting.timeout, waiting.json);
 }

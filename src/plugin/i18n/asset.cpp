@@ -4,34 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
+
+#include "sdk/common/json/writer.h"
 
 namespace i18n {
 
 namespace {
-
-// The path in double quotes with backslash escapes.
-std::string quoted(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-                    char buf[5];
-                    std::snprintf(buf, sizeof buf, "\\x%02x", static_cast<unsigned char>(c));
-                    out += buf;
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out + "\"";
-}
 
 // The size the gzip trailer records (modulo 2^32), used only to size the buffer.
 std::size_t recordedSize(std::span<const unsigned char> gzipped) {
@@ -92,7 +70,10 @@ Result<std::string> Asset(std::string_view path, std::span<const EmbeddedFile> f
     if (found == files.end()) return fail("Asset " + name + " not found");
     Result<std::string> bytes = Gunzip(found->gzipped);
     if (!bytes) {
-        return fail("Asset " + name + " can't read by error: Read " + quoted(name) + ": " + bytes.error().message);
+        // The path in double quotes with backslash escapes, as a JSON string.
+        std::string message = "Asset " + name + " can't read by error: Read ";
+        json::appendEscaped(message, name);
+        return fail(message + ": " + bytes.error().message);
     }
     return bytes;
 }

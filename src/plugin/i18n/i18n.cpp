@@ -1,10 +1,9 @@
 #include "plugin/i18n/i18n.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 #include "plugin/i18n/asset.h"
+#include "sdk/common/encoding/lower_case.h"
 #include "sdk/common/platform/paths.h"
 
 namespace i18n {
@@ -16,18 +15,12 @@ Translator& current() {
     return translator;
 }
 
-std::string lowerCase(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
 std::string matchLocale(std::string_view detected) {
     std::string wanted(detected);
     if (auto dash = wanted.find('-'); dash != std::string::npos) wanted[dash] = '_';
-    wanted = lowerCase(wanted);
+    wanted = encoding::LowerCase(wanted);
     for (std::string_view locale : SUPPORTED_LOCALES) {
-        if (lowerCase(locale) == wanted) return std::string(locale);
+        if (encoding::LowerCase(locale) == wanted) return std::string(locale);
     }
     if (wanted == "zh_cn" || wanted == "zh_sg") return "zh_Hans";
     if (wanted == "zh_hk" || wanted == "zh_tw") return "zh_Hant";
@@ -35,7 +28,7 @@ std::string matchLocale(std::string_view detected) {
 }
 
 std::string matchLanguage(std::string_view detected) {
-    std::string language = lowerCase(detected);
+    std::string language = encoding::LowerCase(detected);
     if (language.size() != 2) return "";
     for (std::string_view locale : SUPPORTED_LOCALES) {
         if (locale.starts_with(language)) return std::string(locale);

@@ -2,14 +2,14 @@
 
 #include <optional>
 
-#include "plugin/resources/deployment.h"
 #include "sdk/common/platform/environment.h"
 #include "sdk/common/url/url.h"
+#include "sdk/nubira/configuration/deployment.h"
 
 namespace resources {
 
-std::string APIEndpointDefault() { return DeploymentValue(Deployment::APIEndpointDefault); }
-std::string PluginEndpointDefault() { return DeploymentValue(Deployment::PluginEndpointDefault); }
+std::string APIEndpointDefault() { return configuration::DeploymentValue(configuration::Deployment::APIEndpointDefault); }
+std::string PluginEndpointDefault() { return configuration::DeploymentValue(configuration::Deployment::PluginEndpointDefault); }
 
 std::string PlainText(const json::Value& value) {
     switch (value.kind()) {

@@ -1,17 +1,17 @@
 #include "plugin/resources/yaml_library.h"
 
-#include <mutex>
 #include <string>
 
+#include "sdk/common/platform/load_once.h"
 #include "sdk/common/platform/shared_library.h"
 
 namespace resources {
 
 namespace {
 
-Result<YamlLibrary> open() {
+Result<YamlLibrary> open(const std::string& name) {
     auto loaded = platform::LoadFunctions<YamlLibrary>(
-        platform::yamlLibraryName, "the YAML library", [](auto& lib, const auto& resolve) {
+        name, "the YAML library", [](auto& lib, const auto& resolve) {
             resolve("yaml_parser_initialize", lib.parser_initialize);
             resolve("yaml_parser_set_input_string", lib.parser_set_input_string);
             resolve("yaml_parser_load", lib.parser_load);
@@ -41,12 +41,6 @@ Result<YamlLibrary> open() {
 
 }  // namespace
 
-Result<const YamlLibrary*> LoadYamlLibrary() {
-    static std::once_flag once;
-    static Result<YamlLibrary> loaded = fail("");
-    std::call_once(once, [] { loaded = open(); });
-    if (!loaded) return std::unexpected(loaded.error());
-    return &*loaded;
-}
+Result<const YamlLibrary*> LoadYamlLibrary() { return platform::LoadOnce(platform::yamlLibraryName, open); }
 
 }  // namespace resources

@@ -1,17 +1,17 @@
 #include "plugin/resources/zip_library.h"
 
-#include <mutex>
 #include <string>
 
+#include "sdk/common/platform/load_once.h"
 #include "sdk/common/platform/shared_library.h"
 
 namespace resources {
 
 namespace {
 
-Result<ZipLibrary> open() {
+Result<ZipLibrary> open(const std::string& name) {
     auto loaded = platform::LoadFunctions<ZipLibrary>(
-        platform::zipLibraryName, "the zip library", [](auto& lib, const auto& resolve) {
+        name, "the zip library", [](auto& lib, const auto& resolve) {
             resolve("zip_open", lib.open);
             resolve("zip_discard", lib.discard);
             resolve("zip_get_num_entries", lib.get_num_entries);
@@ -33,12 +33,6 @@ Result<ZipLibrary> open() {
 
 }  // namespace
 
-Result<const ZipLibrary*> LoadZipLibrary() {
-    static std::once_flag once;
-    static Result<ZipLibrary> loaded = fail("");
-    std::call_once(once, [] { loaded = open(); });
-    if (!loaded) return std::unexpected(loaded.error());
-    return &*loaded;
-}
+Result<const ZipLibrary*> LoadZipLibrary() { return platform::LoadOnce(platform::zipLibraryName, open); }
 
 }  // namespace resources

@@ -1,6 +1,6 @@
 #include "sdk/plugin/plugin.h"
 
-#include <charconv>
+#include "sdk/common/encoding/integers.h"
 
 namespace plugin {
 
@@ -35,12 +35,7 @@ std::vector<std::string> Command::FullNames() const {
 
 std::int64_t BuildNumber() {
     if (DynamicBuildNumber.empty()) DynamicBuildNumber = "10000";
-    std::string_view text = DynamicBuildNumber;
-    if (text.size() > 1 && text[0] == '+') text.remove_prefix(1);
-    std::int64_t build = 0;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), build);
-    if (r.ec != std::errc() || r.ptr != text.data() + text.size()) return 0;
-    return build;
+    return encoding::ParseInteger<std::int64_t>(DynamicBuildNumber, {.minusAfterPlus = true}).value_or(0);
 }
 
 }  // namespace plugin

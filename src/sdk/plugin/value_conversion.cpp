@@ -5,39 +5,12 @@
 #include <limits>
 #include <string_view>
 
+#include "sdk/common/encoding/integers.h"
 #include "sdk/common/json/writer.h"
 
 namespace plugin {
 
 namespace {
-
-std::optional<std::int64_t> parseInteger(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
-        negative = text[0] == '-';
-        text.remove_prefix(1);
-    }
-    int base = 10;
-    if (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        base = 16;
-        text.remove_prefix(2);
-    } else if (text.size() > 1 && text[0] == '0') {
-        base = 8;
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return std::nullopt;
-    std::uint64_t magnitude = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    constexpr std::uint64_t maxPositive = std::numeric_limits<std::int64_t>::max();
-    if (negative) {
-        if (magnitude > maxPositive + 1) return std::nullopt;
-        return magnitude == maxPositive + 1 ? std::numeric_limits<std::int64_t>::min()
-                                            : -static_cast<std::int64_t>(magnitude);
-    }
-    if (magnitude > maxPositive) return std::nullopt;
-    return static_cast<std::int64_t>(magnitude);
-}
 
 std::optional<double> parseFloat(std::string_view text) {
     if (!text.empty() && text[0] == '+') {
@@ -75,7 +48,7 @@ std::optional<bool> convertToBool(const json::Value& value) {
 }
 
 std::optional<std::int64_t> convertToInt(const json::Value& value) {
-    if (value.isString()) return parseInteger(value.asString());
+    if (value.isString()) return encoding::ParseInteger<std::int64_t>(value.asString(), {.detectBase = true});
     if (!value.isNumber()) return std::nullopt;
     const double truncated = std::trunc(value.asNumber());
     // 2^63 is exactly representable; anything at or beyond it does not fit.

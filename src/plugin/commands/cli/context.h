@@ -56,7 +56,4 @@ private:
     mutable std::set<std::string_view> read_;
 };
 
-// Reads text as a 64-bit integer with base detection; nothing when it is not one.
-bool parseIntegerWithBase(const std::string& text, std::int64_t& value);
-
 }  // namespace commands::cli

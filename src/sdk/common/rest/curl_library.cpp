@@ -1,9 +1,6 @@
 #include "sdk/common/rest/curl_library.h"
 
-#include <map>
-#include <memory>
-#include <mutex>
-
+#include "sdk/common/platform/load_once.h"
 #include "sdk/common/platform/shared_library.h"
 
 namespace rest {
@@ -33,14 +30,6 @@ Result<CurlLibrary> open(const std::string& name) {
 
 }  // namespace
 
-Result<const CurlLibrary*> LoadCurlLibrary(const std::string& name) {
-    static std::mutex mutex;
-    static std::map<std::string, Result<CurlLibrary>> loaded;
-    std::lock_guard lock(mutex);
-    auto it = loaded.find(name);
-    if (it == loaded.end()) it = loaded.emplace(name, open(name)).first;
-    if (!it->second) return std::unexpected(it->second.error());
-    return &*it->second;
-}
+Result<const CurlLibrary*> LoadCurlLibrary(const std::string& name) { return platform::LoadOnce(name, open); }
 
 }  // namespace rest

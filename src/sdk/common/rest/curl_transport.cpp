@@ -1,7 +1,6 @@
 #include "sdk/common/rest/curl_transport.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -9,9 +8,11 @@
 #include <istream>
 #include <ostream>
 
+#include "sdk/common/encoding/lower_case.h"
 #include "sdk/common/platform/certificates.h"
 #include "sdk/common/platform/environment.h"
 #include "sdk/common/rest/curl_library.h"
+#include "sdk/common/url/parts.h"
 
 namespace rest {
 
@@ -248,48 +249,11 @@ int onProgress(void* userdata, curl_off_t, curl_off_t received, curl_off_t, curl
     return 0;
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-std::string schemeOf(std::string_view url) {
-    const std::size_t sep = url.find("://");
-    return sep == std::string_view::npos ? std::string() : lower(url.substr(0, sep));
-}
-
-// The authority part of an absolute URL without user information.
-std::string_view authorityOf(std::string_view url) {
-    const std::size_t sep = url.find("://");
-    if (sep == std::string_view::npos) return {};
-    std::string_view rest = url.substr(sep + 3);
-    rest = rest.substr(0, rest.find_first_of("/?#"));
-    if (const std::size_t at = rest.rfind('@'); at != std::string_view::npos) rest = rest.substr(at + 1);
-    return rest;
-}
-
-std::string hostOf(std::string_view url) {
-    std::string_view authority = authorityOf(url);
-    if (authority.starts_with('[')) return std::string(authority.substr(1, authority.find(']') - 1));
-    return std::string(authority.substr(0, authority.rfind(':')));
-}
-
 // Loopback destinations never go through a proxy: a proxy elsewhere cannot
 // reach this machine's loopback interface anyway.
 bool isLoopback(const std::string& host) {
-    const std::string name = lower(host);
+    const std::string name = encoding::LowerCase(host);
     return name == "localhost" || name.ends_with(".localhost") || name.starts_with("127.") || name == "::1";
-}
-
-std::string originOf(std::string_view url) {
-    const std::string scheme = schemeOf(url);
-    std::string authority = lower(authorityOf(url));
-    const bool bracketed = authority.starts_with('[');
-    const std::size_t colon = authority.rfind(':');
-    const bool hasPort = colon != std::string::npos && (!bracketed || colon > authority.find(']'));
-    if (!hasPort) authority += scheme == "https" ? ":443" : ":80";
-    return scheme + "://" + authority;
 }
 
 // libcurl refuses some bytes that browsers and other HTTP stacks escape
@@ -327,9 +291,9 @@ Status checkRequest(const HttpRequest& request) {
         return c < 0x20 || c == 0x7F;
     });
     if (control) return fail("parse \"" + request.URL + "\": net/url: invalid control character in URL");
-    const std::string scheme = schemeOf(request.URL);
+    const std::string scheme = url::SchemeOf(request.URL);
     if (scheme != "http" && scheme != "https") return fail("unsupported protocol scheme \"" + scheme + "\"");
-    if (authorityOf(request.URL).empty()) return fail("http: no Host in request URL");
+    if (url::AuthorityOf(request.URL).empty()) return fail("http: no Host in request URL");
     for (const auto& [name, values] : request.Header) {
         if (!IsToken(name)) return fail("net/http: invalid header field name \"" + name + "\"");
         // The value is left out of the text: headers carry credentials.
@@ -385,8 +349,8 @@ public:
         x.choose = &choose;
         x.mayRedirect = mayRedirect;
         x.bodyReplayable = !request.BodyStream;
-        x.https = schemeOf(hop.url) == "https";
-        x.server = authorityOf(hop.url);
+        x.https = url::SchemeOf(hop.url) == "https";
+        x.server = url::AuthorityOf(hop.url);
         x.headerLimit = options_.responseHeaderTimeout;
         x.tlsLimit = options_.tlsHandshakeTimeout;
         x.stallLimit = options_.stallTimeout;
@@ -430,7 +394,7 @@ public:
             set(CURLOPT_TCP_KEEPIDLE, long(options_.keepAlive.count()));
             set(CURLOPT_TCP_KEEPINTVL, long(options_.keepAlive.count()));
         }
-        if (!options_.proxyFromEnvironment || isLoopback(hostOf(hop.url))) {
+        if (!options_.proxyFromEnvironment || isLoopback(url::HostOf(hop.url))) {
             // An empty proxy turns off the proxy environment variables too.
             set(CURLOPT_PROXY, "");
             set(CURLOPT_NOPROXY, "*");
@@ -520,7 +484,7 @@ private:
         if (!x.timedOut.empty()) return Error(x.timedOut, ErrorKind::Timeout);
         if (x.readFailed) return Error("cannot read the request body");
         if (rc == CURLE_COULDNT_RESOLVE_HOST) {
-            return Error("dial tcp: lookup " + hostOf(url) + ": no such host", ErrorKind::HostNotFound);
+            return Error("dial tcp: lookup " + url::HostOf(url) + ": no such host", ErrorKind::HostNotFound);
         }
         std::string text = lib_.easy_strerror(rc);
         if (*errorText && text != errorText) text += std::string(": ") + errorText;
@@ -577,9 +541,9 @@ Result<HttpResponse> CurlClient::Do(const HttpRequest& request, const BodyChoose
             if (hop.method != "GET" && hop.method != "HEAD") next.method = "GET";
             next.withBody = false;
         }
-        const std::string scheme = schemeOf(next.url);
+        const std::string scheme = url::SchemeOf(next.url);
         if (scheme != "http" && scheme != "https") return fail("unsupported protocol scheme \"" + scheme + "\"");
-        if (originOf(next.url) != originOf(hop.url)) next.header = headersForOtherOrigin(hop.header);
+        if (url::OriginOf(next.url) != url::OriginOf(hop.url)) next.header = headersForOtherOrigin(hop.header);
         hop = std::move(next);
     }
 }

@@ -2,9 +2,9 @@
 
 #include <regex>
 
-#include "plugin/resources/deployment.h"
 #include "sdk/nubira/authentication/token_errors.h"
 #include "sdk/nubira/authentication/token_request.h"
+#include "sdk/nubira/configuration/deployment.h"
 
 namespace authentication {
 
@@ -23,13 +23,12 @@ IAMAuthRepository::IAMAuthRepository(core_config::ReadWriter& config, rest::Clie
     : config_(config), client_(std::move(client)) {}
 
 Status IAMAuthRepository::getToken(rest::Values grant) {
-    rest::Request request = rest::NewRequest("POST", IAMTokenEndpoint(config_.APIEndpoint()));
-    request.Set("Authorization",
-                BasicAuthorization("nb", resources::DeploymentValue(resources::Deployment::IAMClientSecret)));
-    request.Field("response_type", "cloud_iam,uaa").Field("uaa_client_id", "cf").Field("uaa_client_secret", "");
-    for (auto& [name, values] : grant) {
-        for (std::string& value : values) request.Field(name, std::move(value));
-    }
+    // IAM hands out the UAA tokens of the Cloud Foundry client in the same answer.
+    static const rest::Values iamFields{
+        {"response_type", {"cloud_iam,uaa"}}, {"uaa_client_id", {"cf"}}, {"uaa_client_secret", {""}}};
+    const rest::Request request =
+        NewTokenRequest(IAMTokenEndpoint(config_.APIEndpoint()), "nb",
+                        configuration::DeploymentValue(configuration::Deployment::IAMClientSecret), iamFields, std::move(grant));
 
     IAMTokenResponse tokens;
     IAMError refusal;
@@ -51,15 +50,15 @@ Status IAMAuthRepository::AuthenticateAPIKey(const std::string& apiKey) {
 }
 
 Status IAMAuthRepository::AuthenticatePassword(const std::string& username, const std::string& password) {
-    return getToken({{"grant_type", {"password"}}, {"username", {username}}, {"password", {password}}});
+    return getToken(PasswordGrant(username, password));
 }
 
 Status IAMAuthRepository::AuthenticateSSO(const std::string& passcode) {
-    return getToken({{"grant_type", {"password"}}, {"passcode", {passcode}}});
+    return getToken(PasscodeGrant(passcode));
 }
 
 Result<std::string> IAMAuthRepository::RefreshToken() {
-    if (auto ok = getToken({{"grant_type", {"refresh_token"}}, {"refresh_token", {config_.IAMRefreshToken()}}}); !ok) {
+    if (auto ok = getToken(RefreshGrant(config_.IAMRefreshToken())); !ok) {
         return std::unexpected(ok.error());
     }
     return config_.IAMToken();
@@ -67,10 +66,10 @@ Result<std::string> IAMAuthRepository::RefreshToken() {
 
 Result<std::string> IAMAuthRepository::RefreshTokenWithUpdatedAccounts(const std::string& accountID,
                                                                        const std::string& imsAccountID) {
-    auto ok = getToken({{"grant_type", {"refresh_token"}},
-                        {"refresh_token", {config_.IAMRefreshToken()}},
-                        {"bss_account", {accountID}},
-                        {"ims_account", {imsAccountID}}});
+    rest::Values grant = RefreshGrant(config_.IAMRefreshToken());
+    grant["bss_account"] = {accountID};
+    grant["ims_account"] = {imsAccountID};
+    auto ok = getToken(std::move(grant));
     if (!ok) return std::unexpected(ok.error());
     return config_.IAMToken();
 }

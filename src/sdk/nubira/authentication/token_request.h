@@ -1,7 +1,7 @@
 #pragma once
 
-// What the IAM and UAA repositories share: Basic credentials and the rule
-// for answers that carry no token.
+// What the IAM and UAA repositories share: the form they post, with Basic
+// credentials, and the rule for answers that carry no token.
 
 #include <string>
 #include <string_view>
@@ -13,6 +13,16 @@ namespace authentication {
 
 // "Basic " and the base64 of "client:secret".
 std::string BasicAuthorization(std::string_view client, std::string_view secret);
+
+// The form fields of each grant a user can give.
+rest::Values PasswordGrant(std::string username, std::string password);
+rest::Values PasscodeGrant(std::string passcode);
+rest::Values RefreshGrant(std::string refreshToken);
+
+// A POST to a token endpoint: the client's Basic credentials, the fields
+// its service always wants, and the grant's fields.
+rest::Request NewTokenRequest(std::string url, std::string_view client, std::string_view secret,
+                              const rest::Values& serviceFields, rest::Values grant);
 
 // The text given when a successful answer carries no access token; nothing is
 // stored then, so the user's current tokens survive a faulty service.

@@ -15,12 +15,9 @@ UAARepository::UAARepository(core_config::ReadWriter& config, rest::Client clien
     : config_(config), client_(std::move(client)) {}
 
 Status UAARepository::getToken(rest::Values grant) {
-    rest::Request request = rest::NewRequest("POST", config_.AuthenticationEndpoint() + "/oauth/token");
-    request.Set("Authorization", BasicAuthorization("cf", ""));
-    request.Field("scope", "");
-    for (auto& [name, values] : grant) {
-        for (std::string& value : values) request.Field(name, std::move(value));
-    }
+    static const rest::Values uaaFields{{"scope", {""}}};
+    const rest::Request request =
+        NewTokenRequest(config_.AuthenticationEndpoint() + "/oauth/token", "cf", "", uaaFields, std::move(grant));
 
     UAATokenResponse tokens;
     UAAError refusal;
@@ -38,15 +35,15 @@ Status UAARepository::getToken(rest::Values grant) {
 Status UAARepository::AuthenticateAPIKey(const std::string& apiKey) { return AuthenticatePassword("apikey", apiKey); }
 
 Status UAARepository::AuthenticatePassword(const std::string& username, const std::string& password) {
-    return getToken({{"grant_type", {"password"}}, {"username", {username}}, {"password", {password}}});
+    return getToken(PasswordGrant(username, password));
 }
 
 Status UAARepository::AuthenticateSSO(const std::string& passcode) {
-    return getToken({{"grant_type", {"password"}}, {"passcode", {passcode}}});
+    return getToken(PasscodeGrant(passcode));
 }
 
 Result<std::string> UAARepository::RefreshToken() {
-    if (auto ok = getToken({{"grant_type", {"refresh_token"}}, {"refresh_token", {config_.UAARefreshToken()}}}); !ok) {
+    if (auto ok = getToken(RefreshGrant(config_.UAARefreshToken())); !ok) {
         return std::unexpected(ok.error());
     }
     return config_.UAAToken();

@@ -10,6 +10,8 @@
 #include <cxxabi.h>
 #endif
 
+#include "sdk/common/encoding/integers.h"
+#include "sdk/common/encoding/lower_case.h"
 #include "sdk/common/platform/terminal.h"
 #include "sdk/nubira/terminal/color.h"
 
@@ -27,25 +29,6 @@ std::string_view trimSpace(std::string_view s) {
     while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
     while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
     return s;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
-// Parses a whole decimal integer with an optional sign.
-template <class I>
-bool parseInteger(std::string_view text, I& value) {
-    if constexpr (std::is_signed_v<I>) {
-        if (!text.empty() && text[0] == '+') text.remove_prefix(1);
-    }
-    if (text.empty() || text[0] == '+') return false;
-    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
-    return r.ec == std::errc() && r.ptr == text.data() + text.size();
 }
 
 template <class F>
@@ -129,7 +112,7 @@ Result<Value> convert(const Value& like, std::string_view answer) {
     return std::visit(
         [&]<class T>(const T&) -> Result<Value> {
             if constexpr (std::is_same_v<T, bool>) {
-                const std::string word = lower(answer);
+                const std::string word = encoding::LowerCase(answer);
                 if (word == "y" || word == "yes") return Value(true);
                 if (word == "n" || word == "no") return Value(false);
                 return failWith(ErrInputNotBool);
@@ -142,13 +125,13 @@ Result<Value> convert(const Value& like, std::string_view answer) {
                 if (!parseFloat(answer, parsed)) return failWith(ErrInputNotFloatNumber);
                 return Value(static_cast<T>(parsed));
             } else if constexpr (std::is_signed_v<T>) {
-                std::int64_t parsed = 0;
-                if (!parseInteger(answer, parsed)) return failWith(ErrInputNotNumber);
-                return Value(static_cast<T>(parsed));
+                const auto parsed = encoding::ParseInteger<std::int64_t>(answer, {.minusAfterPlus = true});
+                if (!parsed) return failWith(ErrInputNotNumber);
+                return Value(static_cast<T>(*parsed));
             } else {
-                std::uint64_t parsed = 0;
-                if (!parseInteger(answer, parsed)) return failWith(ErrInputNotNumber);
-                return Value(static_cast<T>(parsed));
+                const auto parsed = encoding::ParseInteger<std::uint64_t>(answer);
+                if (!parsed) return failWith(ErrInputNotNumber);
+                return Value(static_cast<T>(*parsed));
             }
         },
         like);
@@ -343,12 +326,12 @@ Status Prompt::resolveChoice(const Destination& destination) const {
             *Writer << FailureColor("Enter a number.") << '\n';
             continue;
         }
-        long long number = 0;
+        const auto number = encoding::ParseInteger<std::int64_t>(*answer, {.minusAfterPlus = true});
         std::string_view problem;
-        if (!parseInteger(std::string_view(*answer), number)) problem = ErrInputNotNumber;
-        else if (number < 1 || static_cast<unsigned long long>(number) > choices.size()) problem = ErrInputOutOfRange;
+        if (!number) problem = ErrInputNotNumber;
+        else if (*number < 1 || static_cast<std::uint64_t>(*number) > choices.size()) problem = ErrInputOutOfRange;
         if (problem.empty()) {
-            (void)destination.set(choices[static_cast<std::size_t>(number - 1)]);
+            (void)destination.set(choices[static_cast<std::size_t>(*number - 1)]);
             return {};
         }
         if (options.NoLoop) return failWith(problem);

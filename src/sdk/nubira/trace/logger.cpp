@@ -8,6 +8,7 @@
 #include "sdk/common/platform/terminal.h"
 
 #include "sdk/common/encoding/control_characters.h"
+#include "sdk/common/encoding/lower_case.h"
 
 namespace trace {
 
@@ -65,8 +66,7 @@ void Printer::Println(std::string_view first, std::string_view second) {
 }
 
 std::unique_ptr<Printer> NewLogger(std::string_view setting) {
-    std::string lower(setting);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string lower = encoding::LowerCase(setting);
     if (lower.empty() || lower == "false") return std::make_unique<NullLogger>();
     if (lower == "true") return std::make_unique<loggerImpl>();
     return NewFileLogger(std::string(setting));

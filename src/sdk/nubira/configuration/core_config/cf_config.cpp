@@ -3,7 +3,7 @@
 #include "sdk/common/file_helpers/file_helpers.h"
 #include "sdk/common/platform/files.h"
 #include "sdk/common/platform/paths.h"
-#include "plugin/resources/deployment.h"
+#include "sdk/nubira/configuration/deployment.h"
 
 namespace core_config {
 
@@ -39,7 +39,7 @@ configuration::LoadStatus loadCFFile(CFConfigData& data, configuration::Persisto
 CFConfigData initialCFData(bool fileExists) {
     CFConfigData data;
     if (!fileExists) {
-        data.PluginRepos = std::vector<PluginRepo>{{"CF-Community", resources::DeploymentValue(resources::Deployment::CommunityPluginRepo)}};
+        data.PluginRepos = std::vector<PluginRepo>{{"CF-Community", configuration::DeploymentValue(configuration::Deployment::CommunityPluginRepo)}};
     }
     return data;
 }

@@ -2,22 +2,17 @@
 
 #include <algorithm>
 
-#include "plugin/resources/deployment.h"
+#include "sdk/common/encoding/lower_case.h"
+#include "sdk/nubira/configuration/deployment.h"
 
 namespace core_config {
 
 namespace {
 
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
-    return text;
-}
-
 configuration::LoadStatus loadHostFile(NBConfigData& data, configuration::Persistor& persistor) {
     auto loaded = persistor.Load(data);
     if (loaded || loaded.error().failure != configuration::LoadFailure::Missing) return loaded;
-    data.PluginRepos = std::vector<PluginRepo>{{"Nubira", resources::DeploymentValue(resources::Deployment::DefaultPluginRepo)}};
+    data.PluginRepos = std::vector<PluginRepo>{{"Nubira", configuration::DeploymentValue(configuration::Deployment::DefaultPluginRepo)}};
     if (auto saved = persistor.Save(data, {}); !saved) {
         return std::unexpected(configuration::LoadError{configuration::LoadFailure::Missing, saved.error()});
     }
@@ -60,11 +55,11 @@ std::vector<PluginRepo> nbConfigRepository::PluginRepos() const {
 }
 
 std::optional<PluginRepo> nbConfigRepository::PluginRepo(const std::string& name) const {
-    const std::string wanted = lowerCase(name);
+    const std::string wanted = encoding::LowerCase(name);
     return data_.read([&](const NBConfigData& d) -> std::optional<core_config::PluginRepo> {
         if (!d.PluginRepos) return std::nullopt;
         for (const core_config::PluginRepo& repo : *d.PluginRepos) {
-            if (lowerCase(repo.Name) == wanted) return repo;
+            if (encoding::LowerCase(repo.Name) == wanted) return repo;
         }
         return std::nullopt;
     });
@@ -76,7 +71,7 @@ int nbConfigRepository::HTTPTimeout() const {
 
 std::string nbConfigRepository::CLIInfoEndpoint() const {
     return data_.read([](const NBConfigData& d) {
-        return d.CLIInfoEndpoint.empty() ? resources::DeploymentValue(resources::Deployment::CLIInfoEndpoint) : d.CLIInfoEndpoint;
+        return d.CLIInfoEndpoint.empty() ? configuration::DeploymentValue(configuration::Deployment::CLIInfoEndpoint) : d.CLIInfoEndpoint;
     });
 }
 
@@ -112,12 +107,12 @@ void nbConfigRepository::SetPluginRepo(const core_config::PluginRepo& repo) {
 }
 
 void nbConfigRepository::UnSetPluginRepo(const std::string& name) {
-    const std::string wanted = lowerCase(name);
+    const std::string wanted = encoding::LowerCase(name);
     data_.write([&](NBConfigData& d) {
         if (!d.PluginRepos) return;
         auto& repos = *d.PluginRepos;
         auto found = std::find_if(repos.begin(), repos.end(),
-                                  [&](const core_config::PluginRepo& r) { return lowerCase(r.Name) == wanted; });
+                                  [&](const core_config::PluginRepo& r) { return encoding::LowerCase(r.Name) == wanted; });
         if (found != repos.end()) repos.erase(found);
     }, &NBConfigData::PluginRepos);
 }

@@ -1,8 +1,8 @@
-#include "plugin/resources/deployment.h"
+#include "sdk/nubira/configuration/deployment.h"
 
 #include "sdk/common/platform/environment.h"
 
-namespace resources {
+namespace configuration {
 
 // Production values use the reserved ".example" domain, so a build that was
 // never configured cannot reach anything by accident.
@@ -30,4 +30,4 @@ std::string DeploymentValue(Deployment name) {
     return {};
 }
 
-}  // namespace resources
+}  // namespace configuration

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace resources {
+namespace configuration {
 
 // Values that belong to the deployment rather than to the program. Each
 // one can be replaced at run time by its environment variable (when set and
@@ -34,4 +34,4 @@ extern const DeploymentSetting deploymentSettings[10];
 // The setting's value, or its environment override.
 std::string DeploymentValue(Deployment name);
 
-}  // namespace resources
+}  // namespace configuration
