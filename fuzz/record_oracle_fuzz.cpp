@@ -61,11 +61,14 @@ void decodeAlike(std::string_view text, bool orderFree) {
 }
 
 // A list read in pieces, as a listing reads it, keeping only the fields of
-// keep. Each piece is fed from storage of its own.
-template <class R>
-void piecesAlike(std::string_view text, std::size_t first, std::size_t second, json::FieldSet<R> keep, bool orderFree) {
+// keep; kept() leaves a record with those fields alone, written out member
+// by member, so that a wrong set is seen. Each piece is fed from storage of
+// its own.
+template <class R, class Kept>
+void piecesAlike(std::string_view text, std::size_t first, std::size_t second, json::FieldSet<R> keep, Kept kept,
+                 bool orderFree) {
     std::vector<R> got;
-    json::ListReader<R> reader([&got, keep](const R& item) { got.push_back(reference::keptFields(item, keep)); }, keep);
+    json::ListReader<R> reader([&got, &kept](const R& item) { got.push_back(kept(item)); }, keep);
     reader.feed(std::string(text.substr(0, first)));
     reader.feed(std::string(text.substr(first, second)));
     reader.feed(std::string(text.substr(std::min(first + second, text.size()))));
@@ -75,18 +78,18 @@ void piecesAlike(std::string_view text, std::size_t first, std::size_t second, j
     const reference::DecodeOutcome wanted = reference::decode(text, plain, json::Trailing::Ignore);
     sameOutcome(outcome, wanted, orderFree, "a list in pieces fails or succeeds as the plain decode");
     if (!outcome) return;
-    for (R& item : plain) item = reference::keptFields(item, keep);
+    for (R& item : plain) item = kept(item);
     FUZZ_CHECK(encoded(got) == encoded(plain), "a list in pieces gives the plain decode's records");
 }
 
-// The fields the listings keep, every field, or any set.
-template <class R>
-json::FieldSet<R> fieldSet(unsigned char choice, json::FieldSet<R> listing) {
-    switch (choice % 4) {
-        case 0: return listing;
-        case 1: return {};
-        default: return {static_cast<std::uint64_t>(choice) * 0x9E3779B97F4A7C15ull};
-    }
+// The fields the listing keeps, and every field or any set (by its bits).
+template <class R, class Listed>
+void piecesAlikeAnyKeep(std::string_view text, std::size_t first, std::size_t second, unsigned char choice,
+                        json::FieldSet<R> listing, Listed listed, bool orderFree) {
+    piecesAlike(text, first, second, listing, listed, orderFree);
+    if (choice % 2 == 0) return piecesAlike(text, first, second, json::FieldSet<R>{}, [](const R& r) { return r; }, orderFree);
+    const json::FieldSet<R> some{static_cast<std::uint64_t>(choice) * 0x9E3779B97F4A7C15ull};
+    piecesAlike(text, first, second, some, [some](const R& r) { return reference::keptFields(r, some); }, orderFree);
 }
 
 void allAlike(std::string_view text, bool orderFree, unsigned char choice, std::size_t first, std::size_t second) {
@@ -94,15 +97,24 @@ void allAlike(std::string_view text, bool orderFree, unsigned char choice, std::
     decodeAlike<api::Worker>(text, orderFree);
     decodeAlike<std::vector<api::Cluster>>(text, orderFree);
     decodeAlike<std::vector<api::Worker>>(text, orderFree);
-    piecesAlike(text, first, second,
-                fieldSet(choice, json::only(&api::Cluster::Name, &api::Cluster::ID, &api::Cluster::State,
-                                            &api::Cluster::CreatedDate, &api::Cluster::WorkerCount)),
-                orderFree);
-    piecesAlike(text, first, second,
-                fieldSet(choice >> 2, json::only(&api::Worker::ID, &api::Worker::PublicIP, &api::Worker::PrivateIP,
-                                                 &api::Worker::MachineType, &api::Worker::State, &api::Worker::Status,
-                                                 &api::Worker::ErrorMessage)),
-                orderFree);
+    piecesAlikeAnyKeep(text, first, second, choice,
+                       json::only(&api::Cluster::Name, &api::Cluster::ID, &api::Cluster::State,
+                                  &api::Cluster::CreatedDate, &api::Cluster::WorkerCount),
+                       [](const api::Cluster& c) {
+                           return api::Cluster{.ID = c.ID, .Name = c.Name, .State = c.State,
+                                               .CreatedDate = c.CreatedDate, .WorkerCount = c.WorkerCount};
+                       },
+                       orderFree);
+    piecesAlikeAnyKeep(text, first, second, static_cast<unsigned char>(choice >> 2),
+                       json::only(&api::Worker::ID, &api::Worker::PublicIP, &api::Worker::PrivateIP,
+                                  &api::Worker::MachineType, &api::Worker::State, &api::Worker::Status,
+                                  &api::Worker::ErrorMessage),
+                       [](const api::Worker& w) {
+                           return api::Worker{.ID = w.ID, .State = w.State, .Status = w.Status,
+                                              .PrivateIP = w.PrivateIP, .PublicIP = w.PublicIP,
+                                              .MachineType = w.MachineType, .ErrorMessage = w.ErrorMessage};
+                       },
+                       orderFree);
 }
 
 }  // namespace
