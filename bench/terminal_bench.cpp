@@ -5,7 +5,7 @@
 #include "service_lists.h"
 
 #include "sdk/nubira/terminal/color.h"
-#include "sdk/nubira/terminal/table.h"
+#include "sdk/nubira/terminal/printable_table.h"
 
 namespace {
 

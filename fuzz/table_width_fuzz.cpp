@@ -7,7 +7,7 @@
 
 #include "check.h"
 #include "sdk/nubira/terminal/color.h"
-#include "sdk/nubira/terminal/table.h"
+#include "sdk/nubira/terminal/printable_table.h"
 
 namespace {
 

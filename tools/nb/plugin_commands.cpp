@@ -93,15 +93,15 @@ int list() {
     auto registry = loadPluginRegistry();
     if (!registry) exitFailed(registry.error().message);
     std::cout << "Listing installed plug-ins...\n\n";
-    terminal::PrintableTable table(std::cout, {"Plugin Name", "Version", "Namespaces", "Commands"});
+    const auto table = terminal::NewPrintableTable(std::cout, {"Plugin Name", "Version", "Namespaces", "Commands"});
     for (const auto& [name, installed] : registry->Plugins) {
         std::string namespaces;
         for (const plugin::Namespace& ns : installed.Metadata.Namespaces)
             namespaces += (namespaces.empty() ? "" : ", ") + ns.Name;
-        table.Add({name, installed.Metadata.Version.String(), namespaces,
+        table->Add({name, installed.Metadata.Version.String(), namespaces,
                    std::to_string(installed.Metadata.Commands.size())});
     }
-    table.Print();
+    table->Print();
     std::cout << std::flush;
     return 0;
 }

@@ -9,7 +9,7 @@
 #include "sdk/common/encoding/printable_ascii.h"
 #include "sdk/common/encoding/words.h"
 
-namespace terminal {
+namespace terminal::detail {
 
 namespace {
 
@@ -197,4 +197,4 @@ void PackedLines::forget() {
     readAt_ = 0;
 }
 
-}  // namespace terminal
+}  // namespace terminal::detail

@@ -4,7 +4,8 @@
 // compactly, since a listing can have a hundred thousand rows: each cell as
 // the number of leading bytes it shares with the cell above it and the bytes
 // that follow (hexadecimal digits two to a byte), in blocks filled one after
-// the other.
+// the other. Private to the table printer (printable_table.h): nothing else
+// depends on how its lines are kept.
 
 #include <cstddef>
 #include <memory>
@@ -12,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace terminal {
+namespace terminal::detail {
 
 class PackedLines {
 public:
@@ -77,4 +78,4 @@ private:
     std::vector<std::size_t> widths_;
 };
 
-}  // namespace terminal
+}  // namespace terminal::detail

@@ -12,13 +12,13 @@ struct Line {
 
 // What comes out of packing the lines: every cell and width as it went in.
 std::vector<Line> roundTrip(const std::vector<Line>& lines) {
-    terminal::PackedLines packed;
+    terminal::detail::PackedLines packed;
     for (const Line& line : lines) {
         const std::vector<std::string_view> cells(line.cells.begin(), line.cells.end());
         packed.add(cells, line.widths);
     }
     std::vector<Line> out;
-    terminal::PackedLines::Line line;
+    terminal::detail::PackedLines::Line line;
     while (packed.take(line)) {
         out.push_back({{line.cells.begin(), line.cells.end()}, {line.widths.begin(), line.widths.end()}});
         std::size_t bytes = 0;
@@ -53,7 +53,7 @@ TEST(PackedLines, GivesBackEveryCellAndWidth) {
 // A plain line is taken only when every byte of it is printable ASCII,
 // also the bytes a cell shares with a cell above that was not plain.
 TEST(PackedLines, PlainLinesArePrintableAsciiOnly) {
-    terminal::PackedLines packed;
+    terminal::detail::PackedLines packed;
     const std::vector<std::size_t> widths = {6, 6};
     packed.add(std::vector<std::string_view>{"J\xc3\xbcrgen", "ab\ncd"}, widths);
     struct Case {
@@ -77,7 +77,7 @@ TEST(PackedLines, PlainLinesArePrintableAsciiOnly) {
         EXPECT_EQ(packed.addPlain(c.cells), c.plain);
         if (c.plain) added.push_back(c.cells);
     }
-    terminal::PackedLines::Line line;
+    terminal::detail::PackedLines::Line line;
     ASSERT_TRUE(packed.take(line));
     for (const auto& cells : added) {
         ASSERT_TRUE(packed.take(line));
@@ -90,11 +90,11 @@ TEST(PackedLines, PlainLinesArePrintableAsciiOnly) {
 }
 
 TEST(PackedLines, ReadingToTheEndForgetsTheLines) {
-    terminal::PackedLines packed;
+    terminal::detail::PackedLines packed;
     const std::vector<std::string_view> cells = {"a", "b"};
     const std::vector<std::size_t> widths = {1, 1};
     packed.add(cells, widths);
-    terminal::PackedLines::Line line;
+    terminal::detail::PackedLines::Line line;
     ASSERT_TRUE(packed.take(line));
     EXPECT_FALSE(packed.take(line));
     EXPECT_FALSE(packed.take(line));
@@ -106,10 +106,10 @@ TEST(PackedLines, ReadingToTheEndForgetsTheLines) {
 }
 
 TEST(PackedLines, LinesAddedWhileReadingFollow) {
-    terminal::PackedLines packed;
+    terminal::detail::PackedLines packed;
     const std::vector<std::size_t> widths = {3};
     packed.add(std::vector<std::string_view>{"abc"}, widths);
-    terminal::PackedLines::Line line;
+    terminal::detail::PackedLines::Line line;
     ASSERT_TRUE(packed.take(line));
     packed.add(std::vector<std::string_view>{"abd"}, widths);
     ASSERT_TRUE(packed.take(line));

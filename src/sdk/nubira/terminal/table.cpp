@@ -1,4 +1,4 @@
-#include "sdk/nubira/terminal/table.h"
+#include "sdk/nubira/terminal/printable_table.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -102,6 +102,10 @@ std::size_t VisibleWidth(std::string_view text) {
     return widthWithoutColor(Decolorize(text));
 }
 
+std::unique_ptr<Table> NewPrintableTable(std::ostream& writer, std::vector<std::string> headers) {
+    return std::make_unique<PrintableTable>(writer, std::move(headers));
+}
+
 PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> headers)
     : writer(writer), headers(std::move(headers)), maxSizes(this->headers.size(), 0) {
     for (std::string& header : this->headers) encoding::EscapeControlCharactersIn(header);
@@ -183,8 +187,8 @@ void PrintableTable::Print() {
     // sixteen bytes that copying sixteen at a time may write past the line.
     std::size_t besidesCells = first.start.size() + first.end.size() + 1 + 16;
     for (std::size_t width : maxSizes) besidesCells += width;
-    static_assert(PackedLines::readablePastCells >= 16);
-    PackedLines::Line line;
+    static_assert(detail::PackedLines::readablePastCells >= 16);
+    detail::PackedLines::Line line;
     while (pending.take(line)) {
         char* p = out.room(besidesCells + line.bytes + 3 * line.cells.size());
         for (std::size_t c = 0; c < line.cells.size(); ++c) {

@@ -2,16 +2,17 @@
 
 // Left-aligned text columns. Rows are added one by one and printed with
 // Print; column widths count visible characters only and only ever grow.
+// This is all a command needs of a table: how rows are kept until they are
+// printed is the printer's own business (printable_table.h).
 
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "sdk/nubira/terminal/packed_lines.h"
 
 namespace terminal {
 
@@ -28,30 +29,8 @@ public:
     virtual void Print() = 0;
 };
 
-class PrintableTable : public Table {
-public:
-    PrintableTable(std::ostream& writer, std::vector<std::string> headers);
-
-    using Table::Add;
-    void Add(std::span<const std::string_view> cells) override;
-    void Print() override;
-
-private:
-    void addLine(std::span<const std::string_view> cells);
-
-    std::ostream& writer;
-    std::vector<std::string> headers;
-    bool headerPrinted = false;
-    // Widths of every cell added so far, pending rows included: they only
-    // grow, so measuring as rows come in gives what Print would measure.
-    std::vector<std::size_t> maxSizes;
-    PackedLines pending;
-    // Scratch of addLine: the cells as shown, their widths, and those that
-    // needed escaping.
-    std::vector<std::string_view> shown;
-    std::vector<std::size_t> widths;
-    std::vector<std::string> escaped;
-};
+// A table printer writing to writer (not owned), with these column headers.
+std::unique_ptr<Table> NewPrintableTable(std::ostream& writer, std::vector<std::string> headers);
 
 // Columns a text takes on a terminal: colour sequences take none, a
 // character whose UTF-8 form is three bytes long takes two, any other

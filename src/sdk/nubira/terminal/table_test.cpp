@@ -1,4 +1,4 @@
-#include "sdk/nubira/terminal/table.h"
+#include "sdk/nubira/terminal/printable_table.h"
 
 #include <gtest/gtest.h>
 

@@ -84,7 +84,7 @@ int TerminalUI::SelectOne(const std::vector<std::string>& choices, std::string_v
 }
 
 std::unique_ptr<terminal::Table> TerminalUI::Table(std::vector<std::string> headers) {
-    return std::make_unique<PrintableTable>(Out, std::move(headers));
+    return NewPrintableTable(Out, std::move(headers));
 }
 
 std::unique_ptr<UI> NewStdUI() { return std::make_unique<TerminalUI>(platform::stdinFd, platform::standardOutput()); }

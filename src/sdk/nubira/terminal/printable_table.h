@@ -1,0 +1,43 @@
+#pragma once
+
+// The table printer behind Table, for the table's own files, its tests and
+// its benchmarks; commands get one through UI::Table or NewPrintableTable.
+
+#include <cstddef>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sdk/nubira/terminal/packed_lines.h"
+#include "sdk/nubira/terminal/table.h"
+
+namespace terminal {
+
+class PrintableTable : public Table {
+public:
+    PrintableTable(std::ostream& writer, std::vector<std::string> headers);
+
+    using Table::Add;
+    void Add(std::span<const std::string_view> cells) override;
+    void Print() override;
+
+private:
+    void addLine(std::span<const std::string_view> cells);
+
+    std::ostream& writer;
+    std::vector<std::string> headers;
+    bool headerPrinted = false;
+    // Widths of every cell added so far, pending rows included: they only
+    // grow, so measuring as rows come in gives what Print would measure.
+    std::vector<std::size_t> maxSizes;
+    detail::PackedLines pending;
+    // Scratch of addLine: the cells as shown, their widths, and those that
+    // needed escaping.
+    std::vector<std::string_view> shown;
+    std::vector<std::size_t> widths;
+    std::vector<std::string> escaped;
+};
+
+}  // namespace terminal
