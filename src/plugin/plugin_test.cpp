@@ -27,10 +27,15 @@ TEST(Handshake, DocumentIsOneCompactJsonObject) {
                          R"("Commands":[{"Namespace":"pel","Name":"api","Alias":"",)",
                          0),
               0u);
-    EXPECT_NE(text.find(R"("Usage":"nb pel worker-add \u003ccluster name or id\u003e \u003cnumber to add\u003e","Flags":[]})"),
+    EXPECT_NE(text.find(R"("Usage":"nubira pel cluster-subnet-add \u003ccluster name or id\u003e \u003csubnet id\u003e",)"
+                        R"("Flags":[]})"),
               std::string::npos);
     EXPECT_NE(text.find(R"("Usage":"nb pel cluster-rm \u003cname or id\u003e","Flags":[{"Name":"f",)"
-                        R"("Description":"Force cluster removal, no user prompt","HasValue":false}]})"),
+                        R"("Description":"Force cluster removal, no user prompt","HasValue":false},)"
+                        R"({"Name":"wait","Description":"Wait until the change has settled","HasValue":false},)"
+                        R"x({"Name":"timeout","Description":"How long to wait at most, such as 90s, 45m or 1h30m )x"
+                        R"x((default 60m)","HasValue":true},{"Name":"json","Description":)x"
+                        R"("With --wait, print the cluster as JSON once it has settled","HasValue":false}]})"),
               std::string::npos);
     EXPECT_NE(text.find(R"("Name":"clusters","Alias":"","Description":"View details for all clusters",)"
                         R"("Usage":"nb pel clusters","Flags":[{"Name":"json","Description":"Print the result as JSON",)"

@@ -62,8 +62,9 @@ TEST_F(CommandRun, HelpEndsWithStatusZeroAndFlagErrorsWithOne) {
          "Incorrect Usage: flag provided but not defined: -soft\n\nNAME:\n    worker-reboot - "},
         {{"worker-add", "c1", "-2"}, 1, "Incorrect Usage: flag provided but not defined: -2\n\nNAME:\n    worker-add - "},
         {{"cluster-rm", "-f=maybe", "c1"}, 1, "Incorrect Usage: invalid boolean value \"maybe\" for -f: parse error\n\n"},
-        // --json belongs only to the commands that show service data.
-        {{"cluster-rm", "c1", "--json"}, 1, "Incorrect Usage: flag provided but not defined: -json\n\nNAME:\n    cluster-rm - "},
+        // --json belongs only to the commands that show service data or wait.
+        {{"cluster-config", "c1", "--json"}, 1,
+         "Incorrect Usage: flag provided but not defined: -json\n\nNAME:\n    cluster-config - "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wantStart);
@@ -72,10 +73,11 @@ TEST_F(CommandRun, HelpEndsWithStatusZeroAndFlagErrorsWithOne) {
         EXPECT_EQ(r.Out.substr(0, c.wantStart.size()), c.wantStart);
         EXPECT_EQ(r.Err, "");
     }
-    // worker-add has no options section: the help ends after the usage line.
-    EXPECT_EQ(run({"worker-add", "-h"}).Out,
-              "NAME:\n    worker-add - Add a worker node to a cluster\n\n    USAGE:\n"
-              "       nb pel worker-add <cluster name or id> <number to add>\n    \n");
+    // cluster-subnet-add has no options section: the help ends after the usage line.
+    EXPECT_EQ(run({"cluster-subnet-add", "-h"}).Out,
+              "NAME:\n    cluster-subnet-add - Make an existing subnets in a provided Tavrix account available to a "
+              "cluster\n\n    USAGE:\n"
+              "       nubira pel cluster-subnet-add <cluster name or id> <subnet id>\n    \n");
     EXPECT_EQ(repository.RequestCount(), 0u);
 }
 

@@ -196,7 +196,12 @@ TEST(NbPlugin, InstallsTheBuiltPlugin) {
     host.InstallPlugin();
     json::Value registry = readJson(host.Home() / ".nubira" / "plugins" / "config.json");
     json::Value installed = member(registry, {"Plugins", "pelorin-service"});
-    EXPECT_EQ(member(installed, {"Metadata", "Commands"}).asArray().size(), 23u);
+    // The host keeps the whole handshake document.
+    const testsupport::RunResult handshake = testsupport::Run(PELORIN_BINARY, {"SendMetadata"});
+    auto sent = json::parse(handshake.Out);
+    ASSERT_TRUE(sent) << sent.error().message;
+    EXPECT_EQ(member(installed, {"Metadata", "Commands"}).asArray().size(),
+              sent->asObject().at("Commands").asArray().size());
     EXPECT_EQ(text(member(installed, {"Metadata", "Namespaces"}).asArray().at(0), {"Name"}), "pel");
     fs::path location = text(installed, {"Location"});
     EXPECT_EQ(location.parent_path(), host.Home() / ".nubira" / "plugins" / "pelorin-service");

@@ -51,6 +51,11 @@ const std::string workerAddHelp =
     "\n"
     "    USAGE:\n"
     "       nb pel worker-add <cluster name or id> <number to add>\n"
+    "    \n"
+    "    PARAMETERS:\n"
+    "       --wait           Wait until the change has settled\n"
+    "       --timeout value  How long to wait at most, such as 90s, 45m or 1h30m (default 60m)\n"
+    "       --json           With --wait, print the cluster as JSON once it has settled\n"
     "    \n";
 
 TEST(WorkerCommands, WorkersListsTheLastArgumentsClusterWithHintsAndDashes) {
