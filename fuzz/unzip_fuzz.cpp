@@ -9,7 +9,7 @@
 #include <set>
 
 #include "check.h"
-#include "plugin/resources/unzip.h"
+#include "plugin/kubeconfig/unzip.h"
 
 namespace fs = std::filesystem;
 

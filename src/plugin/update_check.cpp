@@ -2,7 +2,7 @@
 
 #include "plugin/commands/services.h"
 #include "plugin/plugin.h"
-#include "plugin/resources/configuration.h"
+#include "plugin/session/configuration.h"
 #include "sdk/common/encoding/integers.h"
 #include "sdk/common/rest/client.h"
 #include "sdk/common/time/rfc3339.h"

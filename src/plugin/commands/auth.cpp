@@ -5,8 +5,8 @@
 #include "plugin/commands/services.h"
 #include "plugin/commands/utils.h"
 #include "plugin/i18n/i18n.h"
-#include "plugin/resources/configuration.h"
-#include "plugin/resources/halvo.h"
+#include "plugin/session/configuration.h"
+#include "plugin/session/halvo.h"
 #include "sdk/common/file_helpers/secret_file.h"
 #include "sdk/nubira/terminal/color.h"
 

@@ -13,7 +13,7 @@
 #include "halvo-api/token.h"
 #include "plugin/commands/command.h"
 #include "plugin/commands/services.h"
-#include "plugin/resources/halvo.h"
+#include "plugin/session/halvo.h"
 #include "sdk/common/json/record.h"
 #include "sdk/common/platform/environment.h"
 #include "sdk/plugin/abort.h"

@@ -3,7 +3,7 @@
 #include "plugin/commands/services.h"
 #include "plugin/commands/utils.h"
 #include "plugin/i18n/i18n.h"
-#include "plugin/resources/configuration.h"
+#include "plugin/session/configuration.h"
 #include "sdk/nubira/configuration/deployment.h"
 #include "sdk/nubira/terminal/color.h"
 

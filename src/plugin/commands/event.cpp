@@ -4,8 +4,8 @@
 #include "plugin/commands/command.h"
 #include "plugin/commands/services.h"
 #include "plugin/commands/utils.h"
-#include "plugin/resources/configuration.h"
-#include "plugin/resources/halvo.h"
+#include "plugin/session/configuration.h"
+#include "plugin/session/halvo.h"
 
 namespace commands {
 

@@ -5,8 +5,8 @@
 #include "plugin/commands/command.h"
 #include "plugin/commands/services.h"
 #include "plugin/commands/utils.h"
-#include "plugin/resources/configuration.h"
-#include "plugin/resources/halvo.h"
+#include "plugin/session/configuration.h"
+#include "plugin/session/halvo.h"
 #include "sdk/common/encoding/control_characters.h"
 
 namespace commands {

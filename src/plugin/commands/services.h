@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "plugin/resources/halvo.h"
+#include "plugin/session/halvo.h"
 #include "sdk/common/runtime.h"
 #include "sdk/nubira/terminal/ui.h"
 #include "sdk/plugin/plugin_context.h"

@@ -1,7 +1,7 @@
 #include "plugin/commands/utils.h"
 
 #include "plugin/commands/services.h"
-#include "plugin/resources/configuration.h"
+#include "plugin/session/configuration.h"
 #include "sdk/common/encoding/control_characters.h"
 #include "sdk/nubira/terminal/color.h"
 #include "sdk/nubira/trace/logger.h"

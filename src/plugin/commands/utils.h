@@ -15,7 +15,7 @@
 #include "halvo-api/error_response.h"
 #include "plugin/commands/cli/context.h"
 #include "plugin/commands/cli/flag.h"
-#include "plugin/resources/halvo.h"
+#include "plugin/session/halvo.h"
 #include "sdk/common/error.h"
 #include "sdk/nubira/terminal/ui.h"
 #include "sdk/plugin/plugin_context.h"

@@ -9,7 +9,7 @@
 
 #include "plugin/commands/cli/context.h"
 #include "plugin/commands/cli/flag.h"
-#include "plugin/resources/halvo.h"
+#include "plugin/session/halvo.h"
 #include "sdk/nubira/terminal/ui.h"
 
 namespace commands {

@@ -8,7 +8,7 @@
 #include "plugin/commands/services.h"
 #include "plugin/commands/utils.h"
 #include "plugin/commands/wait.h"
-#include "plugin/resources/halvo.h"
+#include "plugin/session/halvo.h"
 #include "sdk/common/encoding/control_characters.h"
 #include "sdk/common/encoding/integers.h"
 #include "sdk/common/encoding/lower_case.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "plugin/resources/configuration.h"
+#include "plugin/session/configuration.h"
 #include "sdk/nubira/configuration/testing/memory_persistor.h"
 #include "sdk/nubira/configuration/testing/temp_home.h"
 #include "support/raw_server.h"

@@ -1,9 +1,9 @@
-#include "plugin/resources/halvo.h"
+#include "plugin/session/halvo.h"
 
 #include "halvo-api/error_response.h"
 #include "halvo-api/token.h"
-#include "plugin/resources/configuration.h"
-#include "plugin/resources/trace_rendering.h"
+#include "plugin/session/configuration.h"
+#include "plugin/session/trace_rendering.h"
 #include "sdk/nubira/trace/logger.h"
 
 namespace resources {

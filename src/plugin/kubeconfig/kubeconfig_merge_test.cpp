@@ -1,4 +1,4 @@
-#include "plugin/resources/kubeconfig_merge.h"
+#include "plugin/kubeconfig/kubeconfig_merge.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <variant>
 
-#include "plugin/resources/yaml_document.h"
+#include "plugin/kubeconfig/yaml_document.h"
 #include "sdk/common/platform/paths.h"
 
 namespace {

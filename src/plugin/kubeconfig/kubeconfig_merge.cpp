@@ -1,4 +1,4 @@
-#include "plugin/resources/kubeconfig_merge.h"
+#include "plugin/kubeconfig/kubeconfig_merge.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,9 +8,9 @@
 #include <span>
 #include <vector>
 
-#include "plugin/resources/kubeconfig_schema.h"
-#include "plugin/resources/yaml_document.h"
-#include "plugin/resources/yaml_expansion.h"
+#include "plugin/kubeconfig/kubeconfig_schema.h"
+#include "plugin/kubeconfig/yaml_document.h"
+#include "plugin/kubeconfig/yaml_expansion.h"
 #include "sdk/common/platform/paths.h"
 
 namespace resources {

@@ -1,7 +1,7 @@
 #include "halvo-api/worker.h"
-#include "plugin/resources/halvo.h"
-#include "plugin/resources/path_segment.h"
-#include "plugin/resources/trace_rendering.h"
+#include "plugin/session/halvo.h"
+#include "plugin/session/path_segment.h"
+#include "plugin/session/trace_rendering.h"
 #include "sdk/common/json/reindent.h"
 
 namespace resources {

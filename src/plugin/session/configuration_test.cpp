@@ -1,4 +1,4 @@
-#include "plugin/resources/configuration.h"
+#include "plugin/session/configuration.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "plugin/resources/zip_library.h"
+#include "plugin/kubeconfig/zip_library.h"
 
 #include <string>
 

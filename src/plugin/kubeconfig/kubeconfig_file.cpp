@@ -1,8 +1,8 @@
-#include "plugin/resources/kubeconfig_file.h"
+#include "plugin/kubeconfig/kubeconfig_file.h"
 
 #include <filesystem>
 
-#include "plugin/resources/kubeconfig_merge.h"
+#include "plugin/kubeconfig/kubeconfig_merge.h"
 #include "sdk/common/file_helpers/lock_file.h"
 #include "sdk/common/platform/environment.h"
 #include "sdk/common/platform/files.h"

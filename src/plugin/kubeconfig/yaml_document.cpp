@@ -1,4 +1,4 @@
-#include "plugin/resources/yaml_document.h"
+#include "plugin/kubeconfig/yaml_document.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
-#include "plugin/resources/unzip.h"
+#include "plugin/kubeconfig/unzip.h"
 
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "plugin/resources/zip_library.h"
+#include "plugin/kubeconfig/zip_library.h"
 #include "sdk/common/platform/files.h"
 #include "sdk/common/platform/paths.h"
 

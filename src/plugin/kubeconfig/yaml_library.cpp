@@ -1,4 +1,4 @@
-#include "plugin/resources/yaml_library.h"
+#include "plugin/kubeconfig/yaml_library.h"
 
 #include <string>
 

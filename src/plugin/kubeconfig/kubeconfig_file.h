@@ -3,7 +3,7 @@
 #include <chrono>
 #include <string>
 
-#include "plugin/resources/kubeconfig_merge.h"
+#include "plugin/kubeconfig/kubeconfig_merge.h"
 #include "sdk/common/error.h"
 
 namespace resources {

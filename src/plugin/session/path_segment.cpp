@@ -1,4 +1,4 @@
-#include "plugin/resources/path_segment.h"
+#include "plugin/session/path_segment.h"
 
 namespace resources {
 

@@ -1,4 +1,4 @@
-#include "plugin/resources/yaml_expansion.h"
+#include "plugin/kubeconfig/yaml_expansion.h"
 
 #include <algorithm>
 #include <cstdint>

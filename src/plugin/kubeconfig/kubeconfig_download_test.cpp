@@ -1,4 +1,4 @@
-#include "plugin/resources/kube_config.h"
+#include "plugin/kubeconfig/kubeconfig_download.h"
 
 #include <sys/stat.h>
 

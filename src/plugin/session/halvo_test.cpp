@@ -1,4 +1,4 @@
-#include "plugin/resources/halvo.h"
+#include "plugin/session/halvo.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "halvo-api/error_response.h"
-#include "plugin/resources/configuration.h"
+#include "plugin/session/configuration.h"
 #include "sdk/common/encoding/base64.h"
 #include "sdk/nubira/trace/logger.h"
 #include "support/fake_plugin_context.h"

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <streambuf>
 
-#include "plugin/resources/halvo.h"
+#include "plugin/session/halvo.h"
 
 #include "halvo-api/error_response.h"
-#include "plugin/resources/kube_config.h"
+#include "plugin/kubeconfig/kubeconfig_download.h"
 #include "sdk/common/platform/files.h"
 #include "sdk/common/platform/paths.h"
 #include "sdk/nubira/trace/logger.h"

@@ -1,4 +1,4 @@
-#include "plugin/resources/trace_rendering.h"
+#include "plugin/session/trace_rendering.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "plugin/resources/configuration.h"
+#include "plugin/session/configuration.h"
 #include "sdk/common/json/record.h"
 #include "sdk/common/rest/client.h"
 #include "sdk/nubira/trace/logger.h"

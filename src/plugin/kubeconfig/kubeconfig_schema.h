@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/resources/yaml_document.h"
+#include "plugin/kubeconfig/yaml_document.h"
 
 namespace resources {
 

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "plugin/resources/yaml_document.h"
+#include "plugin/kubeconfig/yaml_document.h"
 
 namespace resources {
 

@@ -1,4 +1,4 @@
-#include "plugin/resources/unzip.h"
+#include "plugin/kubeconfig/unzip.h"
 
 #include <sys/stat.h>
 

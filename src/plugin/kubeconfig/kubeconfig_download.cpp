@@ -1,12 +1,12 @@
-#include "plugin/resources/kube_config.h"
+#include "plugin/kubeconfig/kubeconfig_download.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <random>
 #include <vector>
 
-#include "plugin/resources/path_segment.h"
-#include "plugin/resources/unzip.h"
+#include "plugin/session/path_segment.h"
+#include "plugin/kubeconfig/unzip.h"
 #include "sdk/common/platform/files.h"
 #include "sdk/common/platform/interrupt.h"
 #include "sdk/common/platform/path_list.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "plugin/resources/yaml_library.h"
+#include "plugin/kubeconfig/yaml_library.h"
 
 namespace resources {
 

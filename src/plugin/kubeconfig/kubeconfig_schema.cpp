@@ -1,4 +1,4 @@
-#include "plugin/resources/kubeconfig_schema.h"
+#include "plugin/kubeconfig/kubeconfig_schema.h"
 
 #include <algorithm>
 #include <cstring>
