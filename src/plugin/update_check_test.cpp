@@ -69,7 +69,7 @@ protected:
     TestServer server;
     std::shared_ptr<configuration::testing::MemoryPersistor> persistor = std::make_shared<configuration::testing::MemoryPersistor>("{}");
     std::unique_ptr<plugin::PluginConfig> settings = plugin::NewPluginConfigFromPersistor(persistor);
-    testing_support::FakePluginContext context{settings.get()};
+    testsupport::FakePluginContext context{settings.get()};
 };
 
 TEST_F(UpdateCheck, FreshCacheAnswersWithoutARequest) {

@@ -11,7 +11,7 @@
 #include "sdk/nubira/terminal/color.h"
 #include "sdk/plugin/abort.h"
 
-namespace testing_support {
+namespace testsupport {
 
 namespace {
 
@@ -102,4 +102,4 @@ std::string CommandHarness::ExpiredToken(const std::string& marker) const {
     return jwt(R"({"exp":)" + std::to_string(seconds - 1) + R"(,"sub":")" + marker + R"("})");
 }
 
-}  // namespace testing_support
+}  // namespace testsupport

@@ -14,7 +14,7 @@
 #include "support/fake_http_client.h"
 #include "support/fake_plugin_context.h"
 
-namespace testing_support {
+namespace testsupport {
 
 struct CommandOutcome {
     int status = 0;
@@ -56,4 +56,4 @@ public:
     std::set<std::string> flagsRead;
 };
 
-}  // namespace testing_support
+}  // namespace testsupport

@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-namespace testing_support {
+namespace testsupport {
 
 FakeHttpClient::~FakeHttpClient() {
     for (const auto& [key, answers] : stubs_) {
@@ -68,4 +68,4 @@ std::string PathOf(const std::string& url) {
     return url.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-}  // namespace testing_support
+}  // namespace testsupport

@@ -15,7 +15,7 @@
 
 #include "sdk/common/rest/http_client.h"
 
-namespace testing_support {
+namespace testsupport {
 
 struct FakeReply {
     int status = 200;
@@ -57,4 +57,4 @@ private:
 // The path of a URL: what follows the authority, up to the query.
 std::string PathOf(const std::string& url);
 
-}  // namespace testing_support
+}  // namespace testsupport

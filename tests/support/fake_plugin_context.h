@@ -8,7 +8,7 @@
 
 #include "sdk/plugin/plugin_context.h"
 
-namespace testing_support {
+namespace testsupport {
 
 class FakePluginContext : public plugin::PluginContext {
 public:
@@ -54,4 +54,4 @@ public:
     std::string Username() const override { return ""; }
 };
 
-}  // namespace testing_support
+}  // namespace testsupport

@@ -9,7 +9,7 @@ namespace commands {
 namespace {
 
 using testing::HasSubstr;
-using testing_support::CommandHarness;
+using testsupport::CommandHarness;
 
 TEST(AuthCommands, ApiShowsAndSetsTheEndpoint) {
     CommandHarness h;

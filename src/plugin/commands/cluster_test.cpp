@@ -9,7 +9,7 @@ namespace commands {
 namespace {
 
 using testing::HasSubstr;
-using testing_support::CommandHarness;
+using testsupport::CommandHarness;
 
 constexpr const char* cluster = R"({"id":"id-1","name":"prod","state":"normal","createdDate":"2026-01-02",)"
                                 R"("workerCount":3,"serverURL":"https://m.test:30000","ingressHostname":"i.test"})";

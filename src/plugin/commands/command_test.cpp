@@ -14,7 +14,7 @@ namespace commands {
 namespace {
 
 using testing::HasSubstr;
-using testing_support::CommandHarness;
+using testsupport::CommandHarness;
 
 // Commands that work before a login: the endpoint commands, init, and
 // cluster-token, which has its own message for kubectl.

@@ -24,7 +24,7 @@ TEST(StoreSetting, AFailedSaveEndsTheCommand) {
     terminal::SetColorsEnabled(false);
     auto persistor = std::make_shared<MemoryPersistor>("{}");
     auto settings = plugin::NewPluginConfigFromPersistor(persistor);
-    testing_support::FakePluginContext context(settings.get());
+    testsupport::FakePluginContext context(settings.get());
     std::istringstream in;
     std::ostringstream out;
     terminal::TerminalUI ui(in, out);

@@ -154,7 +154,7 @@ TEST(CommandHelpers, RequiredFlags) {
 }
 
 TEST(CommandHelpers, AssertConfigured) {
-    testing_support::FakePluginContext context;
+    testsupport::FakePluginContext context;
     Screen screen;
     context.accountID = "acc";
     AssertConfigured(context, screen.ui);

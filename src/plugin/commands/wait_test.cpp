@@ -13,8 +13,8 @@ using std::chrono::milliseconds;
 using std::chrono::seconds;
 using testing::HasSubstr;
 using testing::Not;
-using testing_support::CommandHarness;
-using testing_support::FakeReply;
+using testsupport::CommandHarness;
+using testsupport::FakeReply;
 
 FakeReply cluster(const std::string& state, int workers = 2) {
     return {200, R"({"id":"id-1","name":"c1","state":")" + state + R"(","workerCount":)" + std::to_string(workers) + "}"};

@@ -46,7 +46,7 @@ std::string expiredToken(const std::string& marker) {
 }
 
 // The host as the session sees it: stored tokens, and renewals that replace them.
-class FakeContext : public testing_support::FakePluginContext {
+class FakeContext : public testsupport::FakePluginContext {
 public:
     FakeContext() {
         iamToken = "Bearer " + validToken("iam-old");
