@@ -59,12 +59,12 @@ std::string searchPath(const std::string& program) {
 
 // Everything a child needs, prepared before fork: after it only
 // async-signal-safe calls are allowed.
-struct ChildSpec {
+struct ChildCommandLine {
     std::vector<std::string> argv, env;
     std::vector<char*> argvPointers, envPointers;
     std::string workingDirectory;
 
-    ChildSpec(const std::string& program, const std::vector<std::string>& args, const Headers& extraEnv,
+    ChildCommandLine(const std::string& program, const std::vector<std::string>& args, const Headers& extraEnv,
               const std::filesystem::path& directory)
         : workingDirectory(directory.string()) {
         argv.push_back(program.find('/') == std::string::npos ? searchPath(program) : program);
@@ -109,14 +109,14 @@ std::string textOf(const json::Value& object, const char* key) {
 }  // namespace
 
 RunResult Run(const std::string& program, const std::vector<std::string>& args, const RunOptions& options) {
-    ChildSpec spec(program, args, options.Env, options.WorkingDirectory);
+    ChildCommandLine commandLine(program, args, options.Env, options.WorkingDirectory);
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return {};
     const int outFile =
         options.StdoutFile.empty() ? -1 : open(options.StdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int inFile = options.StdinFile.empty() ? -1 : open(options.StdinFile.c_str(), O_RDONLY | O_CLOEXEC);
     pid_t child = fork();
-    if (child == 0) spec.exec(inFile >= 0 ? inFile : in[0], outFile >= 0 ? outFile : out[1], err[1]);
+    if (child == 0) commandLine.exec(inFile >= 0 ? inFile : in[0], outFile >= 0 ? outFile : out[1], err[1]);
     close(in[0]);
     if (inFile >= 0) close(inFile);
     close(out[1]);
@@ -261,7 +261,7 @@ HalvoSim::HalvoSim(std::vector<std::string> options) {
     const bool kubeAPI = std::any_of(options.begin(), options.end(),
                                      [](const std::string& option) { return option.starts_with("--kube-api"); });
     options.insert(options.begin(), {"--port", "0"});
-    ChildSpec spec(HALVO_SIM_BINARY, options, {}, {});
+    ChildCommandLine commandLine(HALVO_SIM_BINARY, options, {}, {});
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) {
         ADD_FAILURE() << "cannot create a pipe";
@@ -269,7 +269,7 @@ HalvoSim::HalvoSim(std::vector<std::string> options) {
     }
     int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
     pid_t child = fork();
-    if (child == 0) spec.exec(devnull, out[1], 2);
+    if (child == 0) commandLine.exec(devnull, out[1], 2);
     close(out[1]);
     close(devnull);
     pid_ = child;

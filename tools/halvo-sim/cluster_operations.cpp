@@ -41,33 +41,33 @@ bool offersMachineType(const DataCenter& dc, const std::string& name) {
 }
 
 // Checks a creation request against the account's infrastructure; on success *dc is where the cluster goes.
-std::optional<Reply> checkClusterSpec(State& state, const ClusterSpec& spec, const DataCenter** dc) {
-    if (spec.name.empty()) return badRequest("The cluster name is required.");
-    if (spec.name.size() > maxNameLength || hasControlCharacter(spec.name))
+std::optional<Reply> checkClusterParameters(State& state, const ClusterParameters& parameters, const DataCenter** dc) {
+    if (parameters.name.empty()) return badRequest("The cluster name is required.");
+    if (parameters.name.size() > maxNameLength || hasControlCharacter(parameters.name))
         return badRequest("The cluster name is not valid.");
-    if (spec.machineType.empty()) return badRequest("The machine type is required.");
-    if (spec.workerNum < 1 || spec.workerNum > maxWorkers)
+    if (parameters.machineType.empty()) return badRequest("The machine type is required.");
+    if (parameters.workerNum < 1 || parameters.workerNum > maxWorkers)
         return badRequest("The number of workers must be between 1 and " + std::to_string(maxWorkers) + ".");
-    if (spec.billing != "hourly" && spec.billing != "monthly")
+    if (parameters.billing != "hourly" && parameters.billing != "monthly")
         return badRequest("The billing must be 'hourly' or 'monthly'.");
-    if (spec.isolation != "public" && spec.isolation != "private")
+    if (parameters.isolation != "public" && parameters.isolation != "private")
         return badRequest("The isolation must be 'public' or 'private'.");
-    bool paid = spec.machineType != "free";
-    if (paid && spec.dataCenter.empty())
-        return badRequest("A data center is required for the machine type " + spec.machineType + ".");
-    *dc = spec.dataCenter.empty() ? &state.dataCenters.front() : state.findDataCenter(spec.dataCenter);
-    if (!*dc) return badRequest("The data center " + spec.dataCenter + " is not available.");
-    if (!offersMachineType(**dc, spec.machineType))
-        return badRequest("The machine type " + spec.machineType + " is not available in " + (*dc)->name + ".");
+    bool paid = parameters.machineType != "free";
+    if (paid && parameters.dataCenter.empty())
+        return badRequest("A data center is required for the machine type " + parameters.machineType + ".");
+    *dc = parameters.dataCenter.empty() ? &state.dataCenters.front() : state.findDataCenter(parameters.dataCenter);
+    if (!*dc) return badRequest("The data center " + parameters.dataCenter + " is not available.");
+    if (!offersMachineType(**dc, parameters.machineType))
+        return badRequest("The machine type " + parameters.machineType + " is not available in " + (*dc)->name + ".");
     if (paid) {
-        for (auto [id, type] : {std::pair{&spec.privateVlan, "private"}, std::pair{&spec.publicVlan, "public"}}) {
+        for (auto [id, type] : {std::pair{&parameters.privateVlan, "private"}, std::pair{&parameters.publicVlan, "public"}}) {
             if (id->empty()) continue;
             const VLAN* vlan = findVlan(**dc, *id);
             if (!vlan || vlan->type != type)
                 return badRequest("The " + std::string(type) + " VLAN " + *id + " is not available in " + (*dc)->name + ".");
         }
     }
-    if (state.findCluster(spec.name)) return conflict("A cluster with the name " + spec.name + " already exists.");
+    if (state.findCluster(parameters.name)) return conflict("A cluster with the name " + parameters.name + " already exists.");
     return std::nullopt;
 }
 
@@ -91,24 +91,24 @@ Reply getCluster(const Call& call) {
 
 Reply createCluster(const Call& call) {
     BodyFields body(call.request.body);
-    ClusterSpec spec;
-    spec.name = body.text("name");
-    spec.machineType = body.text("machineType");
-    spec.dataCenter = body.text("dataCenter");
-    spec.privateVlan = body.text("privateVlan");
-    spec.publicVlan = body.text("publicVlan");
+    ClusterParameters parameters;
+    parameters.name = body.text("name");
+    parameters.machineType = body.text("machineType");
+    parameters.dataCenter = body.text("dataCenter");
+    parameters.privateVlan = body.text("privateVlan");
+    parameters.publicVlan = body.text("publicVlan");
     int64_t workers = body.integer("workerNum", 0);
-    spec.billing = body.text("billing");
-    spec.isolation = body.text("isolation");
+    parameters.billing = body.text("billing");
+    parameters.isolation = body.text("isolation");
     if (!body.error().empty()) return badRequest(body.error());
-    spec.workerNum = workers < 1 || workers > maxWorkers ? 0 : static_cast<int>(workers);
-    if (spec.billing.empty()) spec.billing = "hourly";
-    if (spec.isolation.empty()) spec.isolation = "public";
-    if (spec.machineType == "free") spec.privateVlan = spec.publicVlan = "";
+    parameters.workerNum = workers < 1 || workers > maxWorkers ? 0 : static_cast<int>(workers);
+    if (parameters.billing.empty()) parameters.billing = "hourly";
+    if (parameters.isolation.empty()) parameters.isolation = "public";
+    if (parameters.machineType == "free") parameters.privateVlan = parameters.publicVlan = "";
 
     const DataCenter* dc = nullptr;
-    if (auto refusal = checkClusterSpec(call.state, spec, &dc)) return *refusal;
-    Cluster& cluster = call.state.addCluster(newCluster(spec, *dc, call.state));
+    if (auto refusal = checkClusterParameters(call.state, parameters, &dc)) return *refusal;
+    Cluster& cluster = call.state.addCluster(newCluster(parameters, *dc, call.state));
     startDeployment(call.state, cluster);
     return jsonReply(201, Json{{"id", cluster.id}});
 }

@@ -45,10 +45,10 @@ std::string timestampNow() { return utcNow("%Y-%m-%dT%H:%M:%S+0000"); }
 
 std::string rfc3339Now() { return utcNow("%Y-%m-%dT%H:%M:%SZ"); }
 
-Cluster newCluster(const ClusterSpec& spec, const DataCenter& dc, const State& state) {
+Cluster newCluster(const ClusterParameters& parameters, const DataCenter& dc, const State& state) {
     Cluster cluster;
     cluster.id = randomHex(32);
-    cluster.name = spec.name;
+    cluster.name = parameters.name;
     cluster.region = dc.region;
     cluster.dataCenter = dc.name;
     cluster.location = dc.location;
@@ -57,52 +57,52 @@ Cluster newCluster(const ClusterSpec& spec, const DataCenter& dc, const State& s
                             : "https://" + dc.name + ".pelorin.example:" + std::to_string(30000 + randomNumber(2768));
     cluster.state = "normal";
     cluster.createdDate = cluster.modifiedDate = timestampNow();
-    cluster.isPaid = spec.machineType != "free";
+    cluster.isPaid = parameters.machineType != "free";
     cluster.masterKubeVersion = state.kubeVersion;
     if (cluster.isPaid) {
-        cluster.ingressHostname = fileSafe(spec.name) + "." + dc.name + ".pelorin.example";
-        cluster.ingressSecretName = fileSafe(spec.name);
+        cluster.ingressHostname = fileSafe(parameters.name) + "." + dc.name + ".pelorin.example";
+        cluster.ingressSecretName = fileSafe(parameters.name);
     }
-    ClusterSpec workerSpec = spec;
+    ClusterParameters workerParameters = parameters;
     if (cluster.isPaid) {
-        if (workerSpec.privateVlan.empty()) workerSpec.privateVlan = firstVlan(dc, "private");
-        if (workerSpec.publicVlan.empty()) workerSpec.publicVlan = firstVlan(dc, "public");
+        if (workerParameters.privateVlan.empty()) workerParameters.privateVlan = firstVlan(dc, "private");
+        if (workerParameters.publicVlan.empty()) workerParameters.publicVlan = firstVlan(dc, "public");
     }
-    for (int i = 0; i < spec.workerNum; ++i) cluster.workers.push_back(newWorker(cluster, workerSpec));
+    for (int i = 0; i < parameters.workerNum; ++i) cluster.workers.push_back(newWorker(cluster, workerParameters));
     return cluster;
 }
 
-Worker newWorker(Cluster& cluster, const ClusterSpec& spec) {
+Worker newWorker(Cluster& cluster, const ClusterParameters& parameters) {
     Worker worker;
     worker.id = "kube-" + cluster.dataCenter + "-cr" + cluster.id.substr(0, 12) + "-w" +
                 std::to_string(cluster.nextWorkerNumber++);
     worker.state = "normal";
     worker.status = "Ready";
-    worker.privateVlan = spec.privateVlan;
-    worker.publicVlan = spec.publicVlan;
+    worker.privateVlan = parameters.privateVlan;
+    worker.publicVlan = parameters.publicVlan;
     worker.privateIP = randomAddress("10.");
     worker.publicIP = randomAddress("169.");
-    worker.machineType = spec.machineType;
-    worker.billing = spec.billing;
-    worker.isolation = spec.isolation;
+    worker.machineType = parameters.machineType;
+    worker.billing = parameters.billing;
+    worker.isolation = parameters.isolation;
     worker.kubeVersion = cluster.masterKubeVersion;
     return worker;
 }
 
-ClusterSpec specOf(const Cluster& cluster) {
-    ClusterSpec spec;
-    spec.name = cluster.name;
-    spec.dataCenter = cluster.dataCenter;
-    spec.machineType = cluster.isPaid ? "b1c.4x16" : "free";
+ClusterParameters parametersOf(const Cluster& cluster) {
+    ClusterParameters parameters;
+    parameters.name = cluster.name;
+    parameters.dataCenter = cluster.dataCenter;
+    parameters.machineType = cluster.isPaid ? "b1c.4x16" : "free";
     if (!cluster.workers.empty()) {
         const Worker& first = cluster.workers.front();
-        spec.machineType = first.machineType;
-        spec.privateVlan = first.privateVlan;
-        spec.publicVlan = first.publicVlan;
-        spec.billing = first.billing;
-        spec.isolation = first.isolation;
+        parameters.machineType = first.machineType;
+        parameters.privateVlan = first.privateVlan;
+        parameters.publicVlan = first.publicVlan;
+        parameters.billing = first.billing;
+        parameters.isolation = first.isolation;
     }
-    return spec;
+    return parameters;
 }
 
 }  // namespace sim

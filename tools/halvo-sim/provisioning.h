@@ -7,17 +7,17 @@
 namespace sim {
 
 // What a cluster is created from, after the request has been checked.
-struct ClusterSpec {
+struct ClusterParameters {
     std::string name, machineType, dataCenter, privateVlan, publicVlan;
     int workerNum = 1;
     std::string billing = "hourly", isolation = "public";
 };
 
 // With the Kubernetes version and master URL the state gives new clusters.
-Cluster newCluster(const ClusterSpec& spec, const DataCenter& dc, const State& state);
+Cluster newCluster(const ClusterParameters& parameters, const DataCenter& dc, const State& state);
 // The next worker of the cluster, configured like its first one.
-Worker newWorker(Cluster& cluster, const ClusterSpec& spec);
-ClusterSpec specOf(const Cluster& cluster);
+Worker newWorker(Cluster& cluster, const ClusterParameters& parameters);
+ClusterParameters parametersOf(const Cluster& cluster);
 
 // Text safe for host and file names: letters, digits, ".", "-" and "_".
 std::string fileSafe(const std::string& text);

@@ -61,12 +61,12 @@ void addSampleInfrastructure(State& state) {
 void addSampleClusters(State& state, int clusters, int workers) {
     const DataCenter& dc = state.dataCenters.front();
     for (int i = 1; i <= clusters; ++i) {
-        ClusterSpec spec;
-        spec.name = "cluster-" + std::to_string(i);
-        spec.dataCenter = dc.name;
-        spec.machineType = "b1c.4x16";
-        spec.workerNum = workers;
-        state.addCluster(newCluster(spec, dc, state));
+        ClusterParameters parameters;
+        parameters.name = "cluster-" + std::to_string(i);
+        parameters.dataCenter = dc.name;
+        parameters.machineType = "b1c.4x16";
+        parameters.workerNum = workers;
+        state.addCluster(newCluster(parameters, dc, state));
     }
 }
 

@@ -31,10 +31,10 @@ Reply addWorkers(const Call& call) {
     if (!body.error().empty()) return badRequest(body.error());
     if (action != "add") return badRequest("The action '" + action + "' is not valid here; use add.");
     if (count < 1 || count > 100) return badRequest("The number of workers to add must be between 1 and 100.");
-    ClusterSpec spec = specOf(*cluster);
+    ClusterParameters parameters = parametersOf(*cluster);
     Json added = Json::array();
     for (int64_t i = 0; i < count; ++i) {
-        Worker& worker = call.state.addWorker(*cluster, newWorker(*cluster, spec));
+        Worker& worker = call.state.addWorker(*cluster, newWorker(*cluster, parameters));
         startProvisioning(call.state, *cluster, worker);
         added.push_back(worker.id);
     }
