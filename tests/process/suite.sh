@@ -459,8 +459,10 @@ tls_run() {  # CA file, then the command
   PELORIN_API_ENDPOINT_DEFAULT="https://localhost:$tls_port" PELORIN_PLATFORM_HOST="api.localhost:$tls_port" \
     SSL_CERT_FILE="$(plugin_path "$ca")" run "$tls_home" "$@"
 }
-tls_run "$tls/ca.pem" workers cluster-1
-check "HTTPS with a CA file" succeeded
+# The renewal's reasons go to a trace file (secrets masked), shown when the
+# check fails: the user's message alone does not say why a renewal failed.
+NUBIRA_TRACE=$(plugin_path "$work/tls-trace.log") tls_run "$tls/ca.pem" workers cluster-1
+check "HTTPS with a CA file" eval 'succeeded || { cat "$work/tls-trace.log"; false; }'
 after=$(iam_token)
 check "an expired IAM token renewed and stored" test -n "$expired" -a "$after" != "Bearer $expired" -a "$after" != null
 tls_run "$tls/other.pem" workers cluster-1
