@@ -19,9 +19,9 @@ BENCHMARK(BM_BuildCatalogue);
 // The handshake's work: the metadata record and its JSON document.
 void BM_EncodeCatalogue(benchmark::State& state) {
     models::BuildCatalogue();
-    plugin::DynamicBuildNumber = "217";
+    pluginsdk::DynamicBuildNumber = "217";
     pel::PelPlugin plugin;
-    for (auto _ : state) benchmark::DoNotOptimize(plugin::MetadataDocument(plugin.GetMetadata()));
+    for (auto _ : state) benchmark::DoNotOptimize(pluginsdk::MetadataDocument(plugin.GetMetadata()));
 }
 BENCHMARK(BM_EncodeCatalogue);
 

@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
                  api::ServiceBindRequest, api::ServiceBindResponse, api::ClusterWebhook, api::Worker, api::Command,
                  api::StandardClaims, api::UAAClaims>(text);
     roundTripAll<core_config::NBConfigData, core_config::CFConfigData, core_config::IAMTokenInfo,
-                 core_config::UserClaims, plugin::PluginMetadata>(text);
+                 core_config::UserClaims, pluginsdk::PluginMetadata>(text);
     roundTrip<std::map<std::string, json::Value>>(text);
     return 0;
 }

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
 
-    (void)resources::unzip(archive.string(), destination.string());
+    (void)kubeconfig::unzip(archive.string(), destination.string());
 
     const std::set<std::string> guard{"guard"}, levelOnly{"level"};
     FUZZ_CHECK(names(root) == guard, "nothing written beside the guard");

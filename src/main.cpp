@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     }
     models::BuildCatalogue(translate);
 
-    plugin::DynamicBuildNumber = plugin::PluginBuildNumber;
+    pluginsdk::DynamicBuildNumber = pluginsdk::PluginBuildNumber;
     pel::PelPlugin plugin;
-    return plugin::Start(plugin, arguments.count(), arguments.values());
+    return pluginsdk::Start(plugin, arguments.count(), arguments.values());
 }

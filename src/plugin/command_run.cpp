@@ -26,12 +26,12 @@ int checkedOutput(int status) {
 
 }  // namespace
 
-int PelPlugin::Run(plugin::PluginContext& context, const std::vector<std::string>& args) {
+int PelPlugin::Run(pluginsdk::PluginContext& context, const std::vector<std::string>& args) {
     if (!ui) ui = terminal::NewStdUI();
     return checkedOutput(runCommand(context, args));
 }
 
-int PelPlugin::runCommand(plugin::PluginContext& context, const std::vector<std::string>& args) {
+int PelPlugin::runCommand(pluginsdk::PluginContext& context, const std::vector<std::string>& args) {
     // Under --json (and for cluster-token) standard output carries the
     // document alone; every message, the update notice and failures
     // included, goes to standard error.
@@ -59,12 +59,12 @@ int PelPlugin::runCommand(plugin::PluginContext& context, const std::vector<std:
         ui->Writer().flush();
         trace::CloseLogger();
         return status;
-    } catch (const plugin::Abort& abort) {
+    } catch (const pluginsdk::Abort& abort) {
         ui->Writer().flush();
-        return plugin::exitStatusFor(abort, messages.Writer());
+        return pluginsdk::exitStatusFor(abort, messages.Writer());
     } catch (const std::exception& fault) {
         ui->Writer().flush();
-        return plugin::exitStatusFor(plugin::Abort{fault.what()}, messages.Writer());
+        return pluginsdk::exitStatusFor(pluginsdk::Abort{fault.what()}, messages.Writer());
     }
 }
 

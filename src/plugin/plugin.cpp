@@ -4,10 +4,10 @@
 
 namespace pel {
 
-plugin::PluginMetadata PelPlugin::GetMetadata() {
-    plugin::PluginMetadata metadata;
+pluginsdk::PluginMetadata PelPlugin::GetMetadata() {
+    pluginsdk::PluginMetadata metadata;
     metadata.Name = PluginName;
-    metadata.Version = {0, 1, plugin::BuildNumber()};
+    metadata.Version = {0, 1, pluginsdk::BuildNumber()};
     metadata.MinCliVersion = {0, 4, 9};
     metadata.Namespaces = models::Namespaces();
     metadata.Commands = models::GetPluginCommandDefinition();

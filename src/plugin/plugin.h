@@ -17,17 +17,17 @@ namespace pel {
 inline constexpr std::string_view PluginName = "pelorin-service";
 
 // The pelorin-service plug-in.
-class PelPlugin : public plugin::Plugin {
+class PelPlugin : public pluginsdk::Plugin {
 public:
     PelPlugin() = default;
     explicit PelPlugin(std::shared_ptr<terminal::UI> ui) : ui(std::move(ui)) {}
 
     // Name, version 0.1.<build number>, lowest host version 0.4.9, the
     // namespaces and every command in name order.
-    plugin::PluginMetadata GetMetadata() override;
+    pluginsdk::PluginMetadata GetMetadata() override;
     // The command run: trace logger, terminal, update check, then the
     // command line through the parser. Returns the exit status.
-    int Run(plugin::PluginContext& context, const std::vector<std::string>& args) override;
+    int Run(pluginsdk::PluginContext& context, const std::vector<std::string>& args) override;
 
     // Prints a notice when the plug-in repository has a newer version.
     void CheckPluginVersion(commands::Services& services);
@@ -39,7 +39,7 @@ public:
 
 private:
     // Everything of Run but the check of standard output.
-    int runCommand(plugin::PluginContext& context, const std::vector<std::string>& args);
+    int runCommand(pluginsdk::PluginContext& context, const std::vector<std::string>& args);
 };
 
 }  // namespace pel

@@ -11,11 +11,11 @@ namespace {
 std::string document() {
     models::BuildCatalogue();
     pel::PelPlugin plugin;
-    return plugin::MetadataDocument(plugin.GetMetadata());
+    return pluginsdk::MetadataDocument(plugin.GetMetadata());
 }
 
 TEST(Handshake, DocumentIsOneCompactJsonObject) {
-    plugin::DynamicBuildNumber = "217";
+    pluginsdk::DynamicBuildNumber = "217";
     const std::string text = document();
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.front(), '{');
@@ -68,15 +68,15 @@ TEST(Handshake, BuildNumber) {
     const Case cases[] = {{"217", 217}, {"", 10000}, {"+5", 5}, {"-3", -3}, {"12a", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.build);
-        plugin::DynamicBuildNumber = c.build;
+        pluginsdk::DynamicBuildNumber = c.build;
         pel::PelPlugin plugin;
         EXPECT_EQ(plugin.GetMetadata().Version.Build, c.want);
     }
-    plugin::DynamicBuildNumber = "";
-    (void)plugin::BuildNumber();
-    EXPECT_EQ(plugin::DynamicBuildNumber, "10000");
-    EXPECT_EQ(plugin::PluginBuildNumber, "217");
-    EXPECT_EQ((plugin::VersionType{0, 1, 217}.String()), "0.1.217");
+    pluginsdk::DynamicBuildNumber = "";
+    (void)pluginsdk::BuildNumber();
+    EXPECT_EQ(pluginsdk::DynamicBuildNumber, "10000");
+    EXPECT_EQ(pluginsdk::PluginBuildNumber, "217");
+    EXPECT_EQ((pluginsdk::VersionType{0, 1, 217}.String()), "0.1.217");
 }
 
 }  // namespace

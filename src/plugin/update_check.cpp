@@ -24,7 +24,7 @@ constexpr auto jsonFields(const PublishedVersion*) {
                         json::field("updated", &PublishedVersion::Updated));
 }
 
-bool lower(const plugin::VersionType& a, const plugin::VersionType& b) {
+bool lower(const pluginsdk::VersionType& a, const pluginsdk::VersionType& b) {
     if (a.Major != b.Major) return a.Major < b.Major;
     if (a.Minor != b.Minor) return a.Minor < b.Minor;
     return a.Build < b.Build;
@@ -39,7 +39,7 @@ std::string readable(const std::vector<PublishedVersion>& list) {
     return out + "]";
 }
 
-plugin::VersionType fetchLatest(plugin::PluginContext& context, const Runtime& runtime) {
+pluginsdk::VersionType fetchLatest(pluginsdk::PluginContext& context, const Runtime& runtime) {
     const std::string url = pluginListURL(isStaging(context));
     rest::Client client;
     client.HTTPClient = runtime.httpClient(rest::Purpose::Other);
@@ -55,18 +55,18 @@ plugin::VersionType fetchLatest(plugin::PluginContext& context, const Runtime& r
     const std::string latestText = versions.back().Version;
     auto latest = getVersion(latestText);
     if (!latest) return {};
-    plugin::PluginConfig& settings = context.PluginConfig();
+    pluginsdk::PluginConfig& settings = context.PluginConfig();
     // A cache that cannot be saved costs only a check next time; the
     // command goes on either way.
-    Status cached = resources::SetConfig(resources::LatestVersionValueFlag, latestText, settings);
-    if (cached) cached = resources::SetConfig(resources::LatestVersionCheckedFlag, timing::FormatRFC3339(runtime.now()), settings);
+    Status cached = session::SetConfig(session::LatestVersionValueFlag, latestText, settings);
+    if (cached) cached = session::SetConfig(session::LatestVersionCheckedFlag, timing::FormatRFC3339(runtime.now()), settings);
     if (!cached) trace::Logger().Println("could not cache the latest version: " + cached.error().message);
     return *latest;
 }
 
 }  // namespace
 
-Result<plugin::VersionType> getVersion(std::string_view text) {
+Result<pluginsdk::VersionType> getVersion(std::string_view text) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
     for (;;) {
@@ -79,16 +79,16 @@ Result<plugin::VersionType> getVersion(std::string_view text) {
     const auto number = [](std::string_view part) {
         return encoding::ParseInteger<std::int64_t>(part, {.minusAfterPlus = true}).value_or(0);
     };
-    return plugin::VersionType{number(parts[0]), number(parts[1]), number(parts[2])};
+    return pluginsdk::VersionType{number(parts[0]), number(parts[1]), number(parts[2])};
 }
 
-bool isStaging(plugin::PluginContext& context) {
+bool isStaging(pluginsdk::PluginContext& context) {
     const std::string stagingHost = configuration::DeploymentValue(configuration::Deployment::StagingPlatformHost);
     return !stagingHost.empty() && context.APIEndpoint().find(stagingHost) != std::string::npos;
 }
 
 std::string pluginListURL(bool staging) {
-    std::string url = resources::PluginEndpointDefault();
+    std::string url = session::PluginEndpointDefault();
     if (!staging) return url;
     // The staging label goes after the host's first label.
     if (!url.starts_with("https://")) return url;
@@ -100,16 +100,16 @@ std::string pluginListURL(bool staging) {
     return url.substr(0, at) + label + "." + url.substr(at);
 }
 
-plugin::VersionType getLatestPluginVersion(plugin::PluginContext& context, const Runtime& runtime) {
-    plugin::PluginConfig& settings = context.PluginConfig();
-    const std::string cached = resources::GetConfigWithDefault(resources::LatestVersionValueFlag, "", settings);
-    const std::string checked = resources::GetConfigWithDefault(resources::LatestVersionCheckedFlag, "", settings);
-    std::optional<plugin::VersionType> result;
+pluginsdk::VersionType getLatestPluginVersion(pluginsdk::PluginContext& context, const Runtime& runtime) {
+    pluginsdk::PluginConfig& settings = context.PluginConfig();
+    const std::string cached = session::GetConfigWithDefault(session::LatestVersionValueFlag, "", settings);
+    const std::string checked = session::GetConfigWithDefault(session::LatestVersionCheckedFlag, "", settings);
+    std::optional<pluginsdk::VersionType> result;
     if (!cached.empty() && !checked.empty()) {
         trace::Logger().Println("Located cached latest version: " + cached + " @ " + checked);
         if (auto when = timing::ParseRFC3339(checked)) {
             const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(runtime.now() - *when).count();
-            if (elapsed <= resources::LatestVersionCheckThresh) {
+            if (elapsed <= session::LatestVersionCheckThresh) {
                 trace::Logger().Println("Cache is still valid, returning value: " + cached);
                 if (auto version = getVersion(cached)) result = *version;
             }
@@ -121,10 +121,10 @@ plugin::VersionType getLatestPluginVersion(plugin::PluginContext& context, const
 }
 
 void PelPlugin::CheckPluginVersion(commands::Services& services) {
-    plugin::PluginContext& context = services.context;
+    pluginsdk::PluginContext& context = services.context;
     terminal::UI& out = services.ui;
-    const plugin::VersionType current = GetMetadata().Version;
-    const plugin::VersionType latest = getLatestPluginVersion(context, services.runtime);
+    const pluginsdk::VersionType current = GetMetadata().Version;
+    const pluginsdk::VersionType latest = getLatestPluginVersion(context, services.runtime);
     if (!lower(current, latest)) return;
     const std::string command = isStaging(context) ? "nb plugin update pelorin-service -r stage"
                                                    : "nb plugin update pelorin-service -r Nubira";

@@ -14,16 +14,16 @@ namespace pel {
 
 // "1.2.3" read as a version; a part that is not a decimal number counts as
 // 0. Anything but three parts is "could not parse version string".
-Result<plugin::VersionType> getVersion(std::string_view text);
+Result<pluginsdk::VersionType> getVersion(std::string_view text);
 
 // The latest published version, from the cache in the plug-in settings when
 // it is at most a day old by the runtime's clock, else from the plug-in
 // repository (which then refreshes the cache), asked for at most 3 seconds.
 // 0.0.0 when unknown.
-plugin::VersionType getLatestPluginVersion(plugin::PluginContext& context, const Runtime& runtime);
+pluginsdk::VersionType getLatestPluginVersion(pluginsdk::PluginContext& context, const Runtime& runtime);
 
 // True when the host points at the staging platform.
-bool isStaging(plugin::PluginContext& context);
+bool isStaging(pluginsdk::PluginContext& context);
 // The version list URL for production or staging.
 std::string pluginListURL(bool staging);
 

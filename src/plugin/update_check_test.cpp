@@ -10,7 +10,7 @@
 #include "plugin/plugin.h"
 #include "sdk/common/rest/http_client.h"
 #include "sdk/common/time/rfc3339.h"
-#include "sdk/nubira/configuration/testing/memory_persistor.h"
+#include "support/memory_persistor.h"
 #include "sdk/nubira/terminal/color.h"
 #include "support/fake_plugin_context.h"
 #include "support/test_server.h"
@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         for (const char* name : updateVariables) ::unsetenv(name);
         models::BuildCatalogue();
-        plugin::DynamicBuildNumber = "217";
+        pluginsdk::DynamicBuildNumber = "217";
         terminal::SetColorsEnabled(false);
         context.apiEndpoint = "https://api.nubira.example";
         ::setenv("PELORIN_PLUGIN_REPO_URL", (server.URL() + "/nb/list/pelorin-service").c_str(), 1);
@@ -67,8 +67,8 @@ protected:
 
     Runtime runtime{.httpClient = rest::SystemClientFor, .now = [] { return now; }};
     TestServer server;
-    std::shared_ptr<configuration::testing::MemoryPersistor> persistor = std::make_shared<configuration::testing::MemoryPersistor>("{}");
-    std::unique_ptr<plugin::PluginConfig> settings = plugin::NewPluginConfigFromPersistor(persistor);
+    std::shared_ptr<testsupport::MemoryPersistor> persistor = std::make_shared<testsupport::MemoryPersistor>("{}");
+    std::unique_ptr<pluginsdk::PluginConfig> settings = pluginsdk::NewPluginConfigFromPersistor(persistor);
     testsupport::FakePluginContext context{settings.get()};
 };
 
@@ -169,7 +169,7 @@ TEST(UpdateCheckVersions, ParsesThreeParts) {
     struct Case {
         const char* text;
         bool ok;
-        plugin::VersionType want;
+        pluginsdk::VersionType want;
     };
     const Case cases[] = {{"0.1.230", true, {0, 1, 230}}, {"1.2.x", true, {1, 2, 0}}, {"0.1", false, {}},
                           {"1.2.3.4", false, {}},         {"", false, {}},           {"-1.+2.3", true, {-1, 2, 3}}};

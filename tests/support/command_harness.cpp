@@ -31,7 +31,7 @@ std::string jwt(const std::string& claims) {
 
 }  // namespace
 
-CommandHarness::CommandHarness() : settings(plugin::NewPluginConfigFromPersistor(persistor)), context(settings.get()) {
+CommandHarness::CommandHarness() : settings(pluginsdk::NewPluginConfigFromPersistor(persistor)), context(settings.get()) {
     unsetSettingVariables();
     terminal::SetColorsEnabled(false);
     i18n::Init("en_US", i18n::SystemLocaleDetector());
@@ -78,8 +78,8 @@ CommandOutcome CommandHarness::Run(std::vector<std::string> args, const std::str
     CommandOutcome outcome;
     try {
         outcome.status = app.Run(args, messages, messages);
-    } catch (const plugin::Abort& abort) {
-        outcome.status = plugin::exitStatusFor(abort, messages);
+    } catch (const pluginsdk::Abort& abort) {
+        outcome.status = pluginsdk::exitStatusFor(abort, messages);
     }
     outcome.out = out.str();
     outcome.messages = messages.str();

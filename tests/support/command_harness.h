@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/nubira/configuration/testing/memory_persistor.h"
+#include "support/memory_persistor.h"
 #include "support/fake_http_client.h"
 #include "support/fake_plugin_context.h"
 
@@ -42,9 +42,9 @@ public:
     // A JWT that expires that many seconds from now.
     std::string TokenExpiringIn(int seconds, const std::string& marker) const;
 
-    std::shared_ptr<configuration::testing::MemoryPersistor> persistor =
-        std::make_shared<configuration::testing::MemoryPersistor>("{}");
-    std::unique_ptr<plugin::PluginConfig> settings;
+    std::shared_ptr<testsupport::MemoryPersistor> persistor =
+        std::make_shared<testsupport::MemoryPersistor>("{}");
+    std::unique_ptr<pluginsdk::PluginConfig> settings;
     FakePluginContext context;
     FakeHttpClient http;
     std::chrono::system_clock::time_point now = std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));

@@ -10,14 +10,14 @@
 
 namespace testsupport {
 
-class FakePluginContext : public plugin::PluginContext {
+class FakePluginContext : public pluginsdk::PluginContext {
 public:
-    explicit FakePluginContext(plugin::PluginConfig* settings = nullptr) : settings(settings) {}
+    explicit FakePluginContext(pluginsdk::PluginConfig* settings = nullptr) : settings(settings) {}
 
     std::string apiEndpoint, accountID, iamToken, iamRefreshToken, uaaToken, uaaRefreshToken, trace, directory;
     core_config::OrganizationFields org;
     core_config::SpaceFields space;
-    plugin::PluginConfig* settings;
+    pluginsdk::PluginConfig* settings;
     std::function<Result<std::string>()> refreshIAM = [] { return fail("refresh not expected"); };
     std::function<Result<std::string>()> refreshUAA = [] { return fail("refresh not expected"); };
 
@@ -40,7 +40,7 @@ public:
     bool IsSSLDisabled() const override { return false; }
     std::string Locale() const override { return ""; }
     std::string LoggregatorEndpoint() const override { return ""; }
-    plugin::PluginConfig& PluginConfig() override { return *settings; }
+    pluginsdk::PluginConfig& PluginConfig() override { return *settings; }
     std::string PluginDirectory() const override { return directory; }
     Result<std::string> RefreshIAMToken() override { return refreshIAM(); }
     Result<std::string> RefreshUAAToken() override { return refreshUAA(); }

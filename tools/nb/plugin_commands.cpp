@@ -17,9 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The host version plug-ins compare their minimum against.
-constexpr plugin::VersionType nbVersion{1, 0, 0};
+constexpr pluginsdk::VersionType nbVersion{1, 0, 0};
 
-bool older(const plugin::VersionType& a, const plugin::VersionType& b) {
+bool older(const pluginsdk::VersionType& a, const pluginsdk::VersionType& b) {
     return std::tie(a.Major, a.Minor, a.Build) < std::tie(b.Major, b.Minor, b.Build);
 }
 
@@ -29,10 +29,10 @@ bool usableName(const std::string& name) {
            name.find('\0') == std::string::npos;
 }
 
-Result<plugin::PluginMetadata> handshake(const fs::path& binary) {
+Result<pluginsdk::PluginMetadata> handshake(const fs::path& binary) {
     auto output = captureOutput(binary.string(), {"SendMetadata"}, std::chrono::seconds(30));
     if (!output) return std::unexpected(output.error());
-    plugin::PluginMetadata metadata;
+    pluginsdk::PluginMetadata metadata;
     if (auto decoded = json::decode(*output, metadata); !decoded)
         return fail("The plug-in's metadata cannot be read: " + decoded.error().message);
     if (!usableName(metadata.Name)) return fail("The plug-in's name '" + metadata.Name + "' cannot be used");
@@ -43,11 +43,11 @@ Result<plugin::PluginMetadata> handshake(const fs::path& binary) {
 }
 
 // A command that another installed plug-in already provides.
-std::optional<std::string> conflict(const PluginRegistry& registry, const plugin::PluginMetadata& metadata) {
+std::optional<std::string> conflict(const PluginRegistry& registry, const pluginsdk::PluginMetadata& metadata) {
     for (const auto& [name, installed] : registry.Plugins) {
         if (name == metadata.Name) continue;
-        for (const plugin::Command& mine : metadata.Commands)
-            for (const plugin::Command& theirs : installed.Metadata.Commands)
+        for (const pluginsdk::Command& mine : metadata.Commands)
+            for (const pluginsdk::Command& theirs : installed.Metadata.Commands)
                 for (const std::string& full : mine.FullNames())
                     for (const std::string& taken : theirs.FullNames())
                         if (full == taken) return "Command '" + full + "' is already provided by the plug-in '" + name + "'";
@@ -96,7 +96,7 @@ int list() {
     const auto table = terminal::NewPrintableTable(std::cout, {"Plugin Name", "Version", "Namespaces", "Commands"});
     for (const auto& [name, installed] : registry->Plugins) {
         std::string namespaces;
-        for (const plugin::Namespace& ns : installed.Metadata.Namespaces)
+        for (const pluginsdk::Namespace& ns : installed.Metadata.Namespaces)
             namespaces += (namespaces.empty() ? "" : ", ") + ns.Name;
         table->Add({name, installed.Metadata.Version.String(), namespaces,
                    std::to_string(installed.Metadata.Commands.size())});

@@ -7,7 +7,7 @@ namespace nb {
 
 const InstalledPlugin* PluginRegistry::byNamespace(const std::string& name) const {
     for (const auto& [pluginName, installed] : Plugins)
-        for (const plugin::Namespace& ns : installed.Metadata.Namespaces)
+        for (const pluginsdk::Namespace& ns : installed.Metadata.Namespaces)
             if (ns.Name == name) return &installed;
     return nullptr;
 }

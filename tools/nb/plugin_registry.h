@@ -13,7 +13,7 @@ namespace nb {
 // handshake.
 struct InstalledPlugin {
     std::string Location;
-    plugin::PluginMetadata Metadata;
+    pluginsdk::PluginMetadata Metadata;
 };
 constexpr auto jsonFields(const InstalledPlugin*) {
     return json::fields(json::field("Location", &InstalledPlugin::Location),

@@ -19,15 +19,15 @@ constexpr cli::Flag apiVersion = cli::ValueFlag("api-version", "Set API version"
 constexpr cli::Flag tavrixUsername = cli::ValueFlag("tavrix-username", "Required, tavrix acount username");
 constexpr cli::Flag tavrixAPIKey = cli::ValueFlag("tavrix-api-key", "Required, Tavrix account API key");
 
-void showEndpoint(terminal::UI& ui, plugin::PluginContext& context) {
-    plugin::PluginConfig& config = context.PluginConfig();
+void showEndpoint(terminal::UI& ui, pluginsdk::PluginContext& context) {
+    pluginsdk::PluginConfig& config = context.PluginConfig();
     auto table = ui.Table({"", ""});
     table->Add({i18n::T("API Endpoint:"),
-                resources::GetConfigWithDefault(resources::ConfigAPIEndpoint, resources::APIEndpointDefault(), config)});
+                session::GetConfigWithDefault(session::ConfigAPIEndpoint, session::APIEndpointDefault(), config)});
     table->Add({i18n::T("API Version:"),
-                resources::GetConfigWithDefault(resources::ConfigVersionKey, resources::APIVersionDefault, config)});
+                session::GetConfigWithDefault(session::ConfigVersionKey, session::APIVersionDefault, config)});
     table->Add({i18n::T("Skip SSL Validation:"),
-                resources::GetConfigWithDefault(resources::ConfigSSLKey, resources::APISkipSSLDefault ? "true" : "false",
+                session::GetConfigWithDefault(session::ConfigSSLKey, session::APISkipSSLDefault ? "true" : "false",
                                                 config)});
     table->Print();
 }
@@ -36,15 +36,15 @@ void showEndpoint(terminal::UI& ui, plugin::PluginContext& context) {
 // defaults. They stay written when the endpoint does not answer.
 void setEndpoint(cli::Context& c, Services& services, const std::string& endpoint) {
     terminal::UI& ui = services.ui;
-    plugin::PluginContext& context = services.context;
+    pluginsdk::PluginContext& context = services.context;
     ui.Say(i18n::T("Setting api endpoint to {{.Endpoint}}...", {{"Endpoint", terminal::EntityNameColor(endpoint)}}));
-    StoreSetting(resources::ConfigSSLKey, c.Bool(skipSSLValidation), context, ui);
+    StoreSetting(session::ConfigSSLKey, c.Bool(skipSSLValidation), context, ui);
     const std::string version = c.String(apiVersion);
-    StoreSetting(resources::ConfigVersionKey, version.empty() ? std::string(resources::APIVersionDefault) : version,
+    StoreSetting(session::ConfigVersionKey, version.empty() ? std::string(session::APIVersionDefault) : version,
                  context, ui);
-    StoreSetting(resources::ConfigAPIEndpoint, endpoint.empty() ? resources::APIEndpointDefault() : endpoint, context,
+    StoreSetting(session::ConfigAPIEndpoint, endpoint.empty() ? session::APIEndpointDefault() : endpoint, context,
                  ui);
-    if (auto reachable = resources::ImportConfigFromHalvoAPI(context.PluginConfig(), services.runtime.httpClient); !reachable) {
+    if (auto reachable = session::ImportConfigFromHalvoAPI(context.PluginConfig(), services.runtime.httpClient); !reachable) {
         FailWithError(i18n::T("Could not access endpoint:") + " " + endpoint, ui);
     }
     ui.Ok();
@@ -52,7 +52,7 @@ void setEndpoint(cli::Context& c, Services& services, const std::string& endpoin
 
 void api(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
-    plugin::PluginContext& context = services.context;
+    pluginsdk::PluginContext& context = services.context;
     const auto& args = c.Args();
     if (args.size() > 1) FailWithUsage(c, ui);
     if (args.empty()) {
@@ -99,14 +99,14 @@ void setCredentials(cli::Context& c, Services& services) {
     ui.Say("Setting account credentials...");
     std::string username = GetRequiredString(tavrixUsername, std::nullopt, c, ui);
     std::string apiKey = apiKeyFrom(GetRequiredString(tavrixAPIKey, std::nullopt, c, ui), ui);
-    resources::HalvoEndpoint halvo = services.Session(std::move(username), std::move(apiKey));
+    session::HalvoEndpoint halvo = services.Session(std::move(username), std::move(apiKey));
     if (auto stored = halvo.SetCredentials(); !stored) FailWithError(stored.error(), ui);
     ui.Ok();
 }
 
 void unsetCredentials(cli::Context&, Services& services) {
     terminal::UI& ui = services.ui;
-    resources::HalvoEndpoint halvo = ConfiguredSession(services);
+    session::HalvoEndpoint halvo = ConfiguredSession(services);
     ui.Say("Removing account credentials...");
     if (auto removed = halvo.UnsetCredentials(); !removed) FailWithError(removed.error(), ui);
     ui.Ok();

@@ -47,7 +47,7 @@ constexpr cli::Flag waitFor = cli::ValueFlag("for", "What to wait for: ready (th
 // would give the bare relative "ui").
 std::string dashboardURL(const std::string& masterURL) {
     if (masterURL.empty()) return "";
-    Result<std::string> url = resources::ParseURL(masterURL, "ui");
+    Result<std::string> url = session::ParseURL(masterURL, "ui");
     return url ? *url : std::string();
 }
 
@@ -60,7 +60,7 @@ const std::string& requiredCluster(cli::Context& c, terminal::UI& ui) {
 void listClusters(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
     std::ostream& out = services.out;
-    resources::HalvoEndpoint endpoint = ConfiguredSession(services);
+    session::HalvoEndpoint endpoint = ConfiguredSession(services);
     if (c.Bool(JSONFlag)) return PrintDocument(endpoint.Answer([&] { return endpoint.GetAllClusters(); }, DocumentTo(out)), out, ui);
     ui.Say("Listing clusters...");
     // A list can hold a hundred thousand clusters: the table keeps only its
@@ -84,7 +84,7 @@ void listClusters(cli::Context& c, Services& services) {
 void showCluster(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
     std::ostream& out = services.out;
-    resources::HalvoEndpoint endpoint = ConfiguredSession(services);
+    session::HalvoEndpoint endpoint = ConfiguredSession(services);
     const std::string& name = requiredCluster(c, ui);
     if (c.Bool(JSONFlag)) return PrintDocument(endpoint.Answer([&] { return endpoint.GetCluster(name); }, DocumentTo(out)), out, ui);
     ui.Say("Retrieving cluster " + terminal::EntityNameColor(name) + "...");
@@ -104,7 +104,7 @@ void showCluster(cli::Context& c, Services& services) {
 
 void removeCluster(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
-    resources::HalvoEndpoint endpoint = ConfiguredSession(services);
+    session::HalvoEndpoint endpoint = ConfiguredSession(services);
     const WaitOptions waiting = ReadWaitOptions(c, ui);
     const std::string& name = requiredCluster(c, ui);
     const std::string shownName = encoding::EscapeControlCharacters(name);
@@ -117,7 +117,7 @@ void removeCluster(cli::Context& c, Services& services) {
 
 void waitForCluster(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
-    resources::HalvoEndpoint endpoint = ConfiguredSession(services);
+    session::HalvoEndpoint endpoint = ConfiguredSession(services);
     const std::string goal = c.String(waitFor);
     const bool json = c.Bool(JSONFlag);
     const std::chrono::milliseconds timeout = ReadTimeout(c, ui);
@@ -133,14 +133,14 @@ void waitForCluster(cli::Context& c, Services& services) {
 // entry is to be one (`--auth exec`, the default of a merge): a person's
 // kubeconfig then keeps working after the downloaded token expires. `token`
 // keeps the token, for a machine without the host tool.
-std::optional<resources::ExecCredentialCommand> execCredentials(const std::string& cluster, bool merging,
+std::optional<kubeconfig::ExecCredentialCommand> execCredentials(const std::string& cluster, bool merging,
                                                                 const std::string& way, terminal::UI& ui) {
     if (way == "token" || (way.empty() && !merging)) return std::nullopt;
     if (!way.empty() && way != "exec") {
         FailWithError("Invalid value \"" + way + "\" for --auth: use exec or token", ui);
     }
     const std::string space(models::Namespaces().front().Name);
-    return resources::ExecCredentialCommand{
+    return kubeconfig::ExecCredentialCommand{
         "nb",
         {space, std::string(ClusterTokenCommandName), cluster},
         "kubectl gets this cluster's credentials from the Nubira CLI: install nb and its pelorin-service plug-in "
@@ -150,10 +150,10 @@ std::optional<resources::ExecCredentialCommand> execCredentials(const std::strin
 // Puts the downloaded configuration into the kubeconfig file kubectl uses
 // and makes it current, so that kubectl works without further steps.
 void mergeClusterConfig(const std::string& downloaded, const std::string& cluster,
-                        const resources::MergeOptions& options, terminal::UI& ui) {
-    Result<std::string> target = resources::KubeConfigTarget();
+                        const kubeconfig::MergeOptions& options, terminal::UI& ui) {
+    Result<std::string> target = kubeconfig::KubeConfigTarget();
     if (!target) FailWithError(target.error(), ui);
-    Result<resources::KubeConfigMerge> merged = resources::MergeIntoKubeConfig(downloaded, *target, options);
+    Result<kubeconfig::KubeConfigMerge> merged = kubeconfig::MergeIntoKubeConfig(downloaded, *target, options);
     if (!merged) FailWithError(merged.error(), ui);
     ui.Ok();
     ui.Say(i18n::T("The configuration for {{.Cluster}} was merged into {{.File}}.",
@@ -164,12 +164,12 @@ void mergeClusterConfig(const std::string& downloaded, const std::string& cluste
 
 void downloadClusterConfig(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
-    resources::HalvoEndpoint endpoint = ConfiguredSession(services);
+    session::HalvoEndpoint endpoint = ConfiguredSession(services);
     const std::string& name = requiredCluster(c, ui);
     ui.Say("Downloading cluster config for " + terminal::EntityNameColor(name));
     const bool merging = c.Bool(merge);
     const bool overwriting = c.Bool(overwriteExisting);
-    const std::optional<resources::ExecCredentialCommand> exec = execCredentials(name, merging, c.String(auth), ui);
+    const std::optional<kubeconfig::ExecCredentialCommand> exec = execCredentials(name, merging, c.String(auth), ui);
     // The merge marks what it writes with the cluster's ID, whether the
     // cluster was named by its name or by its ID.
     std::string clusterID;
@@ -183,7 +183,7 @@ void downloadClusterConfig(cli::Context& c, Services& services) {
     if (!path) FailWithError(path.error(), ui);
     if (merging) return mergeClusterConfig(*path, name, {clusterID, overwriting, exec}, ui);
     if (exec) {
-        if (Status rewritten = resources::UseExecCredentials(*path, *exec); !rewritten) {
+        if (Status rewritten = kubeconfig::UseExecCredentials(*path, *exec); !rewritten) {
             FailWithError(rewritten.error(), ui);
         }
     }
@@ -198,24 +198,24 @@ void downloadClusterConfig(cli::Context& c, Services& services) {
 
 void createCluster(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
-    resources::HalvoEndpoint endpoint = ConfiguredSession(services);
-    const std::string type = GetRequiredString(machineType, std::string(resources::DefaultMachineType), c, ui);
+    session::HalvoEndpoint endpoint = ConfiguredSession(services);
+    const std::string type = GetRequiredString(machineType, std::string(session::DefaultMachineType), c, ui);
     const WaitOptions waiting = ReadWaitOptions(c, ui);
     ui.Say("Creating cluster...");
     api::ClusterConfig config;
     config.MachineType = type;
     // Only paid machine types are placed by the user; free clusters go
     // wherever the service puts them.
-    if (!type.empty() && type != resources::DefaultMachineType) {
+    if (!type.empty() && type != session::DefaultMachineType) {
         trace::Logger().Println("Account is paid, VLAN and data center will be sent in request");
         config.PublicVlan = GetRequiredString(publicVlan, "", c, ui);
         config.PrivateVlan = GetRequiredString(privateVlan, "", c, ui);
         config.DataCenter = GetRequiredString(datacenter, std::nullopt, c, ui);
     }
     config.Name = GetRequiredString(name, std::nullopt, c, ui);
-    config.WorkerNum = GetRequiredInt(workers, resources::DefaultWorkerNum, c, ui);
-    config.Billing = resources::DefaultBilling;
-    config.Isolation = GetRequiredString(isolation, std::string(resources::DefaultIsolation), c, ui);
+    config.WorkerNum = GetRequiredInt(workers, session::DefaultWorkerNum, c, ui);
+    config.Billing = session::DefaultBilling;
+    config.Isolation = GetRequiredString(isolation, std::string(session::DefaultIsolation), c, ui);
     if (Status created = endpoint.CreateCluster(config); !created) FailWithError(created.error(), ui);
     ui.Ok();
     if (waiting.wait) {
@@ -225,7 +225,7 @@ void createCluster(cli::Context& c, Services& services) {
 
 void addSubnet(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
-    resources::HalvoEndpoint endpoint = ConfiguredSession(services);
+    session::HalvoEndpoint endpoint = ConfiguredSession(services);
     if (c.Args().size() != 2) FailWithUsage(c, ui);
     ui.Say("Adding subnet to cluster...");
     if (Status added = endpoint.AddClusterSubnet(c.Args()[0], c.Args()[1]); !added) {

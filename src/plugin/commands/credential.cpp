@@ -82,12 +82,12 @@ constexpr const char* notLoggedIn = "You are not logged in. Log in using 'nb log
 // pays for the renewal. With a valid token nothing is sent.
 void printClusterToken(cli::Context& c, Services& services) {
     std::ostream& out = services.out;
-    if (c.Args().empty()) plugin::abortWith("Cluster ID is required");
-    resources::HalvoEndpoint endpoint = services.Session();
-    if (Status renewed = endpoint.renewExpiredTokens(); !renewed) plugin::abortWith(renewed.error().message);
+    if (c.Args().empty()) pluginsdk::abortWith("Cluster ID is required");
+    session::HalvoEndpoint endpoint = services.Session();
+    if (Status renewed = endpoint.renewExpiredTokens(); !renewed) pluginsdk::abortWith(renewed.error().message);
     const std::string token(api::WithoutTokenType(endpoint.AccessToken));
     const Result<api::StandardClaims> claims = api::parseJWTToken(token);
-    if (token.empty() || !claims || claims->ExpiresAt <= 0) plugin::abortWith(notLoggedIn);
+    if (token.empty() || !claims || claims->ExpiresAt <= 0) pluginsdk::abortWith(notLoggedIn);
 
     ExecCredential credential{requestedVersion(), "ExecCredential", {token, utcTimestamp(claims->ExpiresAt)}};
     out << json::encode(credential) << '\n';

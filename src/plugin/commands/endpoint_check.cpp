@@ -19,22 +19,22 @@ std::string endpointForPlatform(const std::string& platformEndpoint) {
         const std::string name = DeploymentValue(host);
         return !name.empty() && platformEndpoint.find(name) != std::string::npos;
     };
-    if (servedBy(Deployment::PlatformHost)) return resources::APIEndpointDefault();
+    if (servedBy(Deployment::PlatformHost)) return session::APIEndpointDefault();
     if (servedBy(Deployment::StagingPlatformHost)) return DeploymentValue(Deployment::StagingAPIEndpoint);
     return "";
 }
 
 }  // namespace
 
-void StoreSetting(std::string_view key, const json::Value& value, plugin::PluginContext& context, terminal::UI& ui) {
-    if (!resources::SetConfig(key, value, context.PluginConfig())) {
+void StoreSetting(std::string_view key, const json::Value& value, pluginsdk::PluginContext& context, terminal::UI& ui) {
+    if (!session::SetConfig(key, value, context.PluginConfig())) {
         FailWithError("The setting " + std::string(key) + " could not be saved in the plug-in's settings file.", ui);
     }
 }
 
 void ValidateHalvoEndpoint(Services& services, const std::string& endpoint) {
     terminal::UI& ui = services.ui;
-    plugin::PluginContext& context = services.context;
+    pluginsdk::PluginContext& context = services.context;
     std::string chosen = endpoint;
     if (!chosen.empty()) {
         ui.Say("Using user provided API endpoint: " + terminal::EntityNameColor(chosen));
@@ -42,8 +42,8 @@ void ValidateHalvoEndpoint(Services& services, const std::string& endpoint) {
         chosen = endpointForPlatform(context.APIEndpoint());
         ui.Say("Using default API endpoint: " + terminal::EntityNameColor(chosen));
     }
-    StoreSetting(resources::ConfigAPIEndpoint, chosen, context, ui);
-    if (auto reachable = resources::ImportConfigFromHalvoAPI(context.PluginConfig(), services.runtime.httpClient); !reachable) {
+    StoreSetting(session::ConfigAPIEndpoint, chosen, context, ui);
+    if (auto reachable = session::ImportConfigFromHalvoAPI(context.PluginConfig(), services.runtime.httpClient); !reachable) {
         FailWithError(i18n::T("Could not access endpoint:") + " " + chosen, ui);
     }
     ui.Ok();

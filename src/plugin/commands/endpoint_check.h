@@ -18,6 +18,6 @@ void ValidateHalvoEndpoint(Services& services, const std::string& endpoint);
 
 // Stores a plug-in setting; a setting that cannot be saved ends the
 // command, so a later "OK" never hides a lost setting.
-void StoreSetting(std::string_view key, const json::Value& value, plugin::PluginContext& context, terminal::UI& ui);
+void StoreSetting(std::string_view key, const json::Value& value, pluginsdk::PluginContext& context, terminal::UI& ui);
 
 }  // namespace commands

@@ -5,8 +5,8 @@
 #include <memory>
 #include <sstream>
 
-#include "sdk/nubira/configuration/testing/memory_persistor.h"
-#include "sdk/nubira/configuration/testing/temp_home.h"
+#include "support/memory_persistor.h"
+#include "support/temp_home.h"
 #include "sdk/nubira/terminal/color.h"
 #include "sdk/plugin/abort.h"
 #include "support/fake_plugin_context.h"
@@ -14,8 +14,8 @@
 namespace commands {
 namespace {
 
-using configuration::testing::MemoryPersistor;
-using configuration::testing::ScopedEnv;
+using testsupport::MemoryPersistor;
+using testsupport::ScopedEnv;
 
 // A setting that cannot be saved must not end in "OK": the next command
 // would use the old value.
@@ -23,7 +23,7 @@ TEST(StoreSetting, AFailedSaveEndsTheCommand) {
     ScopedEnv restore("api-version", std::nullopt);  // storing also sets it
     terminal::SetColorsEnabled(false);
     auto persistor = std::make_shared<MemoryPersistor>("{}");
-    auto settings = plugin::NewPluginConfigFromPersistor(persistor);
+    auto settings = pluginsdk::NewPluginConfigFromPersistor(persistor);
     testsupport::FakePluginContext context(settings.get());
     std::istringstream in;
     std::ostringstream out;
@@ -34,7 +34,7 @@ TEST(StoreSetting, AFailedSaveEndsTheCommand) {
     EXPECT_NE(persistor->text()->find("\"v2\""), std::string::npos);
 
     persistor->writeError = "disk full";
-    EXPECT_THROW(StoreSetting("api-version", "v3", context, ui), plugin::Abort);
+    EXPECT_THROW(StoreSetting("api-version", "v3", context, ui), pluginsdk::Abort);
     EXPECT_EQ(out.str(), "FAILED\nThe setting api-version could not be saved in the plug-in's settings file.\n\n");
 }
 

@@ -19,13 +19,13 @@ constexpr cli::Flag level =
 
 void createWebhook(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
-    resources::HalvoEndpoint endpoint = ConfiguredSession(services);
+    session::HalvoEndpoint endpoint = ConfiguredSession(services);
     ui.Say("Registering webhook...");
     const std::string clusterName = GetRequiredString(cluster, std::nullopt, c, ui);
     api::ClusterWebhook webhook;
     webhook.Type = GetRequiredString(type, std::nullopt, c, ui);
     webhook.URL = GetRequiredString(url, std::nullopt, c, ui);
-    webhook.Level = GetRequiredString(level, std::string(resources::DefaultWebhookLevel), c, ui);
+    webhook.Level = GetRequiredString(level, std::string(session::DefaultWebhookLevel), c, ui);
     if (Status registered = endpoint.RegisterWebhook(clusterName, webhook); !registered) {
         FailWithError(registered.error(), ui);
     }

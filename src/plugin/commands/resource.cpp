@@ -16,7 +16,7 @@ namespace {
 void listDataCenters(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
     std::ostream& out = services.out;
-    resources::HalvoEndpoint halvo = ConfiguredSession(services);
+    session::HalvoEndpoint halvo = ConfiguredSession(services);
     if (c.Bool(JSONFlag)) return PrintDocument(halvo.Answer([&] { return halvo.GetDataCenters(); }, DocumentTo(out)), out, ui);
     ui.Say("Getting data center list...");
     auto dataCenters = halvo.GetDataCenters();
@@ -30,7 +30,7 @@ void listDataCenters(cli::Context& c, Services& services) {
 void listMachineTypes(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
     std::ostream& out = services.out;
-    resources::HalvoEndpoint halvo = ConfiguredSession(services);
+    session::HalvoEndpoint halvo = ConfiguredSession(services);
     const bool json = c.Bool(JSONFlag);
     if (!json) ui.Say("Getting machine types list...");
     if (c.Args().empty()) FailWithUsage(c, ui);
@@ -51,7 +51,7 @@ void listMachineTypes(cli::Context& c, Services& services) {
 void listVLANs(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
     std::ostream& out = services.out;
-    resources::HalvoEndpoint halvo = ConfiguredSession(services);
+    session::HalvoEndpoint halvo = ConfiguredSession(services);
     const bool json = c.Bool(JSONFlag);
     if (!json) ui.Say("Getting VLAN list...");
     if (c.Args().empty()) FailWithUsage(c, ui);
@@ -69,7 +69,7 @@ void listVLANs(cli::Context& c, Services& services) {
 void listSubnets(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
     std::ostream& out = services.out;
-    resources::HalvoEndpoint halvo = ConfiguredSession(services);
+    session::HalvoEndpoint halvo = ConfiguredSession(services);
     if (c.Bool(JSONFlag)) return PrintDocument(halvo.Answer([&] { return halvo.GetSubnets(); }, DocumentTo(out)), out, ui);
     ui.Say("Getting subnet list...");
     auto subnets = halvo.GetSubnets();
@@ -84,14 +84,14 @@ void listSubnets(cli::Context& c, Services& services) {
 
 void bindService(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
-    resources::HalvoEndpoint halvo = ConfiguredSession(services);
+    session::HalvoEndpoint halvo = ConfiguredSession(services);
     ui.Say("Binding service instance to namespace...");
     const auto& args = c.Args();
     if (args.size() < 3) FailWithUsage(c, ui);
     auto binding = halvo.BindServiceToNamespace(args[0], args[1], args[2]);
     if (!binding) FailWithError(binding.error(), ui);
     ui.Ok();
-    ui.Say(encoding::EscapeControlCharacters(resources::PrintJSON(*binding), encoding::LineFeeds::Keep));
+    ui.Say(encoding::EscapeControlCharacters(session::PrintJSON(*binding), encoding::LineFeeds::Keep));
 }
 
 const Command commands[] = {

@@ -18,7 +18,7 @@ struct Services {
     terminal::UI& ui;
     // Standard output, where a command writes its JSON document.
     std::ostream& out;
-    plugin::PluginContext& context;
+    pluginsdk::PluginContext& context;
     // The HTTP clients, the clock and the sleeper of every request and wait.
     Runtime runtime;
     // Standard error, where progress goes (never to standard output), and
@@ -28,8 +28,8 @@ struct Services {
 
     // The service session of the command, from the context's login and
     // settings; the Tavrix credentials are sent when given.
-    resources::HalvoEndpoint Session(std::string tavrixUsername = {}, std::string tavrixAPIKey = {}) const {
-        return resources::GetHalvoEndpoint(context, runtime, std::move(tavrixUsername), std::move(tavrixAPIKey));
+    session::HalvoEndpoint Session(std::string tavrixUsername = {}, std::string tavrixAPIKey = {}) const {
+        return session::GetHalvoEndpoint(context, runtime, std::move(tavrixUsername), std::move(tavrixAPIKey));
     }
 };
 

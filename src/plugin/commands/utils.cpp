@@ -13,7 +13,7 @@ void FailWithUsage(cli::Context& c, terminal::UI& ui) {
     ui.Say(terminal::FailureColor("FAILED"));
     ui.Say("Incorrect Usage.\n");
     c.ShowCommandHelp(c.CommandName());
-    plugin::abortWith("");
+    pluginsdk::abortWith("");
 }
 
 namespace {
@@ -22,7 +22,7 @@ namespace {
     trace::Logger().Println("Failing with error: ", traced);
     ui.Say(terminal::FailureColor("FAILED"));
     show();
-    plugin::abortWith("");
+    pluginsdk::abortWith("");
 }
 
 }  // namespace
@@ -80,14 +80,14 @@ void PrintDocument(const Status& answered, std::ostream& out, terminal::UI& ui) 
     out << '\n';
 }
 
-void AssertConfigured(plugin::PluginContext& context, terminal::UI& ui) {
+void AssertConfigured(pluginsdk::PluginContext& context, terminal::UI& ui) {
     const std::string account = context.AccountID();
     if (!account.empty()) return;
     trace::Logger().Println("Account ID is missing " + account);
     FailWithError("The client is not yet configured. Run `nb login`.", ui);
 }
 
-resources::HalvoEndpoint ConfiguredSession(Services& services) {
+session::HalvoEndpoint ConfiguredSession(Services& services) {
     AssertConfigured(services.context, services.ui);
     return services.Session();
 }

@@ -63,9 +63,9 @@ void PrintDocument(const Status& answered, std::ostream& out, terminal::UI& ui);
 
 // Returns when an account is configured; otherwise the command fails and
 // asks the user to log in.
-void AssertConfigured(plugin::PluginContext& context, terminal::UI& ui);
+void AssertConfigured(pluginsdk::PluginContext& context, terminal::UI& ui);
 // The command's service session, once AssertConfigured has passed.
-resources::HalvoEndpoint ConfiguredSession(Services& services);
+session::HalvoEndpoint ConfiguredSession(Services& services);
 
 // The text, or "-" for an empty one, as tables and detail lines show it.
 inline std::string_view orDash(const std::string& text) { return text.empty() ? std::string_view("-") : text; }

@@ -38,7 +38,7 @@ template <class F>
 std::string aborted(Screen& screen, F&& f) {
     try {
         f();
-    } catch (const plugin::Abort& abort) {
+    } catch (const pluginsdk::Abort& abort) {
         EXPECT_EQ(abort.value, "");
         return screen.out.str();
     }
@@ -123,7 +123,7 @@ TEST(CommandHelpers, ConfirmOperation) {
         try {
             ConfirmOperation("Remove the cluster? [c1]", force, ctx, screen.ui);
             proceeded = true;
-        } catch (const plugin::Abort&) {
+        } catch (const pluginsdk::Abort&) {
         }
         EXPECT_EQ(proceeded, c.proceeds);
         if (c.flags.empty()) {

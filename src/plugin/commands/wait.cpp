@@ -48,7 +48,7 @@ bool isPassing(const Error& error) {
 
 std::string shown(std::string_view text) { return encoding::EscapeControlCharacters(text); }
 
-Result<Snapshot> poll(resources::HalvoEndpoint& endpoint, const WaitRequest& request) {
+Result<Snapshot> poll(session::HalvoEndpoint& endpoint, const WaitRequest& request) {
     Snapshot snapshot;
     Result<api::Cluster> cluster = endpoint.GetCluster(request.cluster);
     if (!cluster) {
@@ -176,7 +176,7 @@ void sayInterrupted() { platform::writeAll(platform::stderrFd, interruptedLine);
     trace::Logger().Println("Failing with error: ", message);
     ui.Say(terminal::FailureColor("FAILED"));
     ui.Say(message + "\n");
-    plugin::abortWith(status == 1 ? std::string() : std::to_string(status));
+    pluginsdk::abortWith(status == 1 ? std::string() : std::to_string(status));
 }
 
 std::string joined(const std::vector<std::string>& parts) {
@@ -209,7 +209,7 @@ WaitOptions ReadWaitOptions(cli::Context& c, terminal::UI& ui) {
     return options;
 }
 
-void WaitUntilSettled(Services& services, resources::HalvoEndpoint& endpoint, const WaitRequest& request,
+void WaitUntilSettled(Services& services, session::HalvoEndpoint& endpoint, const WaitRequest& request,
                       std::chrono::milliseconds timeout, bool json) {
     terminal::UI& ui = services.ui;
     const Runtime& runtime = services.runtime;

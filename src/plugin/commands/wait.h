@@ -58,7 +58,7 @@ std::chrono::milliseconds ReadTimeout(cli::Context& c, terminal::UI& ui);
 // WaitTimedOutStatus, Ctrl-C with status 2; failed polls are tried again
 // while time is left, except a missing cluster, which ends the wait (and is
 // the goal of Deleted).
-void WaitUntilSettled(Services& services, resources::HalvoEndpoint& endpoint, const WaitRequest& request,
+void WaitUntilSettled(Services& services, session::HalvoEndpoint& endpoint, const WaitRequest& request,
                       std::chrono::milliseconds timeout, bool json);
 
 }  // namespace commands

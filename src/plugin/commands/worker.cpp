@@ -35,7 +35,7 @@ std::string shownStatus(const api::Worker& worker) {
 void listWorkers(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
     std::ostream& out = services.out;
-    resources::HalvoEndpoint halvo = ConfiguredSession(services);
+    session::HalvoEndpoint halvo = ConfiguredSession(services);
     const bool json = c.Bool(JSONFlag);
     if (!json) ui.Say("Listing cluster workers...");
     if (c.Args().empty()) FailWithUsage(c, ui);
@@ -58,7 +58,7 @@ void listWorkers(cli::Context& c, Services& services) {
 
 void addWorkers(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
-    resources::HalvoEndpoint halvo = ConfiguredSession(services);
+    session::HalvoEndpoint halvo = ConfiguredSession(services);
     const WaitOptions waiting = ReadWaitOptions(c, ui);
     ui.Say("Adding cluster workers...");
     const auto& args = c.Args();
@@ -73,7 +73,7 @@ void addWorkers(cli::Context& c, Services& services) {
 void showWorker(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
     std::ostream& out = services.out;
-    resources::HalvoEndpoint halvo = ConfiguredSession(services);
+    session::HalvoEndpoint halvo = ConfiguredSession(services);
     if (c.Args().empty()) FailWithError("Worker ID is required", ui);
     const std::string& id = c.Args().front();
     if (c.Bool(JSONFlag)) return PrintDocument(halvo.Answer([&] { return halvo.GetWorker(id); }, DocumentTo(out)), out, ui);
@@ -93,13 +93,13 @@ void showWorker(cli::Context& c, Services& services) {
 
 // worker-rm, worker-reboot and worker-reload: one confirmation for the list,
 // then one call per worker; the first failure ends the command.
-using WorkerUpdate = Status (*)(resources::HalvoEndpoint& halvo, const std::string& cluster, const std::string& worker,
+using WorkerUpdate = Status (*)(session::HalvoEndpoint& halvo, const std::string& cluster, const std::string& worker,
                                 bool hard);
 
 void updateWorkers(cli::Context& c, Services& services, const cli::Flag& force, WorkerUpdate update, WaitGoal settled,
                    bool hard = false) {
     terminal::UI& ui = services.ui;
-    resources::HalvoEndpoint halvo = ConfiguredSession(services);
+    session::HalvoEndpoint halvo = ConfiguredSession(services);
     const WaitOptions waiting = ReadWaitOptions(c, ui);
     const auto& args = c.Args();
     if (args.size() < 2) FailWithUsage(c, ui);
@@ -118,15 +118,15 @@ void updateWorkers(cli::Context& c, Services& services, const cli::Flag& force, 
     if (waiting.wait) WaitUntilSettled(services, halvo, {cluster, settled, ids}, waiting.timeout, waiting.json);
 }
 
-Status removeWorker(resources::HalvoEndpoint& halvo, const std::string& cluster, const std::string& id, bool) {
+Status removeWorker(session::HalvoEndpoint& halvo, const std::string& cluster, const std::string& id, bool) {
     return halvo.RemoveClusterWorker(cluster, id);
 }
 
-Status rebootWorker(resources::HalvoEndpoint& halvo, const std::string& cluster, const std::string& id, bool hard) {
+Status rebootWorker(session::HalvoEndpoint& halvo, const std::string& cluster, const std::string& id, bool hard) {
     return halvo.UpdateClusterWorker(cluster, id, api::Command{.Action = hard ? "power_cycle" : "os_reboot"});
 }
 
-Status reloadWorker(resources::HalvoEndpoint& halvo, const std::string& cluster, const std::string& id, bool) {
+Status reloadWorker(session::HalvoEndpoint& halvo, const std::string& cluster, const std::string& id, bool) {
     return halvo.UpdateClusterWorker(cluster, id, api::Command{.Action = "reload"});
 }
 

@@ -248,7 +248,7 @@ TEST(TranslationFiles, CoverEveryIdTheCatalogueLooksUp) {
 TEST_F(InitTest, GermanHandshakeAndHelpLabels) {
     Init("de_DE", FakeDetector("fr_FR", "fr"));
     models::BuildCatalogue(T);
-    std::vector<plugin::Command> commands = models::GetPluginCommandDefinition();
+    std::vector<pluginsdk::Command> commands = models::GetPluginCommandDefinition();
     models::HelpTemplate help = models::CommandHelpTemplate();
     std::string namespaceDescription = models::Namespaces().at(0).Description;
     models::BuildCatalogue();

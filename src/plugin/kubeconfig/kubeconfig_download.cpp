@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "plugin/session/path_segment.h"
+#include "sdk/common/encoding/path_segment.h"
 #include "plugin/kubeconfig/unzip.h"
 #include "sdk/common/platform/files.h"
 #include "sdk/common/platform/interrupt.h"
@@ -13,7 +13,7 @@
 #include "sdk/common/platform/paths.h"
 #include "sdk/nubira/trace/logger.h"
 
-namespace resources {
+namespace kubeconfig {
 
 namespace fs = std::filesystem;
 
@@ -68,7 +68,7 @@ std::vector<fs::directory_entry> sortedEntries(const std::string& dir) {
 // name that would split it there, or that the shell would expand, is
 // written another way in the folder's and the file's names.
 std::string printableName(std::string_view name) {
-    return EscapeFileName(name, platform::pathListBreakingCharacters());
+    return encoding::EscapeFileName(name, platform::pathListBreakingCharacters());
 }
 
 int archiveNumber() {
@@ -100,7 +100,7 @@ Result<std::string> StoreKubeConfig(std::string_view cluster, const std::string&
     const WorkFolder work(*made);
 
     const std::string archive = platform::joinPath({work.path(), "kubeConfig-" + std::to_string(archiveNumber()) + ".zip"});
-    if (Status fetched = download("/clusters/" + EscapePathSegment(cluster) + "/config", archive); !fetched) {
+    if (Status fetched = download("/clusters/" + encoding::EscapePathSegment(cluster) + "/config", archive); !fetched) {
         return std::unexpected(fetched.error());
     }
     const std::string unpackedRoot = platform::joinPath({work.path(), "unpacked"});
@@ -145,4 +145,4 @@ Result<std::string> StoreKubeConfig(std::string_view cluster, const std::string&
     return platform::joinPath({destination, yaml});
 }
 
-}  // namespace resources
+}  // namespace kubeconfig

@@ -6,7 +6,7 @@
 
 #include "sdk/common/error.h"
 
-namespace resources {
+namespace kubeconfig {
 
 // Fetches the resource at a path below the service's base URL into a local
 // file; on failure no file is left.
@@ -27,4 +27,4 @@ Status CheckClusterDirectoryName(std::string_view clusterNameOrID);
 Result<std::string> StoreKubeConfig(std::string_view clusterNameOrID, const std::string& baseDir,
                                     const DownloadBinaryFunc& download);
 
-}  // namespace resources
+}  // namespace kubeconfig

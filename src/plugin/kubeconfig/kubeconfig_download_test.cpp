@@ -22,7 +22,7 @@ struct FakeDownload {
     std::string file;
     unsigned folderMode = 0;  // of the folder the archive goes to
 
-    resources::DownloadBinaryFunc func() {
+    kubeconfig::DownloadBinaryFunc func() {
         return [this](const std::string& path, const std::string& target) -> Status {
             paths.push_back(path);
             file = target;
@@ -45,7 +45,7 @@ protected:
     void TearDown() override { fs::remove_all(root_); }
 
     Result<std::string> store(std::string_view cluster) {
-        return resources::StoreKubeConfig(cluster, base_, download_.func());
+        return kubeconfig::StoreKubeConfig(cluster, base_, download_.func());
     }
     // The archive and the run's own folder are gone, whatever happened.
     void expectNoArchive() {
@@ -183,7 +183,7 @@ TEST_F(StoreKubeConfig, FailuresLeaveNoArchive) {
 }
 
 TEST_F(StoreKubeConfig, ReturnsTheDownloadErrorUnchanged) {
-    Result<std::string> path = resources::StoreKubeConfig("c1", base_, [](const std::string&, const std::string& file) {
+    Result<std::string> path = kubeconfig::StoreKubeConfig("c1", base_, [](const std::string&, const std::string& file) {
         std::ofstream(file) << "partial";
         return Status(fail("Cluster not found"));
     });

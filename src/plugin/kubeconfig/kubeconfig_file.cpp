@@ -10,7 +10,7 @@
 #include "sdk/common/platform/path_list.h"
 #include "sdk/common/platform/paths.h"
 
-namespace resources {
+namespace kubeconfig {
 
 namespace fs = std::filesystem;
 
@@ -81,4 +81,4 @@ Status UseExecCredentials(const std::string& file, const ExecCredentialCommand& 
     return {};
 }
 
-}  // namespace resources
+}  // namespace kubeconfig

@@ -6,7 +6,7 @@
 #include "plugin/kubeconfig/kubeconfig_merge.h"
 #include "sdk/common/error.h"
 
-namespace resources {
+namespace kubeconfig {
 
 // The kubeconfig file that kubectl reads first and changes: the first entry
 // of KUBECONFIG, otherwise .kube/config in the user's home directory.
@@ -34,4 +34,4 @@ Result<KubeConfigMerge> MergeIntoKubeConfig(const std::string& downloaded, const
 // step).
 Status UseExecCredentials(const std::string& file, const ExecCredentialCommand& exec);
 
-}  // namespace resources
+}  // namespace kubeconfig

@@ -13,7 +13,7 @@
 #include "plugin/kubeconfig/yaml_expansion.h"
 #include "sdk/common/platform/paths.h"
 
-namespace resources {
+namespace kubeconfig {
 
 namespace {
 
@@ -508,4 +508,4 @@ Result<std::string> WithExecCredentials(const KubeConfigText& file, const ExecCr
     return std::move(*text);
 }
 
-}  // namespace resources
+}  // namespace kubeconfig

@@ -12,7 +12,7 @@
 
 #include "sdk/common/error.h"
 
-namespace resources {
+namespace kubeconfig {
 
 struct KubeConfigText {
     std::string text;
@@ -58,4 +58,4 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
 // could not read.
 Result<std::string> WithExecCredentials(const KubeConfigText& file, const ExecCredentialCommand& exec);
 
-}  // namespace resources
+}  // namespace kubeconfig

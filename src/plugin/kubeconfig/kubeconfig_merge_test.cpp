@@ -12,8 +12,8 @@
 
 namespace {
 
-using resources::MergeKubeConfig;
-using resources::MergeOptions;
+using kubeconfig::MergeKubeConfig;
+using kubeconfig::MergeOptions;
 using ::testing::HasSubstr;
 
 const MergeOptions c1Merge{"id-c1"};
@@ -39,9 +39,9 @@ users:
   user:
     token: "0123"
 )";
-const resources::KubeConfigText download{downloaded, "/home/u/.nubira/plugins/pelorin-service/clusters/c1/c1.yml"};
+const kubeconfig::KubeConfigText download{downloaded, "/home/u/.nubira/plugins/pelorin-service/clusters/c1/c1.yml"};
 
-using resources::YamlDocument;
+using kubeconfig::YamlDocument;
 
 YamlDocument read(const std::string& text) {
     auto document = YamlDocument::parse(text);
@@ -75,7 +75,7 @@ const yaml_node_t* at(const YamlDocument& document, std::initializer_list<std::v
 // The text of a scalar by its path; "(none)" when there is no scalar there.
 std::string text(const YamlDocument& document, std::initializer_list<std::variant<const char*, int>> path) {
     const yaml_node_t* node = at(document, path);
-    return node && node->type == YAML_SCALAR_NODE ? std::string(resources::scalarText(node)) : "(none)";
+    return node && node->type == YAML_SCALAR_NODE ? std::string(kubeconfig::scalarText(node)) : "(none)";
 }
 
 // The entries of a list by name, in order.
@@ -265,7 +265,7 @@ x-flow: {a: 1, b: [x, y]}
     EXPECT_EQ(text(config, {"x-script"}), "line one\n  indented line\n");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(at(config, {"x-tagged"})->tag)), "tag:yaml.org,2002:binary");
     EXPECT_EQ(text(config, {"x-text"}), "héllo wörld ✓");
-    EXPECT_TRUE(resources::isNull(at(config, {"x-empty"})));
+    EXPECT_TRUE(kubeconfig::isNull(at(config, {"x-empty"})));
     EXPECT_EQ(at(config, {"x-flow"})->data.mapping.style, YAML_FLOW_MAPPING_STYLE);
     EXPECT_EQ(text(config, {"x-flow", "b", 1}), "y");
 }

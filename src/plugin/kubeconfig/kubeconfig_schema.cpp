@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-namespace resources {
+namespace kubeconfig {
 
 namespace {
 
@@ -240,4 +240,4 @@ Status CheckKubeConfigEntry(const YamlDocument& document, const yaml_node_t* ent
     return checker.fields(entry, top);
 }
 
-}  // namespace resources
+}  // namespace kubeconfig

@@ -10,7 +10,7 @@
 
 #include "plugin/kubeconfig/yaml_document.h"
 
-namespace resources {
+namespace kubeconfig {
 
 // Checks an entry of "clusters", "contexts" or "users": its name and each
 // field kubectl knows in its section ("cluster", "context", "user") and
@@ -24,4 +24,4 @@ Status CheckKubeConfigEntry(const YamlDocument& document, const yaml_node_t* ent
 // "0123", "yes" and "off" are not texts).
 bool IsYamlText(const yaml_node_t* node);
 
-}  // namespace resources
+}  // namespace kubeconfig

@@ -8,7 +8,7 @@
 #include "sdk/common/platform/files.h"
 #include "sdk/common/platform/paths.h"
 
-namespace resources {
+namespace kubeconfig {
 
 namespace {
 
@@ -147,4 +147,4 @@ Status unzip(const std::string& archivePath, const std::string& destination, Unz
     return {};
 }
 
-}  // namespace resources
+}  // namespace kubeconfig

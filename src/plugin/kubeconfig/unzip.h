@@ -5,7 +5,7 @@
 
 #include "sdk/common/error.h"
 
-namespace resources {
+namespace kubeconfig {
 
 // The most an archive may unpack to, counted as the bytes are written (what
 // an archive declares may be false): a cluster configuration is a few KB,
@@ -25,4 +25,4 @@ struct UnzipLimits {
 // entry that went past the limits, which is removed.
 Status unzip(const std::string& archive, const std::string& destination, UnzipLimits limits = {});
 
-}  // namespace resources
+}  // namespace kubeconfig

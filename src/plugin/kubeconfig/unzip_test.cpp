@@ -33,7 +33,7 @@ protected:
     Status extract(const std::vector<ZipEntry>& entries) {
         const std::string archive = root_ + "/a.zip";
         EXPECT_TRUE(testsupport::writeZip(archive, entries));
-        return resources::unzip(archive, dest_);
+        return kubeconfig::unzip(archive, dest_);
     }
 
     static std::string read(const fs::path& path) {
@@ -105,7 +105,7 @@ TEST_F(Unzip, WritesSymbolicLinksAsRegularFiles) {
 // at the limits, counted as the bytes are written, and the file that went
 // past them is removed.
 TEST_F(Unzip, EndsAtTheSizeLimits) {
-    const resources::UnzipLimits limits{std::size_t{1} << 20, std::size_t{2} << 20};
+    const kubeconfig::UnzipLimits limits{std::size_t{1} << 20, std::size_t{2} << 20};
     const std::string megabyte(std::size_t{1} << 20, '\0');
     struct Case {
         const char* name;
@@ -129,7 +129,7 @@ TEST_F(Unzip, EndsAtTheSizeLimits) {
         fs::remove_all(dest_);
         const std::string archive = root_ + "/limits.zip";
         ASSERT_TRUE(testsupport::writeZip(archive, c.entries));
-        const Status result = resources::unzip(archive, dest_, limits);
+        const Status result = kubeconfig::unzip(archive, dest_, limits);
         if (c.message.empty()) {
             EXPECT_TRUE(result) << result.error().message;
         } else {
@@ -145,8 +145,8 @@ TEST_F(Unzip, EndsAtTheSizeLimits) {
 
 TEST_F(Unzip, ReportsArchiveAndFileErrors) {
     std::ofstream(root_ + "/bad.zip") << "not a zip";
-    EXPECT_FALSE(resources::unzip(root_ + "/bad.zip", dest_));
-    EXPECT_FALSE(resources::unzip(root_ + "/missing.zip", dest_));
+    EXPECT_FALSE(kubeconfig::unzip(root_ + "/bad.zip", dest_));
+    EXPECT_FALSE(kubeconfig::unzip(root_ + "/missing.zip", dest_));
 
     fs::create_directories(dest_ + "/taken");
     Status result = extract({{"taken", "x"}});

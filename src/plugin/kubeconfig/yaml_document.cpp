@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace resources {
+namespace kubeconfig {
 
 namespace {
 
@@ -163,4 +163,4 @@ bool isNull(const yaml_node_t* node) {
     return text.empty() || text == "~" || text == "null" || text == "Null" || text == "NULL";
 }
 
-}  // namespace resources
+}  // namespace kubeconfig

@@ -10,7 +10,7 @@
 
 #include "plugin/kubeconfig/yaml_library.h"
 
-namespace resources {
+namespace kubeconfig {
 
 class YamlDocument {
 public:
@@ -66,4 +66,4 @@ std::string_view scalarText(const yaml_node_t* node);
 // tagged null.
 bool isNull(const yaml_node_t* node);
 
-}  // namespace resources
+}  // namespace kubeconfig

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace resources {
+namespace kubeconfig {
 
 namespace {
 
@@ -99,4 +99,4 @@ Status CheckAliasExpansion(const YamlDocument& document, std::size_t maxDepth) {
     return {};
 }
 
-}  // namespace resources
+}  // namespace kubeconfig

@@ -7,7 +7,7 @@
 
 #include "plugin/kubeconfig/yaml_document.h"
 
-namespace resources {
+namespace kubeconfig {
 
 // Refuses a document that kubectl could not read, or that would take this
 // program's stack or memory with it: an alias inside the node it names (an
@@ -16,4 +16,4 @@ namespace resources {
 // few kilobytes that expand to billions of nodes). The error says which.
 Status CheckAliasExpansion(const YamlDocument& document, std::size_t maxDepth = YamlDocument::defaultMaxDepth);
 
-}  // namespace resources
+}  // namespace kubeconfig

@@ -5,7 +5,7 @@
 #include "sdk/common/platform/load_once.h"
 #include "sdk/common/platform/shared_library.h"
 
-namespace resources {
+namespace kubeconfig {
 
 namespace {
 
@@ -43,4 +43,4 @@ Result<YamlLibrary> open(const std::string& name) {
 
 Result<const YamlLibrary*> LoadYamlLibrary() { return platform::LoadOnce(platform::yamlLibraryName, open); }
 
-}  // namespace resources
+}  // namespace kubeconfig

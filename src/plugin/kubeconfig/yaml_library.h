@@ -8,7 +8,7 @@
 
 #include "sdk/common/error.h"
 
-namespace resources {
+namespace kubeconfig {
 
 struct YamlLibrary {
     decltype(&::yaml_parser_initialize) parser_initialize;
@@ -39,4 +39,4 @@ struct YamlLibrary {
 // error names the library and the loader's reason.
 Result<const YamlLibrary*> LoadYamlLibrary();
 
-}  // namespace resources
+}  // namespace kubeconfig

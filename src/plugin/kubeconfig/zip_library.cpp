@@ -5,7 +5,7 @@
 #include "sdk/common/platform/load_once.h"
 #include "sdk/common/platform/shared_library.h"
 
-namespace resources {
+namespace kubeconfig {
 
 namespace {
 
@@ -35,4 +35,4 @@ Result<ZipLibrary> open(const std::string& name) {
 
 Result<const ZipLibrary*> LoadZipLibrary() { return platform::LoadOnce(platform::zipLibraryName, open); }
 
-}  // namespace resources
+}  // namespace kubeconfig

@@ -9,7 +9,7 @@
 
 #include "sdk/common/error.h"
 
-namespace resources {
+namespace kubeconfig {
 
 struct ZipLibrary {
     decltype(&::zip_open) open;
@@ -32,4 +32,4 @@ struct ZipLibrary {
 // error names the library and the loader's reason.
 Result<const ZipLibrary*> LoadZipLibrary();
 
-}  // namespace resources
+}  // namespace kubeconfig

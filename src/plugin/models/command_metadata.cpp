@@ -14,7 +14,7 @@ constexpr std::string_view namespaceDescriptionId = "Plug-in for the Korvane Nub
 
 struct Catalogue {
     std::vector<CLICommand> commands;
-    std::vector<plugin::Namespace> namespaces;
+    std::vector<pluginsdk::Namespace> namespaces;
 };
 
 std::optional<Catalogue>& catalogue() {
@@ -63,19 +63,19 @@ const CLICommand* FindCommand(std::string_view name) {
     return nullptr;
 }
 
-const std::vector<plugin::Namespace>& Namespaces() { return builtCatalogue().namespaces; }
+const std::vector<pluginsdk::Namespace>& Namespaces() { return builtCatalogue().namespaces; }
 
-std::vector<plugin::Command> GetPluginCommandDefinition() {
+std::vector<pluginsdk::Command> GetPluginCommandDefinition() {
     // An insertion sort: the catalogue is short and normally sorted already.
     NameSorter sorter(CLICommands());
     for (std::size_t i = 1; i < sorter.Len(); ++i) {
         for (std::size_t j = i; j > 0 && sorter.Less(j, j - 1); --j) sorter.Swap(j, j - 1);
     }
 
-    std::vector<plugin::Command> commands;
+    std::vector<pluginsdk::Command> commands;
     commands.reserve(CLICommands().size());
     for (const CLICommand& entry : CLICommands()) {
-        plugin::Command command;
+        pluginsdk::Command command;
         command.Namespace = entry.Category;
         command.Name = entry.Name;
         command.Description = entry.Description;

@@ -52,7 +52,7 @@ std::vector<CLICommand>& CLICommands();
 const CLICommand* FindCommand(std::string_view name);
 
 // The namespaces the plug-in adds: just "pel".
-const std::vector<plugin::Namespace>& Namespaces();
+const std::vector<pluginsdk::Namespace>& Namespaces();
 
 // Orders catalogue entries by name, byte by byte.
 class NameSorter {
@@ -67,6 +67,6 @@ private:
 };
 
 // Sorts the catalogue with NameSorter and converts it to handshake records.
-std::vector<plugin::Command> GetPluginCommandDefinition();
+std::vector<pluginsdk::Command> GetPluginCommandDefinition();
 
 }  // namespace models

@@ -43,7 +43,7 @@ TEST(Catalogue, CommandRecords) {
         return found == commands.end() ? nullptr : &*found;
     };
     ASSERT_NE(named("api"), nullptr);
-    const plugin::Command& api = *named("api");
+    const pluginsdk::Command& api = *named("api");
     EXPECT_EQ(api.Namespace, "pel");
     EXPECT_EQ(api.Alias, "");
     EXPECT_EQ(api.Description, "View or set the service API endpoint");
@@ -65,7 +65,7 @@ TEST(Catalogue, CommandRecords) {
         }
     }
     ASSERT_NE(named("cluster-config"), nullptr);
-    const plugin::Command& clusterConfig = *named("cluster-config");
+    const pluginsdk::Command& clusterConfig = *named("cluster-config");
     ASSERT_EQ(clusterConfig.Flags.size(), 3u);
     EXPECT_EQ(clusterConfig.Flags[0].Name, "merge");
     EXPECT_FALSE(clusterConfig.Flags[0].HasValue);
@@ -92,7 +92,7 @@ TEST(Catalogue, JsonSwitchIsTheLastFlagOfTheCommandsThatShowServiceData) {
     const std::vector<std::string> wantWithWait = {"cluster-create", "cluster-rm",    "worker-add",
                                                    "worker-reboot",  "worker-reload", "worker-rm"};
     std::vector<std::string> withJson, withWait;
-    for (const plugin::Command& command : models::GetPluginCommandDefinition()) {
+    for (const pluginsdk::Command& command : models::GetPluginCommandDefinition()) {
         const bool waits = std::ranges::any_of(command.Flags, [](const auto& flag) { return flag.Name == "wait"; });
         for (std::size_t i = 0; i < command.Flags.size(); ++i) {
             if (command.Flags[i].Name != "json") continue;
@@ -109,9 +109,9 @@ TEST(Catalogue, JsonSwitchIsTheLastFlagOfTheCommandsThatShowServiceData) {
 }
 
 TEST(Catalogue, FullNamesIncludeAnAliasWhenThereIsOne) {
-    plugin::Command command{"pel", "cluster-rm", "crm", "", "", {}};
+    pluginsdk::Command command{"pel", "cluster-rm", "crm", "", "", {}};
     EXPECT_EQ(command.FullNames(), (std::vector<std::string>{"pel cluster-rm", "pel crm"}));
-    plugin::Command bare{"", " x ", "", "", "", {}};
+    pluginsdk::Command bare{"", " x ", "", "", "", {}};
     EXPECT_EQ(bare.FullName(), "x");
 }
 

@@ -6,7 +6,7 @@
 #include "sdk/common/url/url.h"
 #include "sdk/nubira/configuration/deployment.h"
 
-namespace resources {
+namespace session {
 
 std::string APIEndpointDefault() { return configuration::DeploymentValue(configuration::Deployment::APIEndpointDefault); }
 std::string PluginEndpointDefault() { return configuration::DeploymentValue(configuration::Deployment::PluginEndpointDefault); }
@@ -21,7 +21,7 @@ std::string PlainText(const json::Value& value) {
     }
 }
 
-std::string GetConfigWithDefault(std::string_view name, std::string_view defaultValue, plugin::PluginConfig& config) {
+std::string GetConfigWithDefault(std::string_view name, std::string_view defaultValue, pluginsdk::PluginConfig& config) {
     const std::string key(name);
     if (std::optional<std::string> env = platform::getNonEmptyEnvironment(key)) return *env;
     const auto stored = config.Get(key);
@@ -29,14 +29,14 @@ std::string GetConfigWithDefault(std::string_view name, std::string_view default
     return PlainText(*stored);
 }
 
-Status SetConfig(std::string_view name, const json::Value& value, plugin::PluginConfig& config) {
+Status SetConfig(std::string_view name, const json::Value& value, pluginsdk::PluginConfig& config) {
     const std::string key(name);
     Status stored = config.Set(key, value);
     platform::setEnvironment(key, PlainText(value));
     return stored;
 }
 
-std::string GetHalvoAPIBaseURL(plugin::PluginConfig& config) {
+std::string GetHalvoAPIBaseURL(pluginsdk::PluginConfig& config) {
     return GetConfigWithDefault(ConfigAPIEndpoint, APIEndpointDefault(), config) + "/" +
            GetConfigWithDefault(ConfigVersionKey, APIVersionDefault, config);
 }
@@ -48,4 +48,4 @@ Result<std::string> ParseURL(std::string_view baseURL, std::string_view path) {
     return parsed->String();
 }
 
-}  // namespace resources
+}  // namespace session

@@ -14,7 +14,7 @@
 #include "sdk/common/rest/http_client.h"
 #include "sdk/plugin/plugin_config.h"
 
-namespace resources {
+namespace session {
 
 inline constexpr std::string_view ConfigAPIEndpoint = "api-endpoint";
 inline constexpr std::string_view ConfigVersionKey = "api-version";
@@ -37,17 +37,17 @@ std::string PluginEndpointDefault();
 
 // A setting as text: its environment variable when set and not empty, else
 // the stored value in plain form (2, 0.5, 1e+06, true), else the default.
-std::string GetConfigWithDefault(std::string_view name, std::string_view defaultValue, plugin::PluginConfig& config);
+std::string GetConfigWithDefault(std::string_view name, std::string_view defaultValue, pluginsdk::PluginConfig& config);
 
 // Stores the value and sets the environment variable of the same name to its
 // plain form, whether or not storing worked.
-[[nodiscard]] Status SetConfig(std::string_view name, const json::Value& value, plugin::PluginConfig& config);
+[[nodiscard]] Status SetConfig(std::string_view name, const json::Value& value, pluginsdk::PluginConfig& config);
 
 // The value's plain text form, as GetConfigWithDefault shows it.
 std::string PlainText(const json::Value& value);
 
 // The configured endpoint and API version joined by "/".
-std::string GetHalvoAPIBaseURL(plugin::PluginConfig& config);
+std::string GetHalvoAPIBaseURL(pluginsdk::PluginConfig& config);
 
 // The base URL with path joined onto its path (one "/" between, repeated
 // slashes collapsed, "." and ".." resolved); query and fragment kept.
@@ -55,7 +55,7 @@ Result<std::string> ParseURL(std::string_view baseURL, std::string_view path);
 
 // Asks the configured endpoint for its public configuration; an error when
 // it cannot be reached or answers with an error.
-Status ImportConfigFromHalvoAPI(plugin::PluginConfig& config, const rest::ClientFactory& httpClient);
+Status ImportConfigFromHalvoAPI(pluginsdk::PluginConfig& config, const rest::ClientFactory& httpClient);
 
 // Compact JSON with <, > and & escaped.
 template <class T>
@@ -63,4 +63,4 @@ std::string PrintJSON(const T& value) {
     return json::encode(value);
 }
 
-}  // namespace resources
+}  // namespace session

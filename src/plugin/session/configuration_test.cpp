@@ -6,11 +6,11 @@
 
 #include "sdk/common/platform/environment.h"
 
-namespace resources {
+namespace session {
 namespace {
 
 // A settings store in memory.
-class MemoryConfig : public plugin::PluginConfig {
+class MemoryConfig : public pluginsdk::PluginConfig {
 public:
     std::map<std::string, json::Value> values;
     bool failSaves = false;
@@ -25,19 +25,19 @@ public:
         if (it == values.end() || it->second.isNull()) return std::nullopt;
         return it->second;
     }
-    plugin::Typed<bool> GetBool(const std::string&) const override { return false; }
-    plugin::Typed<bool> GetBoolWithDefault(const std::string&, bool d) const override { return d; }
-    plugin::Typed<double> GetFloat(const std::string&) const override { return 0.0; }
-    plugin::Typed<std::vector<double>> GetFloatSlice(const std::string&) const override { return {}; }
-    plugin::Typed<double> GetFloatWithDefault(const std::string&, double d) const override { return d; }
-    plugin::Typed<std::int64_t> GetInt(const std::string&) const override { return std::int64_t{0}; }
-    plugin::Typed<std::vector<std::int64_t>> GetIntSlice(const std::string&) const override { return {}; }
-    plugin::Typed<std::int64_t> GetIntWithDefault(const std::string&, std::int64_t d) const override { return d; }
-    plugin::Typed<std::string> GetString(const std::string&) const override { return std::string(); }
-    plugin::Typed<json::Value::Object> GetStringMap(const std::string&) const override { return {}; }
-    plugin::Typed<std::map<std::string, std::string>> GetStringMapString(const std::string&) const override { return {}; }
-    plugin::Typed<std::vector<std::string>> GetStringSlice(const std::string&) const override { return {}; }
-    plugin::Typed<std::string> GetStringWithDefault(const std::string&, const std::string& d) const override { return d; }
+    pluginsdk::Typed<bool> GetBool(const std::string&) const override { return false; }
+    pluginsdk::Typed<bool> GetBoolWithDefault(const std::string&, bool d) const override { return d; }
+    pluginsdk::Typed<double> GetFloat(const std::string&) const override { return 0.0; }
+    pluginsdk::Typed<std::vector<double>> GetFloatSlice(const std::string&) const override { return {}; }
+    pluginsdk::Typed<double> GetFloatWithDefault(const std::string&, double d) const override { return d; }
+    pluginsdk::Typed<std::int64_t> GetInt(const std::string&) const override { return std::int64_t{0}; }
+    pluginsdk::Typed<std::vector<std::int64_t>> GetIntSlice(const std::string&) const override { return {}; }
+    pluginsdk::Typed<std::int64_t> GetIntWithDefault(const std::string&, std::int64_t d) const override { return d; }
+    pluginsdk::Typed<std::string> GetString(const std::string&) const override { return std::string(); }
+    pluginsdk::Typed<json::Value::Object> GetStringMap(const std::string&) const override { return {}; }
+    pluginsdk::Typed<std::map<std::string, std::string>> GetStringMapString(const std::string&) const override { return {}; }
+    pluginsdk::Typed<std::vector<std::string>> GetStringSlice(const std::string&) const override { return {}; }
+    pluginsdk::Typed<std::string> GetStringWithDefault(const std::string&, const std::string& d) const override { return d; }
     json::Value GetWithDefault(const std::string& key, const json::Value& d) const override {
         auto v = Get(key);
         return v ? *v : d;
@@ -129,4 +129,4 @@ TEST(EndpointSettings, PrintJSONEscapesMarkup) {
 }
 
 }  // namespace
-}  // namespace resources
+}  // namespace session

@@ -12,7 +12,7 @@
 #include "sdk/common/platform/paths.h"
 #include "sdk/nubira/trace/logger.h"
 
-namespace resources {
+namespace session {
 
 namespace {
 
@@ -55,7 +55,7 @@ private:
 }  // namespace
 
 Result<std::string> HalvoEndpoint::StoreKubeConfig(std::string_view cluster, const std::string& baseDir) {
-    return resources::StoreKubeConfig(cluster, baseDir, [this](const std::string& path, const std::string& file) {
+    return kubeconfig::StoreKubeConfig(cluster, baseDir, [this](const std::string& path, const std::string& file) {
         return DownloadBinary(path, file);
     });
 }
@@ -116,4 +116,4 @@ Status HalvoEndpoint::DownloadBinary(const std::string& path, const std::string&
     return {};
 }
 
-}  // namespace resources
+}  // namespace session

@@ -6,7 +6,7 @@
 #include "plugin/session/trace_rendering.h"
 #include "sdk/nubira/trace/logger.h"
 
-namespace resources {
+namespace session {
 
 namespace {
 
@@ -17,7 +17,7 @@ void log(const std::string& line) { trace::Logger().Println(line); }
 
 }  // namespace
 
-HalvoEndpoint GetHalvoEndpoint(plugin::PluginContext& context, const Runtime& runtime, std::string tavrixUsername,
+HalvoEndpoint GetHalvoEndpoint(pluginsdk::PluginContext& context, const Runtime& runtime, std::string tavrixUsername,
                                std::string tavrixAPIKey) {
     HalvoEndpoint endpoint(runtime);
     endpoint.AccessToken = context.IAMToken();
@@ -130,4 +130,4 @@ Status HalvoEndpoint::makeRequest(std::string method, std::string_view path, con
     return {};
 }
 
-}  // namespace resources
+}  // namespace session

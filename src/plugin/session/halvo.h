@@ -20,7 +20,7 @@
 #include "sdk/common/runtime.h"
 #include "sdk/plugin/plugin_context.h"
 
-namespace resources {
+namespace session {
 
 // A JSON request body, and the same body as the trace shows it, with the
 // record's secret fields masked.
@@ -47,7 +47,7 @@ public:
     std::string UAAToken;
     std::string TavrixUsername;
     std::string TavrixAPIKey;
-    plugin::PluginContext* Context = nullptr;
+    pluginsdk::PluginContext* Context = nullptr;
 
     // A request to BaseURL + path with the session's headers and the JSON
     // text as its body.
@@ -131,7 +131,7 @@ private:
 // The session of the current command, from the context's tokens, account,
 // organisation and space and the configured base URL. The Tavrix user name
 // and API key are sent only when not empty.
-HalvoEndpoint GetHalvoEndpoint(plugin::PluginContext& context, const Runtime& runtime, std::string tavrixUsername = {},
+HalvoEndpoint GetHalvoEndpoint(pluginsdk::PluginContext& context, const Runtime& runtime, std::string tavrixUsername = {},
                                std::string tavrixAPIKey = {});
 
-}  // namespace resources
+}  // namespace session

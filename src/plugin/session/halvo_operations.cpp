@@ -1,10 +1,10 @@
 #include "halvo-api/worker.h"
 #include "plugin/session/halvo.h"
-#include "plugin/session/path_segment.h"
+#include "sdk/common/encoding/path_segment.h"
 #include "plugin/session/trace_rendering.h"
 #include "sdk/common/json/reindent.h"
 
-namespace resources {
+namespace session {
 
 namespace {
 
@@ -18,7 +18,7 @@ Payload jsonPayload(const R& record) {
 // refused.
 Result<std::string> segment(std::string_view what, std::string_view value) {
     if (value.empty()) return fail("The " + std::string(what) + " must not be empty");
-    return EscapePathSegment(value);
+    return encoding::EscapePathSegment(value);
 }
 
 constexpr std::string_view clusterWhat = "cluster name or ID";
@@ -183,4 +183,4 @@ Status HalvoEndpoint::SetCredentials() { return makeRequest("POST", "/credential
 
 Status HalvoEndpoint::UnsetCredentials() { return makeRequest("DELETE", "/credentials", std::nullopt); }
 
-}  // namespace resources
+}  // namespace session

@@ -61,7 +61,7 @@ public:
     std::optional<std::string> nextUAA = "bearer " + validToken("uaa-new");
     int iamRefreshes = 0;
     int uaaRefreshes = 0;
-    std::unique_ptr<plugin::PluginConfig> config;
+    std::unique_ptr<pluginsdk::PluginConfig> config;
 
     Result<std::string> RefreshIAMToken() override { return renew(iamRefreshes, nextIAM, iamToken); }
     Result<std::string> RefreshUAAToken() override { return renew(uaaRefreshes, nextUAA, uaaToken); }
@@ -97,8 +97,8 @@ protected:
     void TearDown() override { trace::SetLogger(std::make_unique<trace::NullLogger>()); }
 
     // A session on the context's current values, pointed at url.
-    resources::HalvoEndpoint session(const std::string& url, rest::ClientFactory httpClient = rest::SystemClientFor) {
-        resources::HalvoEndpoint endpoint(Runtime{
+    session::HalvoEndpoint session(const std::string& url, rest::ClientFactory httpClient = rest::SystemClientFor) {
+        session::HalvoEndpoint endpoint(Runtime{
             .httpClient = std::move(httpClient),
             .now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(now)); },
             .sleep = [this](std::chrono::milliseconds s) {
@@ -150,7 +150,7 @@ const std::string okEmptyList = "HTTP/1.1 200 OK\r\nContent-Type: application/js
 TEST_F(Session, SendsTheHeaderSetInOrderAndSkipsAnEmptyUAAToken) {
     context_.uaaToken = "";  // an IAM-only login
     testsupport::RawServer server(okEmptyList);
-    resources::HalvoEndpoint endpoint = session(server.URL());
+    session::HalvoEndpoint endpoint = session(server.URL());
     ASSERT_TRUE(endpoint.GetAllClusters());
 
     endpoint.TavrixUsername = "tavrix-user";
@@ -182,13 +182,13 @@ TEST_F(Session, SendsTheHeaderSetInOrderAndSkipsAnEmptyUAAToken) {
 TEST_F(Session, GetHalvoEndpointReadsTheContextAndSettings) {
     std::string pattern = (fs::temp_directory_path() / "halvo-settings-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    context_.config = plugin::NewPluginConfig(pattern + "/config.json");
+    context_.config = pluginsdk::NewPluginConfig(pattern + "/config.json");
     context_.settings = context_.config.get();
     ASSERT_TRUE(context_.config->Set("api-endpoint", json::Value("https://pelorin.test")));
     ASSERT_TRUE(context_.config->Set("api-version", json::Value("v2")));
     for (const char* name : {"api-endpoint", "api-version"}) ::unsetenv(name);
 
-    const resources::HalvoEndpoint endpoint = resources::GetHalvoEndpoint(context_, Runtime{}, "user", "key");
+    const session::HalvoEndpoint endpoint = session::GetHalvoEndpoint(context_, Runtime{}, "user", "key");
     fs::remove_all(pattern);
     EXPECT_EQ(endpoint.AccessToken, context_.iamToken);
     EXPECT_EQ(endpoint.UAAToken, context_.uaaToken);
@@ -228,7 +228,7 @@ TEST_F(Session, RenewsExpiredTokensBeforeSending) {
         sleeps_.clear();
         TestServer server;
         server.Route("GET", "/v1/clusters", Reply{200, "[]"});
-        resources::HalvoEndpoint endpoint = session(server.URL());
+        session::HalvoEndpoint endpoint = session(server.URL());
         ASSERT_TRUE(endpoint.GetAllClusters());
         ASSERT_TRUE(endpoint.GetAllClusters());  // renewed tokens are found valid
 
@@ -252,7 +252,7 @@ TEST_F(Session, AFailedRenewalSendsNothing) {
             (uaa ? context_.uaaToken : context_.iamToken) = "Bearer " + expiredToken("x");
             (uaa ? context_.nextUAA : context_.nextIAM) = std::nullopt;
             TestServer server;
-            resources::HalvoEndpoint endpoint = session(server.URL());
+            session::HalvoEndpoint endpoint = session(server.URL());
             Status result = download ? endpoint.DownloadBinary("/clusters/c1/config", archive)
                                      : endpoint.RemoveCluster("c1");
             ASSERT_FALSE(result);
@@ -290,7 +290,7 @@ TEST_F(Session, ClassifiesAnswers) {
         SCOPED_TRACE(c.name);
         TestServer server;
         server.Route("GET", "/v1/clusters", c.reply);
-        resources::HalvoEndpoint endpoint = session(server.URL());
+        session::HalvoEndpoint endpoint = session(server.URL());
         Result<std::vector<api::Cluster>> clusters = endpoint.GetAllClusters();
         if (c.error.empty()) {
             ASSERT_TRUE(clusters) << clusters.error().message;
@@ -298,7 +298,7 @@ TEST_F(Session, ClassifiesAnswers) {
         } else {
             ASSERT_FALSE(clusters);
             const api::ErrorResponse* record = api::ServiceErrorOf(clusters.error());
-            EXPECT_EQ(record ? resources::PrintJSON(*record) : clusters.error().message, c.error);
+            EXPECT_EQ(record ? session::PrintJSON(*record) : clusters.error().message, c.error);
         }
     }
 }
@@ -320,7 +320,7 @@ private:
 };
 
 TEST_F(Session, TransportFailures) {
-    resources::HalvoEndpoint endpoint = session("https://api.nowhere.invalid", [](rest::Purpose) {
+    session::HalvoEndpoint endpoint = session("https://api.nowhere.invalid", [](rest::Purpose) {
         return std::make_shared<FailingClient>("dial tcp: lookup api.nowhere.invalid: no such host",
                                                ErrorKind::HostNotFound);
     });
@@ -343,7 +343,7 @@ TEST_F(Session, TraceNeverShowsTokensOrKeys) {
     context_.iamToken = "Bearer " + expiredToken("iam-old");
     TestServer server;
     server.Route("POST", "/v1/credentials", Reply{200, "", "application/json", {{"Set-Cookie", "session=cookie-secret"}}});
-    resources::HalvoEndpoint endpoint = session(server.URL());
+    session::HalvoEndpoint endpoint = session(server.URL());
     endpoint.TavrixUsername = "user";
     endpoint.TavrixAPIKey = "tavrix-api-key-secret";
     ASSERT_TRUE(endpoint.SetCredentials());
@@ -364,7 +364,7 @@ TEST_F(Session, TraceNeverShowsTokensOrKeys) {
 TEST_F(Session, OperationsAddressTheirResources) {
     struct Case {
         const char* name;
-        std::function<Status(resources::HalvoEndpoint&)> call;
+        std::function<Status(session::HalvoEndpoint&)> call;
         const char* requestLine;
         const char* body;
     };
@@ -391,7 +391,7 @@ TEST_F(Session, OperationsAddressTheirResources) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::RawServer server("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nnull");
-        resources::HalvoEndpoint endpoint = session(server.URL());
+        session::HalvoEndpoint endpoint = session(server.URL());
         (void)c.call(endpoint);
         const std::vector<std::string> requests = server.Requests();
         ASSERT_EQ(requests.size(), 1u);
@@ -402,7 +402,7 @@ TEST_F(Session, OperationsAddressTheirResources) {
 
 TEST_F(Session, EmptyPathParametersAreRefused) {
     TestServer server;
-    resources::HalvoEndpoint endpoint = session(server.URL());
+    session::HalvoEndpoint endpoint = session(server.URL());
     Status result = endpoint.RemoveCluster("");
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().message, "The cluster name or ID must not be empty");
@@ -430,7 +430,7 @@ TEST_F(Session, ResultRulesOfCreateAndWebhook) {
         SCOPED_TRACE(c.name);
         TestServer server;
         server.Route("POST", c.webhook ? "/v1/clusters/c1/webhooks" : "/v1/clusters", Reply{201, c.body});
-        resources::HalvoEndpoint endpoint = session(server.URL());
+        session::HalvoEndpoint endpoint = session(server.URL());
         Status result = c.webhook ? endpoint.RegisterWebhook("c1", {}) : endpoint.CreateCluster({});
         if (c.error.empty()) {
             EXPECT_TRUE(result) << result.error().message;
@@ -458,7 +458,7 @@ protected:
 
 TEST_F(Download, SendsOnlyTheSessionHeaders) {
     testsupport::RawServer server("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nbytes");
-    resources::HalvoEndpoint endpoint = session(server.URL());
+    session::HalvoEndpoint endpoint = session(server.URL());
     endpoint.TavrixAPIKey = "not sent";
     ASSERT_TRUE(endpoint.DownloadBinary("/clusters/c1/config", root_ + "/out.zip"));
     const std::vector<std::string> requests = server.Requests();
@@ -490,7 +490,7 @@ TEST_F(Download, RenewsExpiredTokensFirst) {
     context_.uaaToken = "bearer " + expiredToken("uaa-old");
     TestServer server;
     server.Route("GET", "/v1/clusters/c1/config", Reply{200, "bytes", "application/zip"});
-    resources::HalvoEndpoint endpoint = session(server.URL());
+    session::HalvoEndpoint endpoint = session(server.URL());
     ASSERT_TRUE(endpoint.DownloadBinary("/clusters/c1/config", root_ + "/out.zip"));
     EXPECT_EQ(context_.uaaRefreshes, 1);
     EXPECT_EQ(context_.iamRefreshes, 1);
@@ -510,7 +510,7 @@ TEST_F(Download, StoresTheClusterConfiguration) {
     server.Route("GET", "/v1/clusters/c1/config",
                  Reply{200, testsupport::zipBytes({{"kubeConfig-c1/kube-c1.yml", "apiVersion: v1\n"}}),
                        "application/zip"});
-    resources::HalvoEndpoint endpoint = session(server.URL());
+    session::HalvoEndpoint endpoint = session(server.URL());
     Result<std::string> path = endpoint.StoreKubeConfig("c1", root_ + "/clusters");
     ASSERT_TRUE(path) << path.error().message;
     EXPECT_EQ(*path, root_ + "/clusters/c1/kube-c1.yml");
@@ -521,7 +521,7 @@ TEST_F(Download, StoresTheClusterConfiguration) {
 TEST_F(Download, ReturnsAnErrorBodyVerbatimAndLeavesNoArchive) {
     TestServer server;
     server.Route("GET", "/v1/clusters/c1/config", Reply{404, "Cluster c1 not found\n", "text/plain"});
-    resources::HalvoEndpoint endpoint = session(server.URL());
+    session::HalvoEndpoint endpoint = session(server.URL());
     Result<std::string> path = endpoint.StoreKubeConfig("c1", root_ + "/clusters");
     ASSERT_FALSE(path);
     EXPECT_EQ(path.error().message, "Cluster c1 not found\n");

@@ -5,7 +5,7 @@
 #include "sdk/common/rest/client.h"
 #include "sdk/nubira/trace/logger.h"
 
-namespace resources {
+namespace session {
 
 namespace {
 
@@ -38,7 +38,7 @@ constexpr auto jsonFields(const PublicConfig*) {
 
 }  // namespace
 
-Status ImportConfigFromHalvoAPI(plugin::PluginConfig& config, const rest::ClientFactory& httpClient) {
+Status ImportConfigFromHalvoAPI(pluginsdk::PluginConfig& config, const rest::ClientFactory& httpClient) {
     const std::string url = GetHalvoAPIBaseURL(config) + "/config";
     const rest::Request request = rest::NewRequest("GET", url).Set("Accept", "application/json");
     rest::Client client;
@@ -66,4 +66,4 @@ Status ImportConfigFromHalvoAPI(plugin::PluginConfig& config, const rest::Client
     return {};
 }
 
-}  // namespace resources
+}  // namespace session

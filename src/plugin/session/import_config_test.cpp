@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "plugin/session/configuration.h"
-#include "sdk/nubira/configuration/testing/memory_persistor.h"
-#include "sdk/nubira/configuration/testing/temp_home.h"
+#include "support/memory_persistor.h"
+#include "support/temp_home.h"
 #include "support/raw_server.h"
 #include "support/test_server.h"
 
 namespace {
 
-using configuration::testing::MemoryPersistor;
-using configuration::testing::ScopedEnv;
+using testsupport::MemoryPersistor;
+using testsupport::ScopedEnv;
 using testsupport::Reply;
 using testsupport::TestServer;
 
@@ -19,8 +19,8 @@ constexpr const char* publicConfig =
 
 class ImportConfig : public ::testing::Test {
 protected:
-    std::unique_ptr<plugin::PluginConfig> settings(const std::string& endpoint) {
-        auto config = plugin::NewPluginConfigFromPersistor(std::make_shared<MemoryPersistor>("{}"));
+    std::unique_ptr<pluginsdk::PluginConfig> settings(const std::string& endpoint) {
+        auto config = pluginsdk::NewPluginConfigFromPersistor(std::make_shared<MemoryPersistor>("{}"));
         EXPECT_TRUE(config->Set("api-endpoint", endpoint));
         return config;
     }
@@ -51,7 +51,7 @@ TEST_F(ImportConfig, AnswersOfTheService) {
         TestServer server;
         server.Route("GET", "/v1/config", c.reply);
         auto config = settings(server.URL());
-        const Status status = resources::ImportConfigFromHalvoAPI(*config, rest::SystemClientFor);
+        const Status status = session::ImportConfigFromHalvoAPI(*config, rest::SystemClientFor);
         if (!c.wantError) {
             EXPECT_TRUE(status) << status.error().message;
         } else {
@@ -70,18 +70,18 @@ TEST_F(ImportConfig, VersionFromTheEnvironment) {
     auto config = settings(server.URL());
     ASSERT_TRUE(config->Set("api-version", "v1"));
     ScopedEnv version("api-version", "v2");
-    EXPECT_TRUE(resources::ImportConfigFromHalvoAPI(*config, rest::SystemClientFor));
+    EXPECT_TRUE(session::ImportConfigFromHalvoAPI(*config, rest::SystemClientFor));
 }
 
 TEST_F(ImportConfig, UnreachableEndpoints) {
     auto config = settings("http://halvo.nothing-here.invalid");
-    const Status unresolved = resources::ImportConfigFromHalvoAPI(*config, rest::SystemClientFor);
+    const Status unresolved = session::ImportConfigFromHalvoAPI(*config, rest::SystemClientFor);
     ASSERT_FALSE(unresolved);
     EXPECT_EQ(unresolved.error().message, "dial tcp: lookup halvo.nothing-here.invalid: no such host");
 
     testsupport::RawServer closed("");
     config = settings(closed.URL());
-    EXPECT_FALSE(resources::ImportConfigFromHalvoAPI(*config, rest::SystemClientFor));
+    EXPECT_FALSE(session::ImportConfigFromHalvoAPI(*config, rest::SystemClientFor));
 }
 
 }  // namespace

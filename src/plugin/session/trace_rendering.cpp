@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace resources {
+namespace session {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::string RenderResponse(const rest::HttpResponse& response) {
            " header: " + renderHeader(response.Header) + " body: " + response.Body;
 }
 
-}  // namespace resources
+}  // namespace session

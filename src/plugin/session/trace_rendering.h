@@ -6,7 +6,7 @@
 #include "sdk/common/rest/http_client.h"
 #include "sdk/common/rest/request.h"
 
-namespace resources {
+namespace session {
 
 // Stands in for a secret in the trace; it reveals nothing of the value.
 inline constexpr std::string_view PrivateDataMask = "[PRIVATE DATA HIDDEN]";
@@ -16,4 +16,4 @@ inline constexpr std::string_view PrivateDataMask = "[PRIVATE DATA HIDDEN]";
 std::string RenderRequest(const rest::Request& request, std::string_view body);
 std::string RenderResponse(const rest::HttpResponse& response);
 
-}  // namespace resources
+}  // namespace session

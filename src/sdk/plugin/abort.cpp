@@ -4,7 +4,7 @@
 
 #include "sdk/common/encoding/integers.h"
 
-namespace plugin {
+namespace pluginsdk {
 
 int exitStatusFor(const Abort& abort, std::ostream& out) {
     const std::string& v = abort.value;
@@ -14,4 +14,4 @@ int exitStatusFor(const Abort& abort, std::ostream& out) {
     return 1;
 }
 
-}  // namespace plugin
+}  // namespace pluginsdk

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-namespace plugin {
+namespace pluginsdk {
 
 // Ends the running command. Thrown with a text; caught once, at the top of
 // the command run, where the exit rule turns it into the process status.
@@ -18,4 +18,4 @@ struct Abort {
 // on out and the status is 1.
 int exitStatusFor(const Abort& abort, std::ostream& out);
 
-}  // namespace plugin
+}  // namespace pluginsdk

@@ -2,7 +2,7 @@
 
 #include "sdk/common/encoding/integers.h"
 
-namespace plugin {
+namespace pluginsdk {
 
 std::string DynamicBuildNumber;
 
@@ -38,4 +38,4 @@ std::int64_t BuildNumber() {
     return encoding::ParseInteger<std::int64_t>(DynamicBuildNumber, {.minusAfterPlus = true}).value_or(0);
 }
 
-}  // namespace plugin
+}  // namespace pluginsdk

@@ -10,7 +10,7 @@
 
 #include "sdk/common/json/record.h"
 
-namespace plugin {
+namespace pluginsdk {
 
 // A three-part version; its text form is "Major.Minor.Build".
 struct VersionType {
@@ -96,4 +96,4 @@ extern std::string DynamicBuildNumber;
 // "10000". A text that is not a decimal integer reads as 0.
 std::int64_t BuildNumber();
 
-}  // namespace plugin
+}  // namespace pluginsdk

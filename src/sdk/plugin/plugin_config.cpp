@@ -7,7 +7,7 @@
 #include "sdk/plugin/abort.h"
 #include "sdk/plugin/value_conversion.h"
 
-namespace plugin {
+namespace pluginsdk {
 
 std::string TypeError::message() const {
     return "plugin config: " + Key + " - unable to convert value to type " + ExpectedType + ".";
@@ -175,4 +175,4 @@ std::unique_ptr<PluginConfig> NewPluginConfigFromPersistor(std::shared_ptr<confi
     return std::make_unique<pluginConfigImpl>(std::move(persistor));
 }
 
-}  // namespace plugin
+}  // namespace pluginsdk

@@ -12,7 +12,7 @@
 #include "sdk/common/json/value.h"
 #include "sdk/nubira/configuration/persistor.h"
 
-namespace plugin {
+namespace pluginsdk {
 
 // A typed read found a value it cannot convert.
 struct TypeError {
@@ -69,4 +69,4 @@ public:
 std::unique_ptr<PluginConfig> NewPluginConfig(const std::string& path);
 std::unique_ptr<PluginConfig> NewPluginConfigFromPersistor(std::shared_ptr<configuration::Persistor> persistor);
 
-}  // namespace plugin
+}  // namespace pluginsdk

@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "sdk/nubira/configuration/testing/memory_persistor.h"
-#include "sdk/nubira/configuration/testing/temp_home.h"
+#include "support/memory_persistor.h"
+#include "support/temp_home.h"
 #include "sdk/plugin/abort.h"
 
 namespace {
 
-using configuration::testing::MemoryPersistor;
-using configuration::testing::modeOf;
-using configuration::testing::readText;
-using configuration::testing::TempHome;
-using configuration::testing::writeText;
+using testsupport::MemoryPersistor;
+using testsupport::modeOf;
+using testsupport::readText;
+using testsupport::TempHome;
+using testsupport::writeText;
 
 constexpr const char* storedValues = R"({
   "text": "text", "false": false, "true": true, "three": 3, "half": 0.5, "big": 1e21, "huge": 1e300,
@@ -22,8 +22,8 @@ constexpr const char* storedValues = R"({
   "mixed": ["a", null], "object": {"a": 1, "b": "x"}, "nested": {"a": [1]}, "null": null
 })";
 
-std::unique_ptr<plugin::PluginConfig> storeWith(const std::string& text) {
-    return plugin::NewPluginConfigFromPersistor(std::make_shared<MemoryPersistor>(text));
+std::unique_ptr<pluginsdk::PluginConfig> storeWith(const std::string& text) {
+    return pluginsdk::NewPluginConfigFromPersistor(std::make_shared<MemoryPersistor>(text));
 }
 
 template <class T>
@@ -37,7 +37,7 @@ template <class T, class Read>
 void checkRows(std::initializer_list<Row<T>> rows, Read read) {
     for (const Row<T>& row : rows) {
         SCOPED_TRACE(row.key);
-        const plugin::Typed<T> got = read(row.key);
+        const pluginsdk::Typed<T> got = read(row.key);
         if (row.typeError) {
             ASSERT_FALSE(got.has_value());
             EXPECT_EQ(got.error().Key, row.key);
@@ -129,7 +129,7 @@ TEST(PluginConfig, DefaultsAndPresence) {
 TEST(PluginConfig, MissingFileIsCreatedOnFirstUse) {
     TempHome home;
     const std::string path = home.nubira("plugins/pelorin-service/config.json");
-    auto store = plugin::NewPluginConfig(path);
+    auto store = pluginsdk::NewPluginConfig(path);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(store->Get("api-endpoint"));
     EXPECT_EQ(readText(path), "{}");
@@ -142,7 +142,7 @@ TEST(PluginConfig, WritesTheWholeFileSortedByKey) {
     TempHome home;
     const std::string path = home.path("config.json");
     writeText(path, R"({"api-version": "v1", "zeta": 0.5})");
-    auto store = plugin::NewPluginConfig(path);
+    auto store = pluginsdk::NewPluginConfig(path);
     ASSERT_TRUE(store->Set("latest-version", "0.1.230"));
     ASSERT_TRUE(store->Set("api-endpoint", "https://a.example/?x=<y>&z"));
     ASSERT_TRUE(store->Set("count", 3));
@@ -157,8 +157,8 @@ TEST(PluginConfig, WritesTheWholeFileSortedByKey) {
 })");
     ASSERT_TRUE(store->Erase("count"));
     ASSERT_TRUE(store->Erase("api-version"));
-    EXPECT_EQ(plugin::NewPluginConfig(path)->GetString("api-endpoint"), "https://a.example/?x=<y>&z");
-    EXPECT_FALSE(plugin::NewPluginConfig(path)->Exists("count"));
+    EXPECT_EQ(pluginsdk::NewPluginConfig(path)->GetString("api-endpoint"), "https://a.example/?x=<y>&z");
+    EXPECT_FALSE(pluginsdk::NewPluginConfig(path)->Exists("count"));
 }
 
 TEST(PluginConfig, StoresOverOneFileKeepEachOthersKeys) {
@@ -167,8 +167,8 @@ TEST(PluginConfig, StoresOverOneFileKeepEachOthersKeys) {
     TempHome home;
     const std::string path = home.path("config.json");
     writeText(path, "\xEF\xBB\xBF{\"FutureSetting\": {\"z\": 1, \"a\": 2}, \"api-endpoint\": \"https://old\"}");
-    auto api = plugin::NewPluginConfig(path);
-    auto updateCheck = plugin::NewPluginConfig(path);
+    auto api = pluginsdk::NewPluginConfig(path);
+    auto updateCheck = pluginsdk::NewPluginConfig(path);
     ASSERT_EQ(api->GetString("api-endpoint"), "https://old");
     ASSERT_EQ(updateCheck->GetString("latest-version"), "");
     ASSERT_TRUE(api->Set("api-endpoint", "https://new"));
@@ -184,7 +184,7 @@ TEST(PluginConfig, StoresOverOneFileKeepEachOthersKeys) {
   "latest-version": "1.2.3"
 })");
     ASSERT_TRUE(updateCheck->Erase("api-endpoint"));
-    auto after = plugin::NewPluginConfig(path);
+    auto after = pluginsdk::NewPluginConfig(path);
     EXPECT_FALSE(after->Exists("api-endpoint"));
     EXPECT_EQ(after->GetBool("api-skip-ssl-validation"), true);
     EXPECT_TRUE(after->Exists("FutureSetting"));
@@ -192,7 +192,7 @@ TEST(PluginConfig, StoresOverOneFileKeepEachOthersKeys) {
 
 TEST(PluginConfig, EraseOfAnAbsentKeyStillWrites) {
     auto persistor = std::make_shared<MemoryPersistor>("{}");
-    auto store = plugin::NewPluginConfigFromPersistor(persistor);
+    auto store = pluginsdk::NewPluginConfigFromPersistor(persistor);
     ASSERT_TRUE(store->Erase("absent"));
     EXPECT_EQ(persistor->writes, 1);
     EXPECT_EQ(*persistor->text(), "{}");
@@ -201,7 +201,7 @@ TEST(PluginConfig, EraseOfAnAbsentKeyStillWrites) {
 TEST(PluginConfig, FailedSaveKeepsTheChange) {
     auto persistor = std::make_shared<MemoryPersistor>("{}");
     persistor->writeError = "open config.json: Read-only file system";
-    auto store = plugin::NewPluginConfigFromPersistor(persistor);
+    auto store = pluginsdk::NewPluginConfigFromPersistor(persistor);
     const Status saved = store->Set("api-version", "v2");
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().message, "unable to save plugin config: open config.json: Read-only file system");
@@ -226,11 +226,11 @@ TEST(PluginConfig, UnusableFileEndsTheCommand) {
         const std::string path = home.path(std::string(c.name) + "/config.json");
         c.prepare(path);
         const std::string before = std::filesystem::is_directory(path) ? "" : readText(path);
-        auto store = plugin::NewPluginConfig(path);
+        auto store = pluginsdk::NewPluginConfig(path);
         try {
             (void)store->Set("api-version", "v1");
             ADD_FAILURE() << "no abort";
-        } catch (const plugin::Abort& abort) {
+        } catch (const pluginsdk::Abort& abort) {
             EXPECT_NE(abort.value.find(c.want), std::string::npos) << abort.value;
         }
         if (!before.empty()) {

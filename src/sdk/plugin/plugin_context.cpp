@@ -8,7 +8,7 @@
 #include "sdk/nubira/configuration/config_helpers/config_helpers.h"
 #include "sdk/nubira/configuration/core_config/iam_token.h"
 
-namespace plugin {
+namespace pluginsdk {
 
 namespace {
 
@@ -17,7 +17,7 @@ std::optional<std::string> environment(const char* name) { return platform::getN
 }  // namespace
 
 pluginContext::pluginContext(std::shared_ptr<core_config::ReadWriter> config,
-                             std::unique_ptr<plugin::PluginConfig> pluginConfig, std::string pluginDirectory)
+                             std::unique_ptr<pluginsdk::PluginConfig> pluginConfig, std::string pluginDirectory)
     : config_(std::move(config)), pluginConfig_(std::move(pluginConfig)), pluginDirectory_(std::move(pluginDirectory)) {}
 
 std::string pluginContext::APIEndpoint() const { return config_->APIEndpoint(); }
@@ -46,7 +46,7 @@ bool pluginContext::IsLoggedIn() const { return config_->IsLoggedIn(); }
 bool pluginContext::IsSSLDisabled() const { return config_->IsSSLDisabled(); }
 std::string pluginContext::Locale() const { return config_->Locale(); }
 std::string pluginContext::LoggregatorEndpoint() const { return config_->LoggregatorEndpoint(); }
-plugin::PluginConfig& pluginContext::PluginConfig() { return *pluginConfig_; }
+pluginsdk::PluginConfig& pluginContext::PluginConfig() { return *pluginConfig_; }
 std::string pluginContext::PluginDirectory() const { return pluginDirectory_; }
 
 // Both renewals go through the process-wide default HTTP client, so a time
@@ -73,8 +73,8 @@ std::string pluginContext::Username() const { return config_->Username(); }
 std::unique_ptr<PluginContext> NewPluginContext(const std::string& pluginName,
                                                 std::shared_ptr<core_config::ReadWriter> config) {
     std::string directory = configuration::PluginDir(pluginName);
-    auto settings = plugin::NewPluginConfig(platform::joinPath({directory, "config.json"}));
+    auto settings = pluginsdk::NewPluginConfig(platform::joinPath({directory, "config.json"}));
     return std::make_unique<pluginContext>(std::move(config), std::move(settings), std::move(directory));
 }
 
-}  // namespace plugin
+}  // namespace pluginsdk

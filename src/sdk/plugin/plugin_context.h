@@ -8,7 +8,7 @@
 #include "sdk/nubira/configuration/core_config/read_writer.h"
 #include "sdk/plugin/plugin_config.h"
 
-namespace plugin {
+namespace pluginsdk {
 
 // The plug-in's view of its host: the host's login state and settings, the
 // plug-in's own directory and settings store, and token renewal. Every
@@ -40,7 +40,7 @@ public:
     virtual bool IsSSLDisabled() const = 0;
     virtual std::string Locale() const = 0;
     virtual std::string LoggregatorEndpoint() const = 0;
-    virtual plugin::PluginConfig& PluginConfig() = 0;
+    virtual pluginsdk::PluginConfig& PluginConfig() = 0;
     virtual std::string PluginDirectory() const = 0;
     // Renews the IAM (and UAA) tokens with the stored IAM refresh token, stores
     // them, and returns the new IAM token as stored.
@@ -63,7 +63,7 @@ public:
 // plug-in's directory.
 class pluginContext : public PluginContext {
 public:
-    pluginContext(std::shared_ptr<core_config::ReadWriter> config, std::unique_ptr<plugin::PluginConfig> pluginConfig,
+    pluginContext(std::shared_ptr<core_config::ReadWriter> config, std::unique_ptr<pluginsdk::PluginConfig> pluginConfig,
                   std::string pluginDirectory);
 
     std::string APIEndpoint() const override;
@@ -85,7 +85,7 @@ public:
     bool IsSSLDisabled() const override;
     std::string Locale() const override;
     std::string LoggregatorEndpoint() const override;
-    plugin::PluginConfig& PluginConfig() override;
+    pluginsdk::PluginConfig& PluginConfig() override;
     std::string PluginDirectory() const override;
     Result<std::string> RefreshIAMToken() override;
     Result<std::string> RefreshUAAToken() override;
@@ -100,7 +100,7 @@ public:
 
 private:
     std::shared_ptr<core_config::ReadWriter> config_;
-    std::unique_ptr<plugin::PluginConfig> pluginConfig_;
+    std::unique_ptr<pluginsdk::PluginConfig> pluginConfig_;
     std::string pluginDirectory_;
 };
 
@@ -109,4 +109,4 @@ private:
 std::unique_ptr<PluginContext> NewPluginContext(const std::string& pluginName,
                                                 std::shared_ptr<core_config::ReadWriter> config);
 
-}  // namespace plugin
+}  // namespace pluginsdk

@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "sdk/common/encoding/base64.h"
-#include "sdk/nubira/configuration/testing/memory_persistor.h"
-#include "sdk/nubira/configuration/testing/temp_home.h"
+#include "support/memory_persistor.h"
+#include "support/temp_home.h"
 #include "support/test_server.h"
 
 namespace {
 
-using configuration::testing::ErrorLog;
-using configuration::testing::ScopedEnv;
-using configuration::testing::TempHome;
+using testsupport::ErrorLog;
+using testsupport::ScopedEnv;
+using testsupport::TempHome;
 using testsupport::Reply;
 using testsupport::TestServer;
 
@@ -25,7 +25,7 @@ protected:
     TempHome home_;
     ErrorLog log_;
     std::shared_ptr<core_config::ReadWriter> config_ = core_config::NewCoreConfig(log_.handler());
-    std::unique_ptr<plugin::PluginContext> context_ = plugin::NewPluginContext("pelorin-service", config_);
+    std::unique_ptr<pluginsdk::PluginContext> context_ = pluginsdk::NewPluginContext("pelorin-service", config_);
     ScopedEnv trace_{"NUBIRA_TRACE", std::nullopt};
     ScopedEnv color_{"NUBIRA_COLOR", std::nullopt};
     ScopedEnv namespace_{"NUBIRA_PLUGIN_NAMESPACE", std::nullopt};
@@ -35,7 +35,7 @@ TEST_F(Context, DirectoryAndSettingsFile) {
     EXPECT_EQ(context_->PluginDirectory(), home_.nubira("plugins/pelorin-service"));
     EXPECT_FALSE(std::filesystem::exists(home_.nubira("plugins/pelorin-service/config.json")));  // read on first use
     ASSERT_TRUE(context_->PluginConfig().Set("api-version", "v2"));
-    EXPECT_NE(configuration::testing::readText(home_.nubira("plugins/pelorin-service/config.json")).find("\"v2\""),
+    EXPECT_NE(testsupport::readText(home_.nubira("plugins/pelorin-service/config.json")).find("\"v2\""),
               std::string::npos);
 }
 

@@ -3,7 +3,7 @@
 #include "sdk/plugin/plugin_context.h"
 #include "sdk/plugin/start.h"
 
-namespace plugin {
+namespace pluginsdk {
 
 int Run(Plugin& plugin, const std::vector<std::string>& args) {
     // The repository loads lazily, so a broken settings file surfaces inside
@@ -15,4 +15,4 @@ int Run(Plugin& plugin, const std::vector<std::string>& args) {
     return plugin.Run(*context, args);
 }
 
-}  // namespace plugin
+}  // namespace pluginsdk

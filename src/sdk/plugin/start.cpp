@@ -3,7 +3,7 @@
 #include "sdk/common/json/record.h"
 #include "sdk/common/platform/terminal.h"
 
-namespace plugin {
+namespace pluginsdk {
 
 namespace {
 
@@ -26,4 +26,4 @@ int Start(Plugin& plugin, int argc, const char* const* argv) {
     return Run(plugin, args);
 }
 
-}  // namespace plugin
+}  // namespace pluginsdk

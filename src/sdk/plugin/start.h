@@ -5,7 +5,7 @@
 
 #include "sdk/plugin/plugin.h"
 
-namespace plugin {
+namespace pluginsdk {
 
 // The argument with which the host asks for the metadata document.
 inline constexpr std::string_view SendMetadataArgument = "SendMetadata";
@@ -21,4 +21,4 @@ std::string MetadataDocument(const PluginMetadata& metadata);
 // line to the plug-in's Run; returns the exit status (sdk/plugin/run.cpp).
 int Run(Plugin& plugin, const std::vector<std::string>& args);
 
-}  // namespace plugin
+}  // namespace pluginsdk

@@ -8,7 +8,7 @@
 #include "sdk/common/encoding/integers.h"
 #include "sdk/common/json/writer.h"
 
-namespace plugin {
+namespace pluginsdk {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::optional<double> convertToFloat(const json::Value& value) {
     return std::nullopt;
 }
 
-}  // namespace plugin
+}  // namespace pluginsdk

@@ -6,7 +6,7 @@
 
 #include "sdk/common/json/value.h"
 
-namespace plugin {
+namespace pluginsdk {
 
 // How a stored settings value reads as a given type. Nothing when it does not.
 
@@ -21,4 +21,4 @@ std::optional<std::int64_t> convertToInt(const json::Value& value);
 // A number, or a text holding one.
 std::optional<double> convertToFloat(const json::Value& value);
 
-}  // namespace plugin
+}  // namespace pluginsdk

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "sdk/common/platform/files.h"
-#include "sdk/nubira/configuration/testing/temp_home.h"
+#include "support/temp_home.h"
 
 namespace {
 
-using configuration::testing::TempHome;
+using testsupport::TempHome;
 
 // Another program takes and releases the lock over and over; every wait for
 // it must end with the lock, never with "unable to create" because the lock

@@ -7,12 +7,12 @@
 #include <chrono>
 #include <thread>
 
-#include "sdk/nubira/configuration/testing/temp_home.h"
+#include "support/temp_home.h"
 
 namespace {
 
-using configuration::testing::modeOf;
-using configuration::testing::TempHome;
+using testsupport::modeOf;
+using testsupport::TempHome;
 
 constexpr std::chrono::seconds longWait(30);
 

@@ -10,14 +10,14 @@
 #include <thread>
 #include <vector>
 
-#include "sdk/nubira/configuration/testing/temp_home.h"
+#include "support/temp_home.h"
 
 namespace {
 
-using configuration::testing::modeOf;
-using configuration::testing::readText;
-using configuration::testing::TempHome;
-using configuration::testing::writeText;
+using testsupport::modeOf;
+using testsupport::readText;
+using testsupport::TempHome;
+using testsupport::writeText;
 
 TEST(MakeDirectories, CreatesMissingParentsWithExactlyTheMode) {
     TempHome home;
@@ -96,7 +96,7 @@ TEST(ReplaceFileDeathTest, RespectsPermissions) {
     TempHome home;
     EXPECT_EXIT(
         {
-            configuration::testing::becomeUnprivilegedOwnerOf(home.root());
+            testsupport::becomeUnprivilegedOwnerOf(home.root());
             writeText(home.path("ro.json"), "keep");
             std::filesystem::permissions(home.path("ro.json"), std::filesystem::perms(0400));
             auto refused = platform::replaceFile(home.path("ro.json"), "x", 0600);

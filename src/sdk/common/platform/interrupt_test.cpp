@@ -8,14 +8,14 @@
 #include <filesystem>
 #include <string>
 
-#include "sdk/nubira/configuration/testing/temp_home.h"
+#include "support/temp_home.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using configuration::testing::readText;
-using configuration::testing::TempHome;
-using configuration::testing::writeText;
+using testsupport::readText;
+using testsupport::TempHome;
+using testsupport::writeText;
 
 // What a half-done download leaves: a deep folder, one folder with more
 // entries than a single directory read returns, and a link to a file

@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "sdk/common/encoding/base64.h"
-#include "sdk/nubira/configuration/testing/memory_persistor.h"
-#include "sdk/nubira/configuration/testing/temp_home.h"
+#include "support/memory_persistor.h"
+#include "support/temp_home.h"
 #include "support/raw_server.h"
 #include "support/test_server.h"
 
 namespace {
 
-using configuration::testing::MemoryPersistor;
-using configuration::testing::ScopedEnv;
+using testsupport::MemoryPersistor;
+using testsupport::ScopedEnv;
 using testsupport::Reply;
 using testsupport::TestServer;
 

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "sdk/nubira/configuration/testing/memory_persistor.h"
+#include "support/memory_persistor.h"
 #include "support/test_server.h"
 
 namespace {
 
-using configuration::testing::MemoryPersistor;
+using testsupport::MemoryPersistor;
 using testsupport::Reply;
 using testsupport::TestServer;
 

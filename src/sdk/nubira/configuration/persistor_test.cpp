@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "sdk/nubira/configuration/testing/temp_home.h"
+#include "support/temp_home.h"
 
 namespace {
 
-using configuration::testing::modeOf;
-using configuration::testing::readText;
-using configuration::testing::TempHome;
-using configuration::testing::writeText;
+using testsupport::modeOf;
+using testsupport::readText;
+using testsupport::TempHome;
+using testsupport::writeText;
 
 struct Inner {
     std::string Name;

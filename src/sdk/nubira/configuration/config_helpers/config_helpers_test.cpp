@@ -4,13 +4,13 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "sdk/nubira/configuration/testing/temp_home.h"
+#include "support/temp_home.h"
 
 namespace {
 
-using configuration::testing::modeOf;
-using configuration::testing::ScopedEnv;
-using configuration::testing::TempHome;
+using testsupport::modeOf;
+using testsupport::ScopedEnv;
+using testsupport::TempHome;
 
 TEST(ConfigHelpers, LocationsBelowNubiraHome) {
     ScopedEnv home("NUBIRA_HOME", "/data//me/");

@@ -2,17 +2,17 @@
 
 #include "sdk/common/encoding/base64.h"
 #include "sdk/nubira/configuration/core_config/cf_config_adapter.h"
-#include "sdk/nubira/configuration/testing/memory_persistor.h"
-#include "sdk/nubira/configuration/testing/temp_home.h"
+#include "support/memory_persistor.h"
+#include "support/temp_home.h"
 
 namespace {
 
-using configuration::testing::ErrorLog;
-using configuration::testing::MemoryPersistor;
-using configuration::testing::modeOf;
-using configuration::testing::readText;
-using configuration::testing::TempHome;
-using configuration::testing::writeText;
+using testsupport::ErrorLog;
+using testsupport::MemoryPersistor;
+using testsupport::modeOf;
+using testsupport::readText;
+using testsupport::TempHome;
+using testsupport::writeText;
 using core_config::cfConfigAdapter;
 
 std::unique_ptr<cfConfigAdapter> adapterAt(const std::string& path, ErrorLog& log) {
@@ -191,7 +191,7 @@ TEST(CFConfigDeathTest, PermissionErrorIsReportedNotRepaired) {
     TempHome home;
     EXPECT_EXIT(
         {
-            configuration::testing::becomeUnprivilegedOwnerOf(home.root());
+            testsupport::becomeUnprivilegedOwnerOf(home.root());
             const std::string path = home.nubira(".cf/config.json");
             const std::string valid = R"({"ConfigVersion": 3, "Target": "https://api.kept"})";
             writeText(path, valid);

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "sdk/nubira/configuration/core_config/read_writer.h"
-#include "sdk/nubira/configuration/testing/memory_persistor.h"
-#include "sdk/nubira/configuration/testing/temp_home.h"
+#include "support/memory_persistor.h"
+#include "support/temp_home.h"
 
 namespace {
 
-using configuration::testing::ErrorLog;
-using configuration::testing::MemoryPersistor;
-using configuration::testing::readText;
-using configuration::testing::TempHome;
-using configuration::testing::writeText;
+using testsupport::ErrorLog;
+using testsupport::MemoryPersistor;
+using testsupport::readText;
+using testsupport::TempHome;
+using testsupport::writeText;
 
 TEST(CoreConfig, NewCoreConfigUsesTheStandardLocations) {
     TempHome home;

@@ -5,17 +5,17 @@
 #include <thread>
 
 #include "sdk/common/json/reader.h"
-#include "sdk/nubira/configuration/testing/memory_persistor.h"
-#include "sdk/nubira/configuration/testing/temp_home.h"
+#include "support/memory_persistor.h"
+#include "support/temp_home.h"
 
 namespace {
 
-using configuration::testing::ErrorLog;
-using configuration::testing::MemoryPersistor;
-using configuration::testing::modeOf;
-using configuration::testing::readText;
-using configuration::testing::TempHome;
-using configuration::testing::writeText;
+using testsupport::ErrorLog;
+using testsupport::MemoryPersistor;
+using testsupport::modeOf;
+using testsupport::readText;
+using testsupport::TempHome;
+using testsupport::writeText;
 using core_config::nbConfigRepository;
 
 std::shared_ptr<configuration::DiskPersistor> diskAt(const std::string& path) {
@@ -154,7 +154,7 @@ TEST(NBConfigDeathTest, PermissionProblemsReachTheHandler) {
     TempHome home;
     EXPECT_EXIT(
         {
-            configuration::testing::becomeUnprivilegedOwnerOf(home.root());
+            testsupport::becomeUnprivilegedOwnerOf(home.root());
             const std::string path = home.nubira("config.json");
             const std::string valid = R"({"Region": "eu", "IAMToken": "Bearer secret"})";
             writeText(path, valid);

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace resources {
+namespace encoding {
 
 // Percent-encodes a value as exactly one URL path segment: only unreserved
 // characters (A-Z a-z 0-9 - . _ ~) stay as they are, and "." and ".." are
@@ -16,4 +16,4 @@ std::string EscapePathSegment(std::string_view value);
 // it is.
 std::string EscapeFileName(std::string_view name, std::string_view unsafe);
 
-}  // namespace resources
+}  // namespace encoding

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-namespace configuration::testing {
+namespace testsupport {
 
 // Sets (or, with nothing, unsets) an environment variable and restores the
 // previous state when it goes out of scope.
@@ -112,4 +112,4 @@ inline int modeOf(const std::string& path) {
     return static_cast<int>(st.st_mode & 07777);
 }
 
-}  // namespace configuration::testing
+}  // namespace testsupport

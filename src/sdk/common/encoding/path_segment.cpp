@@ -1,6 +1,6 @@
-#include "plugin/session/path_segment.h"
+#include "sdk/common/encoding/path_segment.h"
 
-namespace resources {
+namespace encoding {
 
 namespace {
 
@@ -47,4 +47,4 @@ std::string EscapeFileName(std::string_view name, std::string_view unsafe) {
     return out;
 }
 
-}  // namespace resources
+}  // namespace encoding

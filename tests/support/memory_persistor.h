@@ -8,23 +8,23 @@
 #include "sdk/common/error.h"
 #include "sdk/nubira/configuration/persistor.h"
 
-namespace configuration::testing {
+namespace testsupport {
 
 // A persistor over a text in memory, whose writes can be made to fail.
-class MemoryPersistor : public Persistor {
+class MemoryPersistor : public configuration::Persistor {
 public:
     explicit MemoryPersistor(std::optional<std::string> text = std::nullopt) : text_(std::move(text)) {}
 
     bool Exists() override { return text_.has_value(); }
-    std::expected<std::string, LoadError> read() override {
+    std::expected<std::string, configuration::LoadError> read() override {
         if (!text_)
-            return std::unexpected(LoadError{LoadFailure::Missing, Error("open memory: No such file or directory")});
+            return std::unexpected(configuration::LoadError{configuration::LoadFailure::Missing, Error("open memory: No such file or directory")});
         return *text_;
     }
     Status update(const Update& make) override {
         ++writes;
         if (writeError) return fail(*writeError);
-        text_ = make(text_ && holdsObject(*text_) ? text_ : std::nullopt);
+        text_ = make(text_ && configuration::holdsObject(*text_) ? text_ : std::nullopt);
         return {};
     }
 
@@ -50,4 +50,4 @@ struct ErrorLog {
     }
 };
 
-}  // namespace configuration::testing
+}  // namespace testsupport

@@ -1,4 +1,4 @@
-#include "plugin/session/path_segment.h"
+#include "sdk/common/encoding/path_segment.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ TEST(EscapePathSegment, KeepsOrdinaryNamesAndEncodesEverythingElse) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(resources::EscapePathSegment(c.value), c.want);
+        EXPECT_EQ(encoding::EscapePathSegment(c.value), c.want);
     }
 }
 
@@ -50,7 +50,7 @@ TEST(EscapeFileName, WritesOnlyTheUnsafeCharactersAnotherWay) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(resources::EscapeFileName(c.name, c.unsafe), c.want);
+        EXPECT_EQ(encoding::EscapeFileName(c.name, c.unsafe), c.want);
     }
 }
 
