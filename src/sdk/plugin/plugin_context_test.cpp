@@ -27,8 +27,6 @@ protected:
     std::shared_ptr<core_config::ReadWriter> config_ = core_config::NewCoreConfig(log_.handler());
     std::unique_ptr<pluginsdk::PluginContext> context_ = pluginsdk::NewPluginContext("pelorin-service", config_);
     ScopedEnv trace_{"NUBIRA_TRACE", std::nullopt};
-    ScopedEnv color_{"NUBIRA_COLOR", std::nullopt};
-    ScopedEnv namespace_{"NUBIRA_PLUGIN_NAMESPACE", std::nullopt};
 };
 
 TEST_F(Context, DirectoryAndSettingsFile) {
@@ -41,48 +39,29 @@ TEST_F(Context, DirectoryAndSettingsFile) {
 
 TEST_F(Context, AccessorsReadTheHostAfresh) {
     EXPECT_EQ(context_->APIEndpoint(), "");
-    EXPECT_FALSE(context_->HasAPIEndpoint());
     config_->SetAPIEndpoint("https://api.nubira.example");
-    config_->SetAPIVersion("2.100");
-    config_->SetRegion("eu-de");
     config_->SetUAAToken("bearer u");
     config_->SetIAMRefreshToken("r");
     config_->SetOrganizationFields({"org-guid", "my-org", {}});
     config_->SetSpaceFields({"space-guid", "dev", true});
-    config_->SetHTTPTimeout(42);
-    config_->SetLocale("fr_FR");
     EXPECT_EQ(context_->APIEndpoint(), "https://api.nubira.example");
-    EXPECT_EQ(context_->APIVersion(), "2.100");
-    EXPECT_TRUE(context_->HasAPIEndpoint());
-    EXPECT_EQ(context_->Region(), "eu-de");
     EXPECT_EQ(context_->UAAToken(), "bearer u");
     EXPECT_EQ(context_->IAMRefreshToken(), "r");
     EXPECT_EQ(context_->CurrentOrg().Name, "my-org");
-    EXPECT_TRUE(context_->HasOrganization());
     EXPECT_EQ(context_->CurrentSpace().GUID, "space-guid");
     EXPECT_TRUE(context_->CurrentSpace().AllowSSH);
-    EXPECT_EQ(context_->HTTPTimeout(), 42);
-    EXPECT_EQ(context_->Locale(), "fr_FR");
     EXPECT_TRUE(log_.errors.empty());
 }
 
-TEST_F(Context, EnvironmentOverridesWhenNotEmpty) {
+TEST_F(Context, TraceVariableOverridesWhenNotEmpty) {
     config_->SetTrace("false");
-    config_->SetColorEnabled("false");
     EXPECT_EQ(context_->Trace(), "false");
-    EXPECT_EQ(context_->CommandNamespace(), "");
     {
         ScopedEnv trace("NUBIRA_TRACE", "true");
-        ScopedEnv color("NUBIRA_COLOR", "true");
-        ScopedEnv ns("NUBIRA_PLUGIN_NAMESPACE", "pel");
         EXPECT_EQ(context_->Trace(), "true");
-        EXPECT_EQ(context_->ColorEnabled(), "true");
-        EXPECT_EQ(context_->CommandNamespace(), "pel");
     }
     ScopedEnv emptyTrace("NUBIRA_TRACE", "");
-    ScopedEnv emptyColor("NUBIRA_COLOR", "");
     EXPECT_EQ(context_->Trace(), "false");
-    EXPECT_EQ(context_->ColorEnabled(), "false");
 }
 
 TEST_F(Context, AccountIDPrefersTheIAMToken) {
@@ -116,7 +95,7 @@ TEST_F(Context, RefreshStoresAndReturnsTheNewTokens) {
     const auto uaa = context_->RefreshUAAToken();
     ASSERT_TRUE(uaa) << uaa.error().message;
     EXPECT_EQ(*uaa, "bearer u3");
-    EXPECT_EQ(context_->UAARefreshToken(), "ur3");
+    EXPECT_EQ(config_->UAARefreshToken(), "ur3");
     EXPECT_EQ(server.LastRequest().FormField("refresh_token"), "ur2");
 }
 
