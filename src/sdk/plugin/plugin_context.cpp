@@ -14,9 +14,9 @@ namespace {
 
 // The context over the host configuration and the settings store in the
 // plug-in's directory.
-class HostContext : public PluginContext {
+class pluginContext : public PluginContext {
 public:
-    HostContext(std::shared_ptr<core_config::ReadWriter> config, std::unique_ptr<pluginsdk::PluginConfig> pluginConfig,
+    pluginContext(std::shared_ptr<core_config::ReadWriter> config, std::unique_ptr<pluginsdk::PluginConfig> pluginConfig,
                 std::string pluginDirectory)
         : config_(std::move(config)), pluginConfig_(std::move(pluginConfig)), pluginDirectory_(std::move(pluginDirectory)) {}
 
@@ -63,7 +63,7 @@ std::unique_ptr<PluginContext> NewPluginContext(const std::string& pluginName,
                                                 std::shared_ptr<core_config::ReadWriter> config) {
     std::string directory = configuration::PluginDir(pluginName);
     auto settings = pluginsdk::NewPluginConfig(platform::joinPath({directory, "config.json"}));
-    return std::make_unique<HostContext>(std::move(config), std::move(settings), std::move(directory));
+    return std::make_unique<pluginContext>(std::move(config), std::move(settings), std::move(directory));
 }
 
 }  // namespace pluginsdk
