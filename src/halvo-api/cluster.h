@@ -29,7 +29,7 @@ struct Cluster {
     std::string DesiredState;
 };
 
-constexpr auto jsonFields(const Cluster*) {
+constexpr auto JSONFields(const Cluster*) {
     return json::fields(json::field("id", &Cluster::ID), json::field("name", &Cluster::Name),
                         json::field("region", &Cluster::Region), json::field("dataCenter", &Cluster::DataCenter),
                         json::field("location", &Cluster::Location),
@@ -62,7 +62,7 @@ struct ClusterConfig {
     std::string Region;
 };
 
-constexpr auto jsonFields(const ClusterConfig*) {
+constexpr auto JSONFields(const ClusterConfig*) {
     return json::fields(json::field("name", &ClusterConfig::Name),
                         json::field("machineType", &ClusterConfig::MachineType),
                         json::field("dataCenter", &ClusterConfig::DataCenter),

@@ -18,7 +18,7 @@ struct UserError {
     ErrorType Type;
 };
 
-constexpr auto jsonFields(const UserError*) {
+constexpr auto JSONFields(const UserError*) {
     return json::fields(json::field("code", &UserError::ID), json::field("description", &UserError::Err),
                         json::field("type", &UserError::Type));
 }
@@ -30,7 +30,7 @@ struct ErrorResponse {
     std::optional<UserError> userError;
 };
 
-constexpr auto jsonFields(const ErrorResponse*) {
+constexpr auto JSONFields(const ErrorResponse*) {
     return json::fields(json::field("incidentID", &ErrorResponse::ReqID), json::embedded(&ErrorResponse::userError));
 }
 

@@ -14,7 +14,7 @@ struct VLANProperties {
     std::string VLANNumber;
 };
 
-constexpr auto jsonFields(const VLANProperties*) {
+constexpr auto JSONFields(const VLANProperties*) {
     return json::fields(json::field("name", &VLANProperties::Name), json::field("note", &VLANProperties::Note),
                         json::field("primary_router", &VLANProperties::PrimaryRouter),
                         json::field("vlan_number", &VLANProperties::VLANNumber));
@@ -26,7 +26,7 @@ struct VLAN {
     VLANProperties Properties;
 };
 
-constexpr auto jsonFields(const VLAN*) {
+constexpr auto JSONFields(const VLAN*) {
     return json::fields(json::field("id", &VLAN::ID), json::field("type", &VLAN::Type),
                         json::field("properties", &VLAN::Properties));
 }
@@ -40,7 +40,7 @@ struct SubnetProperties {
     std::string Gateway;
 };
 
-constexpr auto jsonFields(const SubnetProperties*) {
+constexpr auto JSONFields(const SubnetProperties*) {
     return json::fields(json::field("cidr", &SubnetProperties::CIDR),
                         json::field("network_identifier", &SubnetProperties::NetworkIdentifier),
                         json::field("note", &SubnetProperties::Note),
@@ -57,7 +57,7 @@ struct Subnet {
     SubnetProperties Properties;
 };
 
-constexpr auto jsonFields(const Subnet*) {
+constexpr auto JSONFields(const Subnet*) {
     return json::fields(json::field("id", &Subnet::ID), json::field("type", &Subnet::Type),
                         json::field("vlan_id", &Subnet::VLANID), json::field("ip_addresses", &Subnet::IPAddresses),
                         json::field("properties", &Subnet::Properties));
@@ -73,7 +73,7 @@ struct MachineType {
     std::string ServerType;
 };
 
-constexpr auto jsonFields(const MachineType*) {
+constexpr auto JSONFields(const MachineType*) {
     return json::fields(json::field("name", &MachineType::Name), json::field("memory", &MachineType::Memory),
                         json::field("networkSpeed", &MachineType::NetworkSpeed),
                         json::field("cores", &MachineType::Cores), json::field("os", &MachineType::OS),

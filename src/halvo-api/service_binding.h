@@ -13,7 +13,7 @@ struct ServiceBindRequest {
     std::string NamespaceID;
 };
 
-constexpr auto jsonFields(const ServiceBindRequest*) {
+constexpr auto JSONFields(const ServiceBindRequest*) {
     return json::fields(json::field("spaceGUID", &ServiceBindRequest::SpaceGUID),
                         json::field("serviceInstanceGUID", &ServiceBindRequest::ServiceInstanceNameOrID),
                         json::field("namespaceID", &ServiceBindRequest::NamespaceID));
@@ -26,7 +26,7 @@ struct ServiceBindResponse {
     std::string Binding;
 };
 
-constexpr auto jsonFields(const ServiceBindResponse*) {
+constexpr auto JSONFields(const ServiceBindResponse*) {
     return json::fields(json::field("serviceInstanceGUID", &ServiceBindResponse::ServiceInstanceGUID),
                         json::field("namespaceID", &ServiceBindResponse::NamespaceID),
                         json::field("secretName", &ServiceBindResponse::SecretName),

@@ -20,7 +20,7 @@ struct StandardClaims {
     std::string Subject;
 };
 
-constexpr auto jsonFields(const StandardClaims*) {
+constexpr auto JSONFields(const StandardClaims*) {
     return json::fields(json::field("aud", &StandardClaims::Audience), json::field("exp", &StandardClaims::ExpiresAt),
                         json::field("jti", &StandardClaims::TokenID), json::field("iat", &StandardClaims::IssuedAt),
                         json::field("iss", &StandardClaims::Issuer), json::field("nbf", &StandardClaims::NotBefore),
@@ -32,7 +32,7 @@ struct UAAAccount {
     std::string BSS;
 };
 
-constexpr auto jsonFields(const UAAAccount*) {
+constexpr auto JSONFields(const UAAAccount*) {
     return json::fields(json::field("ims", &UAAAccount::IMS), json::field("bss", &UAAAccount::BSS));
 }
 
@@ -45,7 +45,7 @@ struct UAAClaims : StandardClaims {
     UAAAccount Account;
 };
 
-constexpr auto jsonFields(const UAAClaims*) {
+constexpr auto JSONFields(const UAAClaims*) {
     using C = UAAClaims;
     return json::fields(json::field("user_id", &C::UserID), json::field("id", &C::ID),
                         json::field("email", &C::Email), json::field("account", &C::Account),

@@ -15,7 +15,7 @@ struct ClusterWebhook {
     std::string Level;
 };
 
-constexpr auto jsonFields(const ClusterWebhook*) {
+constexpr auto JSONFields(const ClusterWebhook*) {
     return json::fields(json::field("clusterID", &ClusterWebhook::ClusterID, json::notOnWire),
                         json::field("type", &ClusterWebhook::Type), json::field("url", &ClusterWebhook::URL, json::secret),
                         json::field("level", &ClusterWebhook::Level));

@@ -23,7 +23,7 @@ struct Worker {
     std::string KubeVersion;
 };
 
-constexpr auto jsonFields(const Worker*) {
+constexpr auto JSONFields(const Worker*) {
     return json::fields(json::field("id", &Worker::ID), json::field("state", &Worker::State),
                         json::field("status", &Worker::Status), json::field("privateVlan", &Worker::PrivateVlan),
                         json::field("publicVlan", &Worker::PublicVlan), json::field("privateIP", &Worker::PrivateIP),
@@ -39,7 +39,7 @@ struct Command {
     std::int64_t Count = 0;
 };
 
-constexpr auto jsonFields(const Command*) {
+constexpr auto JSONFields(const Command*) {
     return json::fields(json::field("action", &Command::Action),
                         json::field("count", &Command::Count, json::omitEmpty));
 }

@@ -19,7 +19,7 @@ struct PublishedVersion {
     std::string Version;
     std::string Updated;
 };
-constexpr auto jsonFields(const PublishedVersion*) {
+constexpr auto JSONFields(const PublishedVersion*) {
     return json::fields(json::field("version", &PublishedVersion::Version),
                         json::field("updated", &PublishedVersion::Updated));
 }

@@ -15,7 +15,7 @@ struct InstalledPlugin {
     std::string Location;
     pluginsdk::PluginMetadata Metadata;
 };
-constexpr auto jsonFields(const InstalledPlugin*) {
+constexpr auto JSONFields(const InstalledPlugin*) {
     return json::fields(json::field("Location", &InstalledPlugin::Location),
                         json::field("Metadata", &InstalledPlugin::Metadata));
 }
@@ -27,7 +27,7 @@ struct PluginRegistry {
     // The plug-in that adds this namespace, if any.
     const InstalledPlugin* byNamespace(const std::string& name) const;
 };
-constexpr auto jsonFields(const PluginRegistry*) {
+constexpr auto JSONFields(const PluginRegistry*) {
     return json::fields(json::field("Plugins", &PluginRegistry::Plugins));
 }
 

@@ -29,7 +29,7 @@ struct ExecCredentialStatus {
     std::string Token;
     std::string ExpirationTimestamp;
 };
-constexpr auto jsonFields(const ExecCredentialStatus*) {
+constexpr auto JSONFields(const ExecCredentialStatus*) {
     return json::fields(json::field("token", &ExecCredentialStatus::Token),
                         json::field("expirationTimestamp", &ExecCredentialStatus::ExpirationTimestamp));
 }
@@ -39,7 +39,7 @@ struct ExecCredential {
     std::string Kind = "ExecCredential";
     ExecCredentialStatus Status;
 };
-constexpr auto jsonFields(const ExecCredential*) {
+constexpr auto JSONFields(const ExecCredential*) {
     return json::fields(json::field("apiVersion", &ExecCredential::APIVersion), json::field("kind", &ExecCredential::Kind),
                         json::field("status", &ExecCredential::Status));
 }
@@ -48,7 +48,7 @@ constexpr auto jsonFields(const ExecCredential*) {
 struct ExecInfo {
     std::string APIVersion;
 };
-constexpr auto jsonFields(const ExecInfo*) { return json::fields(json::field("apiVersion", &ExecInfo::APIVersion)); }
+constexpr auto JSONFields(const ExecInfo*) { return json::fields(json::field("apiVersion", &ExecInfo::APIVersion)); }
 
 // client-go wants the answer in the version its exec entry names; the
 // entries this plug-in writes name v1. Without the variable, or with one

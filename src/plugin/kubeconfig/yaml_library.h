@@ -10,6 +10,8 @@
 
 namespace kubeconfig {
 
+// Each member is named after the library function it holds.
+// NOLINTBEGIN(readability-identifier-naming)
 struct YamlLibrary {
     decltype(&::yaml_parser_initialize) parser_initialize;
     decltype(&::yaml_parser_set_input_string) parser_set_input_string;
@@ -34,6 +36,7 @@ struct YamlLibrary {
     decltype(&::yaml_emitter_close) emitter_close;
     decltype(&::yaml_emitter_delete) emitter_delete;
 };
+// NOLINTEND(readability-identifier-naming)
 
 // Loads libyaml once per process; later calls return the same table. The
 // error names the library and the loader's reason.

@@ -11,6 +11,8 @@
 
 namespace kubeconfig {
 
+// Each member is named after the library function it holds.
+// NOLINTBEGIN(readability-identifier-naming)
 struct ZipLibrary {
     decltype(&::zip_open) open;
     decltype(&::zip_discard) discard;
@@ -27,6 +29,7 @@ struct ZipLibrary {
     decltype(&::zip_error_strerror) error_strerror;
     decltype(&::zip_error_fini) error_fini;
 };
+// NOLINTEND(readability-identifier-naming)
 
 // Loads libzip once per process; later calls return the same table. The
 // error names the library and the loader's reason.

@@ -14,7 +14,7 @@ struct ConfigError {
     std::string ErrorMessage;
     std::int64_t ErrorCode = 0;
 };
-constexpr auto jsonFields(const ConfigError*) {
+constexpr auto JSONFields(const ConfigError*) {
     return json::fields(json::field("errorMessage", &ConfigError::ErrorMessage),
                         json::field("errorCode", &ConfigError::ErrorCode));
 }
@@ -25,7 +25,7 @@ struct PublicConfig {
     std::string UAAURL, NubiraURL, UAAClientID, UAAClientSecret, IAMURL, IAMPapURL, IAMPdpURL, IAMClientID,
         IAMClientSecret, EnvName, AcctURL;
 };
-constexpr auto jsonFields(const PublicConfig*) {
+constexpr auto JSONFields(const PublicConfig*) {
     return json::fields(
         json::field("uaa_url", &PublicConfig::UAAURL), json::field("nubira_url", &PublicConfig::NubiraURL),
         json::field("uaa_client_id", &PublicConfig::UAAClientID),

@@ -20,7 +20,7 @@ struct VersionType {
 
     std::string String() const;
 };
-constexpr auto jsonFields(const VersionType*) {
+constexpr auto JSONFields(const VersionType*) {
     return json::fields(json::field("Major", &VersionType::Major), json::field("Minor", &VersionType::Minor),
                         json::field("Build", &VersionType::Build));
 }
@@ -29,7 +29,7 @@ struct Namespace {
     std::string Name;
     std::string Description;
 };
-constexpr auto jsonFields(const Namespace*) {
+constexpr auto JSONFields(const Namespace*) {
     return json::fields(json::field("Name", &Namespace::Name), json::field("Description", &Namespace::Description));
 }
 
@@ -38,7 +38,7 @@ struct Flag {
     std::string Description;
     bool HasValue = false;
 };
-constexpr auto jsonFields(const Flag*) {
+constexpr auto JSONFields(const Flag*) {
     return json::fields(json::field("Name", &Flag::Name), json::field("Description", &Flag::Description),
                         json::field("HasValue", &Flag::HasValue));
 }
@@ -56,7 +56,7 @@ struct Command {
     // FullName, and the namespace with the alias when there is an alias.
     std::vector<std::string> FullNames() const;
 };
-constexpr auto jsonFields(const Command*) {
+constexpr auto JSONFields(const Command*) {
     return json::fields(json::field("Namespace", &Command::Namespace), json::field("Name", &Command::Name),
                         json::field("Alias", &Command::Alias), json::field("Description", &Command::Description),
                         json::field("Usage", &Command::Usage), json::field("Flags", &Command::Flags));
@@ -69,7 +69,7 @@ struct PluginMetadata {
     std::vector<Namespace> Namespaces;
     std::vector<Command> Commands;
 };
-constexpr auto jsonFields(const PluginMetadata*) {
+constexpr auto JSONFields(const PluginMetadata*) {
     return json::fields(json::field("Name", &PluginMetadata::Name), json::field("Version", &PluginMetadata::Version),
                         json::field("MinCliVersion", &PluginMetadata::MinCliVersion),
                         json::field("Namespaces", &PluginMetadata::Namespaces),

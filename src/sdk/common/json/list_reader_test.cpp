@@ -12,7 +12,7 @@ struct Item {
     std::vector<std::string> Tags;
     bool operator==(const Item&) const = default;
 };
-constexpr auto jsonFields(const Item*) {
+constexpr auto JSONFields(const Item*) {
     return json::fields(json::field("name", &Item::Name), json::field("count", &Item::Count),
                         json::field("tags", &Item::Tags));
 }

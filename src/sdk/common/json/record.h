@@ -4,7 +4,7 @@
 // record, as a function found by argument-dependent lookup:
 //
 //   struct Worker { std::string ID, State; };
-//   constexpr auto jsonFields(const Worker*) {
+//   constexpr auto JSONFields(const Worker*) {
 //       return json::fields(json::field("id", &Worker::ID), json::field("state", &Worker::State));
 //   }
 //
@@ -69,13 +69,13 @@ constexpr std::tuple<F...> fields(F... f) {
 }
 
 template <class T>
-concept Record = requires { jsonFields(static_cast<const T*>(nullptr)); };
+concept Record = requires { JSONFields(static_cast<const T*>(nullptr)); };
 
 namespace detail {
 // A record's table of fields, one copy for every reader of the record (a
 // copy in each reader of a field would fill pages that every start relocates).
 template <class R>
-inline constexpr auto fieldTable = jsonFields(static_cast<const R*>(nullptr));
+inline constexpr auto fieldTable = JSONFields(static_cast<const R*>(nullptr));
 }  // namespace detail
 
 // Some of a record's fields, by their place in its table. A reader told to
@@ -204,7 +204,7 @@ void writeMember(Writer& w, const R& record, const Embedded<R, E>& e) {
 template <class R>
 void writeMembers(Writer& w, const R& record) {
     std::apply([&](const auto&... f) { (writeMember(w, record, f), ...); },
-               jsonFields(static_cast<const R*>(nullptr)));
+               JSONFields(static_cast<const R*>(nullptr)));
 }
 
 enum class Match { Exact, Folded };
@@ -252,13 +252,13 @@ bool keyMatches(std::string_view key, Match match, const Embedded<R, E>&) {
 template <class E>
 bool hasKey(std::string_view key, Match match) {
     return std::apply([&](const auto&... f) { return (keyMatches(key, match, f) || ...); },
-                      jsonFields(static_cast<const E*>(nullptr)));
+                      JSONFields(static_cast<const E*>(nullptr)));
 }
 
 template <class R>
 bool readMember(Cursor& c, R& record, std::string_view key, Match match, DecodeContext& ctx) {
     return std::apply([&](const auto&... f) { return (tryField(c, record, key, match, ctx, f) || ...); },
-                      jsonFields(static_cast<const R*>(nullptr)));
+                      JSONFields(static_cast<const R*>(nullptr)));
 }
 
 // Records made of plain fields only find a key by its exact name in a table,
@@ -266,7 +266,7 @@ bool readMember(Cursor& c, R& record, std::string_view key, Match match, DecodeC
 // a record in the same order every time.
 template <class R>
 constexpr bool isFlat = [] {
-    return std::apply([](const auto&... f) { return (isField(f) && ...); }, jsonFields(static_cast<const R*>(nullptr)));
+    return std::apply([](const auto&... f) { return (isField(f) && ...); }, JSONFields(static_cast<const R*>(nullptr)));
 }();
 
 template <class R>
@@ -276,7 +276,7 @@ constexpr auto wireNames = [] {
             return std::array<std::optional<std::string_view>, sizeof...(f)>{
                 (isNotOnWire(f) ? std::nullopt : std::optional<std::string_view>(f.name))...};
         },
-        jsonFields(static_cast<const R*>(nullptr)));
+        JSONFields(static_cast<const R*>(nullptr)));
 }();
 
 template <class R, std::size_t I>
@@ -629,7 +629,7 @@ template <class T>
 void resetDecoded(T& value) {
     if constexpr (Record<T>) {
         std::apply([&](const auto&... f) { (detail::resetMember(value, f), ...); },
-                   jsonFields(static_cast<const T*>(nullptr)));
+                   JSONFields(static_cast<const T*>(nullptr)));
     } else {
         detail::resetValue(value);
     }
@@ -653,7 +653,7 @@ template <Record R, class M>
 std::string_view fieldName(M R::*member) {
     std::string_view name;
     std::apply([&](const auto&... f) { (detail::nameIfMember(f, member, name), ...); },
-               jsonFields(static_cast<const R*>(nullptr)));
+               JSONFields(static_cast<const R*>(nullptr)));
     return name;
 }
 

@@ -7,7 +7,7 @@ namespace {
 struct Detail {
     std::string Code, Description;
 };
-constexpr auto jsonFields(const Detail*) {
+constexpr auto JSONFields(const Detail*) {
     return json::fields(json::field("code", &Detail::Code), json::field("description", &Detail::Description));
 }
 
@@ -23,7 +23,7 @@ struct Sample {
     std::string Note;
     std::optional<Detail> detail;
 };
-constexpr auto jsonFields(const Sample*) {
+constexpr auto JSONFields(const Sample*) {
     return json::fields(json::field("name", &Sample::Name), json::field("count", &Sample::Count),
                         json::field("size", &Sample::Size), json::field("isPaid", &Sample::Paid),
                         json::field("ratio", &Sample::Ratio), json::field("tags", &Sample::Tags),
@@ -48,7 +48,7 @@ TEST(JsonEncode, WritesFieldsInDeclarationOrderWithFlags) {
 struct Hook {
     std::string URL, Level, Token;
 };
-constexpr auto jsonFields(const Hook*) {
+constexpr auto JSONFields(const Hook*) {
     return json::fields(json::field("url", &Hook::URL, json::secret), json::field("level", &Hook::Level),
                         json::field("token", &Hook::Token, json::secret | json::omitEmpty));
 }

@@ -81,7 +81,7 @@ inline constexpr bool isList<std::vector<T>> = true;
 
 // Where Do puts a response body: nowhere (nullptr, std::nullopt or nothing),
 // a byte sink (any std::ostream, raw bytes), a caller's value decoded from
-// JSON (a record with jsonFields, a std::vector of them, std::string,
+// JSON (a record with JSONFields, a std::vector of them, std::string,
 // json::Value, ...), a list's elements one by one (ListElements), or a
 // caller's own reading (DecodeWith). References and pointers both work; a
 // null pointer means nowhere. A body held whole is held up to its limit: a

@@ -19,7 +19,7 @@ struct Cluster {
     std::string Name;
     int Workers = 0;
 };
-constexpr auto jsonFields(const Cluster*) {
+constexpr auto JSONFields(const Cluster*) {
     return json::fields(json::field("id", &Cluster::ID), json::field("name", &Cluster::Name),
                         json::field("workerCount", &Cluster::Workers));
 }
@@ -27,7 +27,7 @@ constexpr auto jsonFields(const Cluster*) {
 struct ServiceError {
     std::string IncidentID, Code, Description;
 };
-constexpr auto jsonFields(const ServiceError*) {
+constexpr auto JSONFields(const ServiceError*) {
     return json::fields(json::field("incidentID", &ServiceError::IncidentID), json::field("code", &ServiceError::Code),
                         json::field("description", &ServiceError::Description));
 }

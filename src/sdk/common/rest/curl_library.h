@@ -13,6 +13,8 @@
 
 namespace rest {
 
+// Each member is named after the library function it holds.
+// NOLINTBEGIN(readability-identifier-naming)
 struct CurlLibrary {
     CURL* (*easy_init)();
     CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
@@ -23,6 +25,7 @@ struct CurlLibrary {
     curl_slist* (*slist_append)(curl_slist*, const char*);
     void (*slist_free_all)(curl_slist*);
 };
+// NOLINTEND(readability-identifier-naming)
 
 // Loads the named library once per process (later calls return the same
 // table) and initialises it. The error names the library and the loader's

@@ -14,7 +14,7 @@ struct Payload {
     int Count = 0;
     double Ratio = 0;
 };
-constexpr auto jsonFields(const Payload*) {
+constexpr auto JSONFields(const Payload*) {
     return json::fields(json::field("name", &Payload::Name), json::field("count", &Payload::Count),
                         json::field("ratio", &Payload::Ratio));
 }

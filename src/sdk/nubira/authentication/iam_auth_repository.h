@@ -17,7 +17,7 @@ struct IAMTokenResponse {
     std::string UAARefreshToken;
     std::string TokenType;
 };
-constexpr auto jsonFields(const IAMTokenResponse*) {
+constexpr auto JSONFields(const IAMTokenResponse*) {
     return json::fields(json::field("access_token", &IAMTokenResponse::AccessToken),
                         json::field("refresh_token", &IAMTokenResponse::RefreshToken),
                         json::field("uaa_token", &IAMTokenResponse::UAAAccessToken),
@@ -29,7 +29,7 @@ struct IAMError {
     std::string ErrorCode;
     std::string Description;
 };
-constexpr auto jsonFields(const IAMError*) {
+constexpr auto JSONFields(const IAMError*) {
     return json::fields(json::field("errorCode", &IAMError::ErrorCode),
                         json::field("errorDetails", &IAMError::Description));
 }

@@ -15,7 +15,7 @@ struct UAATokenResponse {
     std::string TokenType;
     std::string RefreshToken;
 };
-constexpr auto jsonFields(const UAATokenResponse*) {
+constexpr auto JSONFields(const UAATokenResponse*) {
     return json::fields(json::field("access_token", &UAATokenResponse::AccessToken),
                         json::field("token_type", &UAATokenResponse::TokenType),
                         json::field("refresh_token", &UAATokenResponse::RefreshToken));
@@ -25,7 +25,7 @@ struct UAAError {
     std::string ErrorCode;
     std::string Description;
 };
-constexpr auto jsonFields(const UAAError*) {
+constexpr auto JSONFields(const UAAError*) {
     return json::fields(json::field("error", &UAAError::ErrorCode),
                         json::field("error_description", &UAAError::Description));
 }

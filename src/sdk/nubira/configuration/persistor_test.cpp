@@ -14,14 +14,14 @@ using testsupport::writeText;
 struct Inner {
     std::string Name;
 };
-constexpr auto jsonFields(const Inner*) { return json::fields(json::field("Name", &Inner::Name)); }
+constexpr auto JSONFields(const Inner*) { return json::fields(json::field("Name", &Inner::Name)); }
 
 struct Sample {
     std::string Region;
     int Count = 0;
     Inner Owner;
 };
-constexpr auto jsonFields(const Sample*) {
+constexpr auto JSONFields(const Sample*) {
     return json::fields(json::field("Region", &Sample::Region), json::field("Count", &Sample::Count),
                         json::field("Owner", &Sample::Owner));
 }

@@ -26,7 +26,7 @@ struct CFQuotaFields {
     int AppInstanceLimit = 0;
     json::Value ReservedRoutePorts;  // kept as written; null leaves the key out
 };
-constexpr auto jsonFields(const CFQuotaFields*) {
+constexpr auto JSONFields(const CFQuotaFields*) {
     return json::fields(json::field("guid", &CFQuotaFields::GUID, json::omitEmpty),
                         json::field("name", &CFQuotaFields::Name),
                         json::field("memory_limit", &CFQuotaFields::MemoryLimit),
@@ -43,7 +43,7 @@ struct CFOrganizationFields {
     std::string Name;
     CFQuotaFields QuotaDefinition;
 };
-constexpr auto jsonFields(const CFOrganizationFields*) {
+constexpr auto JSONFields(const CFOrganizationFields*) {
     return json::fields(json::field("GUID", &CFOrganizationFields::GUID),
                         json::field("Name", &CFOrganizationFields::Name),
                         json::field("QuotaDefinition", &CFOrganizationFields::QuotaDefinition));
@@ -77,7 +77,7 @@ struct CFConfigData {
     std::string MinCLIVersion;
     std::string MinRecommendedCLIVersion;
 };
-constexpr auto jsonFields(const CFConfigData*) {
+constexpr auto JSONFields(const CFConfigData*) {
     using D = CFConfigData;
     return json::fields(
         json::field("ConfigVersion", &D::ConfigVersion), json::field("Target", &D::Target),

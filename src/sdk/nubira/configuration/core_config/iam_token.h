@@ -10,7 +10,7 @@ struct AccountsInfo {
     std::string AccountID;
     std::string IMSAccountID;
 };
-constexpr auto jsonFields(const AccountsInfo*) {
+constexpr auto JSONFields(const AccountsInfo*) {
     return json::fields(json::field("bss", &AccountsInfo::AccountID), json::field("ims", &AccountsInfo::IMSAccountID));
 }
 
@@ -18,7 +18,7 @@ constexpr auto jsonFields(const AccountsInfo*) {
 struct IAMTokenInfo {
     AccountsInfo Accounts;
 };
-constexpr auto jsonFields(const IAMTokenInfo*) { return json::fields(json::field("account", &IAMTokenInfo::Accounts)); }
+constexpr auto JSONFields(const IAMTokenInfo*) { return json::fields(json::field("account", &IAMTokenInfo::Accounts)); }
 
 // Reads the claims of a stored token ("Bearer " and a JWT) without verifying
 // it. Never fails: an unreadable token gives empty identifiers.

@@ -18,7 +18,7 @@ struct Account {
     std::string Name;
     bool operator==(const Account&) const = default;
 };
-constexpr auto jsonFields(const Account*) {
+constexpr auto JSONFields(const Account*) {
     return json::fields(json::field("GUID", &Account::GUID), json::field("Name", &Account::Name));
 }
 
@@ -27,7 +27,7 @@ struct PluginRepo {
     std::string URL;
     bool operator==(const PluginRepo&) const = default;
 };
-constexpr auto jsonFields(const PluginRepo*) {
+constexpr auto JSONFields(const PluginRepo*) {
     return json::fields(json::field("Name", &PluginRepo::Name), json::field("URL", &PluginRepo::URL));
 }
 
@@ -56,7 +56,7 @@ struct SpaceFields {
     bool AllowSSH = false;
     bool operator==(const SpaceFields&) const = default;
 };
-constexpr auto jsonFields(const SpaceFields*) {
+constexpr auto JSONFields(const SpaceFields*) {
     return json::fields(json::field("GUID", &SpaceFields::GUID), json::field("Name", &SpaceFields::Name),
                         json::field("AllowSSH", &SpaceFields::AllowSSH));
 }

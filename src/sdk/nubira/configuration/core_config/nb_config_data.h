@@ -27,7 +27,7 @@ struct NBConfigData {
     bool UsageStatsDisabled = false;
 };
 
-constexpr auto jsonFields(const NBConfigData*) {
+constexpr auto JSONFields(const NBConfigData*) {
     return json::fields(
         json::field("Region", &NBConfigData::Region), json::field("IAMToken", &NBConfigData::IAMToken),
         json::field("IAMRefreshToken", &NBConfigData::IAMRefreshToken), json::field("Account", &NBConfigData::Account),

@@ -12,7 +12,7 @@ struct UserClaims {
     std::string Email;
     std::string UserGUID;
 };
-constexpr auto jsonFields(const UserClaims*) {
+constexpr auto JSONFields(const UserClaims*) {
     return json::fields(json::field("user_name", &UserClaims::Username), json::field("email", &UserClaims::Email),
                         json::field("user_id", &UserClaims::UserGUID));
 }
