@@ -70,8 +70,6 @@ std::string apiKeyFrom(const std::string& value, terminal::UI& ui) {
     if (value == "-") {
         terminal::PromptOptions options;
         options.HideInput = true;
-        options.HideDefault = true;
-        options.NoLoop = true;
         options.MaxLength = file_helpers::MaxSecretLineLength;
         std::string key;
         const Status read = ui.Prompt("Tavrix API key", &options).Resolve(&key);

@@ -77,7 +77,7 @@ TEST(AskForPasswordOnTerminal, NothingIsEchoedAndSpacesAreKept) {
     EXPECT_TRUE(pty.echoOn());
 }
 
-TEST(AskOnTerminal, VisibleAnswerIsNotRepeated) {
+TEST(PromptOnTerminal, VisibleAnswerIsNotRepeated) {
     Pty pty;
     ASSERT_GE(pty.master, 0);
     terminal::SetColorsEnabled(false);
@@ -85,7 +85,9 @@ TEST(AskOnTerminal, VisibleAnswerIsNotRepeated) {
     terminal::TerminalUI ui(pty.slave, out);
     const std::string typed = " name \n";
     ASSERT_EQ(::write(pty.master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-    EXPECT_EQ(ui.Ask("Name"), "name");
+    std::string answer;
+    ASSERT_TRUE(ui.Prompt("Name", nullptr).Resolve(&answer));
+    EXPECT_EQ(answer, "name");
     // The terminal showed the answer; the UI adds nothing after the question.
     EXPECT_EQ(out.str(), "Name> ");
 }

@@ -23,29 +23,16 @@ public:
 
     // The text and a newline.
     virtual void Say(std::string_view text) = 0;
-    // The text in the warning colour and a newline.
-    virtual void Warn(std::string_view text) = 0;
     // "OK" in the success colour and a newline.
     virtual void Ok() = 0;
-    // "FAILED" in the failure colour, the text (control characters shown
-    // escaped), an empty line; both also go to the trace. Does not end the
-    // command.
-    virtual void Failed(std::string_view text) = 0;
 
     // A free-answer question; options may be null (all off).
     virtual terminal::Prompt Prompt(std::string message, const PromptOptions* options) = 0;
-    // A numbered-choice question; options may be null.
-    virtual terminal::Prompt ChoicesPrompt(std::string message, std::vector<std::string> choices,
-                                           const PromptOptions* options) = 0;
-    // One line of text; empty when nothing usable was read.
-    virtual std::string Ask(std::string_view message) = 0;
     // One line read without echo on a terminal; empty when nothing was read.
     virtual std::string AskForPassword(std::string_view message) = 0;
-    // Yes or no; no when nothing usable was read.
+    // Yes ("y" or "yes", in any case); no for any other answer and when
+    // nothing was read.
     virtual bool Confirm(std::string_view message) = 0;
-    virtual bool ConfirmWithDefault(bool defaultValue, std::string_view message) = 0;
-    // Index of the chosen entry, -1 when nothing was chosen.
-    virtual int SelectOne(const std::vector<std::string>& choices, std::string_view message) = 0;
 
     // A table printer writing to this UI's output.
     virtual std::unique_ptr<terminal::Table> Table(std::vector<std::string> headers) = 0;
@@ -63,18 +50,11 @@ public:
     TerminalUI(std::istream& in, std::ostream& out);
 
     void Say(std::string_view text) override;
-    void Warn(std::string_view text) override;
     void Ok() override;
-    void Failed(std::string_view text) override;
 
     terminal::Prompt Prompt(std::string message, const PromptOptions* options) override;
-    terminal::Prompt ChoicesPrompt(std::string message, std::vector<std::string> choices,
-                                   const PromptOptions* options) override;
-    std::string Ask(std::string_view message) override;
     std::string AskForPassword(std::string_view message) override;
     bool Confirm(std::string_view message) override;
-    bool ConfirmWithDefault(bool defaultValue, std::string_view message) override;
-    int SelectOne(const std::vector<std::string>& choices, std::string_view message) override;
 
     std::unique_ptr<terminal::Table> Table(std::vector<std::string> headers) override;
     std::ostream& Writer() override { return Out; }
