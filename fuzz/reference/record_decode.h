@@ -125,13 +125,13 @@ void fillValue(const json::Value& v, R& target, DecodeOutcome& out, Path& path) 
         return;
     }
     if (!v.isObject()) return typeError(out, path, described(v), "object");
-    const auto& table = json::detail::fieldTable<R>;
+    const auto& table = json::detail::FieldTable<R>;
     for (const auto& [key, item] : v.asObject()) {
         const auto fillIf = [&](auto matches) {
             return std::apply(
                 [&](const auto&... f) {
                     const auto one = [&](const auto& field) {
-                        if ((field.flags & json::notOnWire) != 0 || !matches(field.name)) return false;
+                        if ((field.flags & json::NotOnWire) != 0 || !matches(field.name)) return false;
                         path.push_back(field.name);
                         fill(item, target.*field.member, out, path);
                         path.pop_back();
@@ -180,7 +180,7 @@ DecodeOutcome decode(std::string_view text, T& target, json::Trailing trailing =
 template <json::Record R>
 R keptFields(const R& record, json::FieldSet<R> keep) {
     R kept{};
-    const auto& table = json::detail::fieldTable<R>;
+    const auto& table = json::detail::FieldTable<R>;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
         ((keep.has(I) ? void(kept.*std::get<I>(table).member = record.*std::get<I>(table).member) : void()), ...);
     }(std::make_index_sequence<std::tuple_size_v<std::remove_cvref_t<decltype(table)>>>());

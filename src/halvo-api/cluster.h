@@ -33,9 +33,9 @@ constexpr auto JSONFields(const Cluster*) {
     return json::fields(json::field("id", &Cluster::ID), json::field("name", &Cluster::Name),
                         json::field("region", &Cluster::Region), json::field("dataCenter", &Cluster::DataCenter),
                         json::field("location", &Cluster::Location),
-                        json::field("caCert", &Cluster::CACert, json::notOnWire),
-                        json::field("adminCert", &Cluster::AdminCert, json::notOnWire),
-                        json::field("adminKey", &Cluster::AdminKey, json::notOnWire),
+                        json::field("caCert", &Cluster::CACert, json::NotOnWire),
+                        json::field("adminCert", &Cluster::AdminCert, json::NotOnWire),
+                        json::field("adminKey", &Cluster::AdminKey, json::NotOnWire),
                         json::field("serverURL", &Cluster::ServerURL), json::field("state", &Cluster::State),
                         json::field("createdDate", &Cluster::CreatedDate),
                         json::field("modifiedDate", &Cluster::ModifiedDate),
@@ -43,7 +43,7 @@ constexpr auto JSONFields(const Cluster*) {
                         json::field("masterKubeVersion", &Cluster::MasterKubeVersion),
                         json::field("ingressHostname", &Cluster::IngressHostname),
                         json::field("ingressSecretName", &Cluster::IngressSecretName),
-                        json::field("desiredState", &Cluster::DesiredState, json::notOnWire));
+                        json::field("desiredState", &Cluster::DesiredState, json::NotOnWire));
 }
 
 // The request that creates a cluster. Empty texts are sent as empty strings.
@@ -71,10 +71,10 @@ constexpr auto JSONFields(const ClusterConfig*) {
                         json::field("workerNum", &ClusterConfig::WorkerNum),
                         json::field("billing", &ClusterConfig::Billing),
                         json::field("isolation", &ClusterConfig::Isolation),
-                        json::field("spaceID", &ClusterConfig::SpaceID, json::notOnWire),
-                        json::field("registryDockerCfg", &ClusterConfig::RegistryDockerCfg, json::notOnWire),
-                        json::field("id", &ClusterConfig::ID, json::notOnWire),
-                        json::field("region", &ClusterConfig::Region, json::notOnWire));
+                        json::field("spaceID", &ClusterConfig::SpaceID, json::NotOnWire),
+                        json::field("registryDockerCfg", &ClusterConfig::RegistryDockerCfg, json::NotOnWire),
+                        json::field("id", &ClusterConfig::ID, json::NotOnWire),
+                        json::field("region", &ClusterConfig::Region, json::NotOnWire));
 }
 
 }  // namespace api

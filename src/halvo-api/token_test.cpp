@@ -10,10 +10,10 @@ std::string token(std::string_view header, std::string_view claims) {
     return encoding::Base64URLEncode(header) + "." + encoding::Base64URLEncode(claims) + ".c2ln";
 }
 
-const std::string header = R"({"alg":"RS256","typ":"JWT"})";
+const std::string Header = R"({"alg":"RS256","typ":"JWT"})";
 
 TEST(Token, Decoding) {
-    const std::string valid = token(header, R"({"exp":100,"iat":50,"sub":"u"})");
+    const std::string valid = token(Header, R"({"exp":100,"iat":50,"sub":"u"})");
     struct Case {
         const char* name;
         std::string text;
@@ -30,9 +30,9 @@ TEST(Token, Decoding) {
         {"empty", "", "token malformed", 0},
         {"header not base64", "*." + valid.substr(valid.find('.') + 1), "token malformed", 0},
         {"header not an object", token("[1]", "{}"), "token malformed", 0},
-        {"claims not JSON", token(header, "{"), "cannot parse token", 0},
-        {"claim of wrong type absent", token(header, R"({"exp":"soon","iat":5,"aud":["a","b"]})"), "", 0},
-        {"claims not an object", token(header, "[1]"), "", 0},
+        {"claims not JSON", token(Header, "{"), "cannot parse token", 0},
+        {"claim of wrong type absent", token(Header, R"({"exp":"soon","iat":5,"aud":["a","b"]})"), "", 0},
+        {"claims not an object", token(Header, "[1]"), "", 0},
         {"padded segments", encoding::Base64Encode(R"({"a":1})") + "." + encoding::Base64Encode(R"({"exp":77})") + ".s",
          "", 77},
     };
@@ -51,7 +51,7 @@ TEST(Token, Decoding) {
 
 TEST(Token, UAAClaimsCarryStandardOnes) {
     auto claims = api::ParseAndVerifySignature(
-        "Bearer " + token(header, R"({"user_id":"u1","email":"e@x","account":{"bss":"b"},"exp":9,"nbf":3})"));
+        "Bearer " + token(Header, R"({"user_id":"u1","email":"e@x","account":{"bss":"b"},"exp":9,"nbf":3})"));
     ASSERT_TRUE(claims);
     EXPECT_EQ(claims->UserID, "u1");
     EXPECT_EQ(claims->Account.BSS, "b");

@@ -16,8 +16,8 @@ struct ClusterWebhook {
 };
 
 constexpr auto JSONFields(const ClusterWebhook*) {
-    return json::fields(json::field("clusterID", &ClusterWebhook::ClusterID, json::notOnWire),
-                        json::field("type", &ClusterWebhook::Type), json::field("url", &ClusterWebhook::URL, json::secret),
+    return json::fields(json::field("clusterID", &ClusterWebhook::ClusterID, json::NotOnWire),
+                        json::field("type", &ClusterWebhook::Type), json::field("url", &ClusterWebhook::URL, json::Secret),
                         json::field("level", &ClusterWebhook::Level));
 }
 

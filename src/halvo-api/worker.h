@@ -41,7 +41,7 @@ struct Command {
 
 constexpr auto JSONFields(const Command*) {
     return json::fields(json::field("action", &Command::Action),
-                        json::field("count", &Command::Count, json::omitEmpty));
+                        json::field("count", &Command::Count, json::OmitEmpty));
 }
 
 }  // namespace api

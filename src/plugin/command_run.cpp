@@ -20,7 +20,7 @@ namespace {
 int checkedOutput(int status) {
     const auto error = platform::standardOutputError();
     if (!error) return status;
-    platform::writeAll(platform::stderrFd, "Error writing standard output: " + *error + "\n");
+    platform::writeAll(platform::StderrFd, "Error writing standard output: " + *error + "\n");
     return status == 0 ? 1 : status;
 }
 
@@ -38,7 +38,7 @@ int PelPlugin::runCommand(pluginsdk::PluginContext& context, const std::vector<s
     std::unique_ptr<terminal::UI> toStandardError;
     const bool credentialOnly = commands::PrintsCredentialOnly(args);
     if (credentialOnly || commands::JSONRequested(args)) {
-        toStandardError = std::make_unique<terminal::TerminalUI>(platform::stdinFd, platform::standardError());
+        toStandardError = std::make_unique<terminal::TerminalUI>(platform::StdinFd, platform::standardError());
     }
     terminal::UI& messages = toStandardError ? *toStandardError : *ui;
     try {
@@ -47,7 +47,7 @@ int PelPlugin::runCommand(pluginsdk::PluginContext& context, const std::vector<s
         trace::SetLogger(trace::NewLogger(setting));
 
         commands::Services services{messages, ui->Writer(), context, runtime, platform::standardError(),
-                                    platform::isTerminal(platform::stderrFd)};
+                                    platform::isTerminal(platform::StderrFd)};
         // kubectl runs cluster-token on every command: it must not wait for,
         // or print, an update notice.
         if (!credentialOnly) CheckPluginVersion(services);

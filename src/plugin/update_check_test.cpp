@@ -23,22 +23,22 @@ using testsupport::Reply;
 using testsupport::TestServer;
 using testsupport::Use;
 
-const system_clock::time_point now = system_clock::from_time_t(1'800'000'000);
-const char* const updateVariables[] = {"latest-version", "latest-version-checked", "PELORIN_PLUGIN_REPO_URL",
+const system_clock::time_point Now = system_clock::from_time_t(1'800'000'000);
+const char* const UpdateVariables[] = {"latest-version", "latest-version-checked", "PELORIN_PLUGIN_REPO_URL",
                                        "PELORIN_STAGING_PLATFORM_HOST"};
 
 class UpdateCheck : public testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : updateVariables) ::unsetenv(name);
+        for (const char* name : UpdateVariables) ::unsetenv(name);
         models::BuildCatalogue();
         pluginsdk::DynamicBuildNumber = "217";
         terminal::SetColorsEnabled(false);
-        context.apiEndpoint = "https://api.nubira.example";
-        ::setenv("PELORIN_PLUGIN_REPO_URL", (server.URL() + "/nb/list/pelorin-service").c_str(), 1);
+        context_.apiEndpoint = "https://api.nubira.example";
+        ::setenv("PELORIN_PLUGIN_REPO_URL", (server_.URL() + "/nb/list/pelorin-service").c_str(), 1);
     }
     void TearDown() override {
-        for (const char* name : updateVariables) ::unsetenv(name);
+        for (const char* name : UpdateVariables) ::unsetenv(name);
     }
 
     // Stores a cached answer, as a previous process would have left it (the
@@ -46,8 +46,8 @@ protected:
     void cache(const std::string& version, system_clock::time_point checked) {
         ::unsetenv("latest-version");
         ::unsetenv("latest-version-checked");
-        ASSERT_TRUE(settings->Set("latest-version", version));
-        ASSERT_TRUE(settings->Set("latest-version-checked", timing::FormatRFC3339(checked)));
+        ASSERT_TRUE(settings_->Set("latest-version", version));
+        ASSERT_TRUE(settings_->Set("latest-version-checked", timing::FormatRFC3339(checked)));
     }
 
     // The notice printed by one check.
@@ -55,7 +55,7 @@ protected:
         std::istringstream in;
         std::ostringstream out;
         terminal::TerminalUI ui(in, out);
-        commands::Services services{ui, out, context, runtime, out};
+        commands::Services services{ui, out, context_, runtime_, out};
         PelPlugin().CheckPluginVersion(services);
         return out.str();
     }
@@ -65,25 +65,25 @@ protected:
                repo + "\n\n";
     }
 
-    Runtime runtime{.httpClient = rest::SystemClientFor, .now = [] { return now; }};
-    TestServer server;
-    std::shared_ptr<testsupport::MemoryPersistor> persistor = std::make_shared<testsupport::MemoryPersistor>("{}");
-    std::unique_ptr<pluginsdk::PluginConfig> settings = pluginsdk::NewPluginConfigFromPersistor(persistor);
-    testsupport::FakePluginContext context{settings.get()};
+    Runtime runtime_{.httpClient = rest::SystemClientFor, .now = [] { return Now; }};
+    TestServer server_;
+    std::shared_ptr<testsupport::MemoryPersistor> persistor_ = std::make_shared<testsupport::MemoryPersistor>("{}");
+    std::unique_ptr<pluginsdk::PluginConfig> settings_ = pluginsdk::NewPluginConfigFromPersistor(persistor_);
+    testsupport::FakePluginContext context_{settings_.get()};
 };
 
 TEST_F(UpdateCheck, FreshCacheAnswersWithoutARequest) {
-    cache("0.1.250", now - hours(10));
+    cache("0.1.250", Now - hours(10));
     EXPECT_EQ(check(), notice("0.1.250"));
-    cache("0.1.251", now - seconds(86400));
+    cache("0.1.251", Now - seconds(86400));
     EXPECT_EQ(check(), notice("0.1.251"));
-    cache("0.1.252", now + hours(1));
+    cache("0.1.252", Now + hours(1));
     EXPECT_EQ(check(), notice("0.1.252"));
-    EXPECT_EQ(server.RequestCount(), 0u);
+    EXPECT_EQ(server_.RequestCount(), 0u);
 }
 
 TEST_F(UpdateCheck, StaleOrUnreadableCacheIsFetchedAgain) {
-    server.Route("GET", "/nb/list/pelorin-service",
+    server_.Route("GET", "/nb/list/pelorin-service",
                  Reply{200, R"([{"version":"0.1.200","updated":"x"},{"version":"0.1.230","updated":"y"}])"});
     struct Case {
         const char* name;
@@ -91,25 +91,25 @@ TEST_F(UpdateCheck, StaleOrUnreadableCacheIsFetchedAgain) {
         system_clock::time_point checked;
     };
     const Case cases[] = {
-        {"one second too old", "0.1.250", now - seconds(86401)},
-        {"two-part version", "0.1", now - hours(1)},
+        {"one second too old", "0.1.250", Now - seconds(86401)},
+        {"two-part version", "0.1", Now - hours(1)},
     };
     std::size_t requests = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         cache(c.version, c.checked);
         EXPECT_EQ(check(), notice("0.1.230"));
-        EXPECT_EQ(server.RequestCount(), ++requests);
-        EXPECT_EQ(settings->GetString("latest-version").value_or(""), "0.1.230");
-        EXPECT_EQ(settings->GetString("latest-version-checked").value_or(""), timing::FormatRFC3339(now));
+        EXPECT_EQ(server_.RequestCount(), ++requests);
+        EXPECT_EQ(settings_->GetString("latest-version").value_or(""), "0.1.230");
+        EXPECT_EQ(settings_->GetString("latest-version-checked").value_or(""), timing::FormatRFC3339(Now));
     }
-    ASSERT_TRUE(persistor->text());
-    EXPECT_NE(persistor->text()->find("\"latest-version\": \"0.1.230\""), std::string::npos);
+    ASSERT_TRUE(persistor_->text());
+    EXPECT_NE(persistor_->text()->find("\"latest-version\": \"0.1.230\""), std::string::npos);
 }
 
 TEST_F(UpdateCheck, NoNoticeForEqualOrLowerVersions) {
     for (const char* version : {"0.1.217", "0.0.9", "0.1.216"}) {
-        cache(version, now);
+        cache(version, Now);
         EXPECT_EQ(check(), "") << version;
     }
 }
@@ -130,27 +130,27 @@ TEST_F(UpdateCheck, FailuresAreSilentAndLeaveTheCacheAlone) {
         TestServer failing;
         failing.Route("GET", "/nb/list/pelorin-service", c.reply);
         ::setenv("PELORIN_PLUGIN_REPO_URL", (failing.URL() + "/nb/list/pelorin-service").c_str(), 1);
-        cache("0.1.100", now - hours(48));
+        cache("0.1.100", Now - hours(48));
         EXPECT_EQ(check(), "");
-        EXPECT_EQ(settings->GetString("latest-version").value_or(""), "0.1.100");
+        EXPECT_EQ(settings_->GetString("latest-version").value_or(""), "0.1.100");
     }
 }
 
 TEST_F(UpdateCheck, UnreachableRepositoryIsSilent) {
     ::setenv("PELORIN_PLUGIN_REPO_URL", "http://127.0.0.1:1/nb/list/pelorin-service", 1);
     EXPECT_EQ(check(), "");
-    EXPECT_FALSE(settings->Exists("latest-version"));
+    EXPECT_FALSE(settings_->Exists("latest-version"));
 }
 
 TEST_F(UpdateCheck, SlowRepositoryIsCutOffAfterThreeSeconds) {
     // The answer would name a newer version, but only after the limit.
-    server.Route("GET", "/nb/list/pelorin-service", Reply{200, R"([{"version":"0.1.999"}])", "application/json", {}, seconds(5)});
+    server_.Route("GET", "/nb/list/pelorin-service", Reply{200, R"([{"version":"0.1.999"}])", "application/json", {}, seconds(5)});
     EXPECT_EQ(check(), "");
-    EXPECT_FALSE(settings->Exists("latest-version"));
+    EXPECT_FALSE(settings_->Exists("latest-version"));
 }
 
 TEST_F(UpdateCheck, EnvironmentOverridesTheCachedText) {
-    cache("0.1.100", now);
+    cache("0.1.100", Now);
     ::setenv("latest-version", "0.1.300", 1);
     EXPECT_EQ(check(), notice("0.1.300"));
 }
@@ -159,9 +159,9 @@ TEST_F(UpdateCheck, StagingFormsOfTheListAndTheCommand) {
     ::unsetenv("PELORIN_PLUGIN_REPO_URL");
     EXPECT_EQ(pluginListURL(false), "https://plugins.nubira.example/nb/list/pelorin-service");
     EXPECT_EQ(pluginListURL(true), "https://plugins.stage1.nubira.example/nb/list/pelorin-service");
-    context.apiEndpoint = "https://api.stage1.nubira.example";
-    EXPECT_TRUE(isStaging(context));
-    cache("0.2.0", now);
+    context_.apiEndpoint = "https://api.stage1.nubira.example";
+    EXPECT_TRUE(isStaging(context_));
+    cache("0.2.0", Now);
     EXPECT_EQ(check(), notice("0.2.0", "stage"));
 }
 

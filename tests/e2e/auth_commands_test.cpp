@@ -26,7 +26,7 @@ using testsupport::HalvoSim;
 using Lines = std::vector<std::string>;
 
 // Nothing listens on port 1 of the loopback address.
-const std::string deadEndpoint = "http://127.0.0.1:1";
+const std::string DeadEndpoint = "http://127.0.0.1:1";
 
 std::string showForm(const std::string& endpoint, const std::string& version, const std::string& skipSSL) {
     return "                          \n"
@@ -84,11 +84,11 @@ TEST(ApiCommand, SetFormStoresAllThreeSettingsAndChecksTheEndpoint) {
 TEST(ApiCommand, ADeadEndpointFailsButStaysStored) {
     HalvoSim sim;
     PluginHome home(sim, PluginHome::Login::LoggedOut);
-    auto run = home.Run({"api", deadEndpoint, "--api-version", "v2"});
+    auto run = home.Run({"api", DeadEndpoint, "--api-version", "v2"});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Out, "Setting the API endpoint to " + deadEndpoint + "...\nFAILED\nThe endpoint could not be accessed: " +
-                           deadEndpoint + "\n\n\n");
-    EXPECT_EQ(home.Run({"api"}).Out, showForm(deadEndpoint, "v2", "false"));
+    EXPECT_EQ(run.Out, "Setting the API endpoint to " + DeadEndpoint + "...\nFAILED\nThe endpoint could not be accessed: " +
+                           DeadEndpoint + "\n\n\n");
+    EXPECT_EQ(home.Run({"api"}).Out, showForm(DeadEndpoint, "v2", "false"));
 }
 
 TEST(ApiCommand, AnEndpointThatAnswersWithAnErrorFails) {
@@ -126,13 +126,13 @@ TEST(ApiCommand, TextsFollowTheLocale) {
     HalvoSim sim;
     PluginHome home(sim, PluginHome::Login::LoggedOut);
     const testsupport::Headers german{{"LC_ALL", "de_DE.UTF-8"}};
-    auto run = home.Run({"api", deadEndpoint}, "", german);
-    EXPECT_EQ(run.Out, "API-Endpunkt wird auf " + deadEndpoint +
-                           " gesetzt...\nFAILED\nAuf den Endpunkt konnte nicht zugegriffen werden: " + deadEndpoint +
+    auto run = home.Run({"api", DeadEndpoint}, "", german);
+    EXPECT_EQ(run.Out, "API-Endpunkt wird auf " + DeadEndpoint +
+                           " gesetzt...\nFAILED\nAuf den Endpunkt konnte nicht zugegriffen werden: " + DeadEndpoint +
                            "\n\n\n");
     EXPECT_EQ(home.Run({"api"}, "", german).Out,
               "                                   \n"
-              "API-Endpunkt:                   " + deadEndpoint + "   \n"
+              "API-Endpunkt:                   " + DeadEndpoint + "   \n"
               "API-Version:                    v1   \n"
               "SSL-Validierung \xc3\xbc" "berspringen:   false   \n");
 }
@@ -146,11 +146,11 @@ TEST(InitCommand, UsesTheGivenHost) {
     EXPECT_EQ(text(home.Setting("api-endpoint")), sim.URL());
     EXPECT_EQ(Summaries(ServiceRequests(sim)), Lines{"GET /v1/config"});
 
-    run = home.Run({"init", "--host", deadEndpoint});
+    run = home.Run({"init", "--host", DeadEndpoint});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Out, "Using user provided API endpoint: " + deadEndpoint +
-                           "\nFAILED\nThe endpoint could not be accessed: " + deadEndpoint + "\n\n\n");
-    EXPECT_EQ(text(home.Setting("api-endpoint")), deadEndpoint);
+    EXPECT_EQ(run.Out, "Using user provided API endpoint: " + DeadEndpoint +
+                           "\nFAILED\nThe endpoint could not be accessed: " + DeadEndpoint + "\n\n\n");
+    EXPECT_EQ(text(home.Setting("api-endpoint")), DeadEndpoint);
 }
 
 TEST(InitCommand, DerivesTheEndpointFromTheHostsPlatform) {

@@ -26,28 +26,28 @@ using ::testing::StartsWith;
 
 class ClusterCommands : public ::testing::Test {
 protected:
-    testsupport::HalvoSim sim;
-    e2e::PluginHome home{sim};
+    testsupport::HalvoSim sim_;
+    e2e::PluginHome home_{sim_};
 
     RunResult pel(const std::vector<std::string>& args, const std::string& input = "",
                   const testsupport::Headers& env = {}) const {
-        return home.Run(args, input, env);
+        return home_.Run(args, input, env);
     }
-    std::vector<std::string> sent() const { return Summaries(ServiceRequests(sim)); }
+    std::vector<std::string> sent() const { return Summaries(ServiceRequests(sim_)); }
 
     // Makes the stand-in answer one method and path with this status and body.
     void answer(const std::string& method, const std::string& path, int status, const std::string& body) const {
-        sim.SetFaults(R"({"method": ")" + method + R"(", "path": ")" + path + R"(", "status": )" +
+        sim_.SetFaults(R"({"method": ")" + method + R"(", "path": ")" + path + R"(", "status": )" +
                       std::to_string(status) + R"(, "body": )" + body + "}");
     }
 
     // A cluster created directly at the stand-in.
     void createCluster(const std::string& name) const {
-        testsupport::HttpAnswer created = sim.Authorized(
+        testsupport::HttpAnswer created = sim_.Authorized(
             "POST", "/v1/clusters",
             R"({"name": ")" + name + R"(", "machineType": "free", "workerNum": 1, "billing": "hourly"})");
         EXPECT_EQ(created.Status, 201) << created.Body;
-        sim.ClearRequests();
+        sim_.ClearRequests();
     }
 };
 
@@ -131,7 +131,7 @@ TEST_F(ClusterCommands, ClusterGetDashboardAddressFollowsTheMasterURL) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.masterURL);
-        sim.ClearFaults();
+        sim_.ClearFaults();
         answer("GET", "/v1/clusters/c1", 200,
                std::string(R"({"id": "c1", "name": "c1", "serverURL": ")") + c.masterURL + R"("})");
         RunResult run = pel({"cluster-get", "c1"});
@@ -142,9 +142,9 @@ TEST_F(ClusterCommands, ClusterGetDashboardAddressFollowsTheMasterURL) {
 
 // The service's records can hold any name; a terminal must never receive
 // the escape sequences in one (here: retitle the window, clear the screen).
-const std::string evilName = "evil\x1b]0;owned\x07\x1b[2J";
-const std::string evilNameJSON = R"(evil\u001b]0;owned\u0007\u001b[2J)";
-const std::string evilNameShown = R"(evil\u001b]0;owned\u0007\u001b[2J)";
+const std::string EvilName = "evil\x1b]0;owned\x07\x1b[2J";
+const std::string EvilNameJSON = R"(evil\u001b]0;owned\u0007\u001b[2J)";
+const std::string EvilNameShown = R"(evil\u001b]0;owned\u0007\u001b[2J)";
 
 // No control character but line ends, tabs and, with colours on, the
 // plug-in's own colour sequences.
@@ -159,7 +159,7 @@ void expectNoRawControls(const std::string& out) {
 
 TEST_F(ClusterCommands, ControlCharactersFromTheServiceAreShownEscaped) {
     answer("GET", "/v1/clusters", 200,
-           R"([{"name": ")" + evilNameJSON + R"(", "id": "a1", "state": "normal\u009b2J", "createdDate": "",)"
+           R"([{"name": ")" + EvilNameJSON + R"(", "id": "a1", "state": "normal\u009b2J", "createdDate": "",)"
            R"( "workerCount": 1}])");
     RunResult run = pel({"clusters"});
     EXPECT_EQ(run.Status, 0) << run.Err;
@@ -168,16 +168,16 @@ TEST_F(ClusterCommands, ControlCharactersFromTheServiceAreShownEscaped) {
               "Listing clusters...\n"
               "OK\n"
               "Name                                ID   State            Created   Workers   \n" +
-                  evilNameShown + "   a1   normal\\u009b2J   -         1   \n");
+                  EvilNameShown + "   a1   normal\\u009b2J   -         1   \n");
     expectNoRawControls(pel({"clusters"}, "", {{"NUBIRA_COLOR", "true"}}).Out);
 
-    sim.ClearFaults();
+    sim_.ClearFaults();
     answer("GET", "/v1/clusters/c1", 200,
-           R"({"id": "a1", "name": ")" + evilNameJSON + R"(", "state": "normal\r\nOK\u007f",)"
+           R"({"id": "a1", "name": ")" + EvilNameJSON + R"(", "state": "normal\r\nOK\u007f",)"
            R"( "serverURL": "https://h.example\u001b[8m", "ingressSecretName": "s\tx"})");
     run = pel({"cluster-get", "c1"});
     EXPECT_EQ(run.Status, 0) << run.Err;
-    EXPECT_THAT(run.Out, HasSubstr("\nName:\t\t" + evilNameShown + "\n"));
+    EXPECT_THAT(run.Out, HasSubstr("\nName:\t\t" + EvilNameShown + "\n"));
     EXPECT_THAT(run.Out, HasSubstr("\nState:\t\tnormal\\u000d\\u000aOK\\u007f\n"));
     EXPECT_THAT(run.Out, HasSubstr("\nMaster URL:\thttps://h.example\\u001b[8m\n"));
     EXPECT_THAT(run.Out, HasSubstr("\nIngress secret:\ts\tx\n"));
@@ -189,12 +189,12 @@ TEST_F(ClusterCommands, ControlCharactersFromTheServiceAreShownEscaped) {
 TEST_F(ClusterCommands, ControlCharactersInServiceErrorsAreShownEscaped) {
     for (const char* colour : {"false", "true"}) {
         SCOPED_TRACE(colour);
-        RunResult run = pel({"cluster-get", evilName}, "", {{"NUBIRA_COLOR", colour}});
+        RunResult run = pel({"cluster-get", EvilName}, "", {{"NUBIRA_COLOR", colour}});
         EXPECT_EQ(run.Status, 1);
-        EXPECT_THAT(run.Out, HasSubstr("The specified cluster could not be found: " + evilNameShown + " (E0301)\n"));
+        EXPECT_THAT(run.Out, HasSubstr("The specified cluster could not be found: " + EvilNameShown + " (E0301)\n"));
         expectNoRawControls(run.Out);
         if (std::string(colour) == "false") {
-            EXPECT_THAT(run.Out, StartsWith("Retrieving cluster " + evilNameShown + "...\nFAILED\n\n"));
+            EXPECT_THAT(run.Out, StartsWith("Retrieving cluster " + EvilNameShown + "...\nFAILED\n\n"));
         }
     }
 }
@@ -244,7 +244,7 @@ TEST_F(ClusterCommands, ClusterRmAsksFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        sim.ClearRequests();
+        sim_.ClearRequests();
         RunResult run = pel(c.args, c.input);
         EXPECT_EQ(run.Status, c.status) << run.Err;
         EXPECT_EQ(run.Out, c.out);
@@ -297,7 +297,7 @@ TEST_F(ClusterCommands, ClusterCreateSendsTheRequestTheFlagsDescribe) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim.ClearRequests();
+        sim_.ClearRequests();
         std::vector<std::string> args = {"cluster-create"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         RunResult run = pel(args, "", {{"NUBIRA_TRACE", "true"}});
@@ -345,7 +345,7 @@ TEST_F(ClusterCommands, ClusterConfigStoresTheYAMLAndPrintsTheExportLine) {
     RunResult run = pel({"cluster-config", "c1"}, "", {{"NUBIRA_TRACE", "true"}});
     ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
 
-    const std::filesystem::path clusterDir = home.nubira() / "plugins/pelorin-service/clusters/c1";
+    const std::filesystem::path clusterDir = home_.nubira() / "plugins/pelorin-service/clusters/c1";
     std::vector<std::filesystem::path> yaml;
     for (const auto& entry : std::filesystem::directory_iterator(clusterDir)) {
         if (entry.path().extension() == ".yml") yaml.push_back(entry.path());

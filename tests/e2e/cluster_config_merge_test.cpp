@@ -38,7 +38,7 @@ unsigned modeOf(const fs::path& path) {
 
 // Another user's kubeconfig: entries of its own, settings and a key kubectl
 // does not know, all of which must survive a merge.
-const std::string othersConfig = R"(apiVersion: v1
+const std::string OthersConfig = R"(apiVersion: v1
 kind: Config
 clusters:
 - name: prod
@@ -63,34 +63,34 @@ x-company-note: keep me
 
 class ClusterConfigMerge : public ::testing::Test {
 protected:
-    testsupport::HalvoSim sim;
-    e2e::PluginHome home{sim};
-    testsupport::TempDir user{"kube-user"};
-    const std::string kubectl = findKubectl();
+    testsupport::HalvoSim sim_;
+    e2e::PluginHome home_{sim_};
+    testsupport::TempDir user_{"kube-user"};
+    const std::string kubectl_ = findKubectl();
 
     void SetUp() override {
-        if (kubectl.empty()) GTEST_SKIP() << "kubectl is not installed (Debian package kubernetes-client)";
+        if (kubectl_.empty()) GTEST_SKIP() << "kubectl is not installed (Debian package kubernetes-client)";
         for (const char* name : {"c1", "c2"}) {
-            testsupport::HttpAnswer created = sim.Authorized(
+            testsupport::HttpAnswer created = sim_.Authorized(
                 "POST", "/v1/clusters",
                 std::string(R"({"name": ")") + name + R"(", "machineType": "free", "workerNum": 1, "billing": "hourly"})");
             ASSERT_EQ(created.Status, 201) << created.Body;
         }
     }
 
-    fs::path defaultConfig() const { return user.Path() / ".kube" / "config"; }
+    fs::path defaultConfig() const { return user_.Path() / ".kube" / "config"; }
     fs::path clusterFolder(const std::string& cluster) const {
-        return home.nubira() / "plugins" / "pelorin-service" / "clusters" / cluster;
+        return home_.nubira() / "plugins" / "pelorin-service" / "clusters" / cluster;
     }
 
     // Runs cluster-config --merge as the user whose home is `user`.
     RunResult merge(const std::string& cluster, const std::string& kubeconfig = "",
                     const std::vector<std::string>& more = {}) const {
-        testsupport::Headers env = {{"HOME", user.String()}};
+        testsupport::Headers env = {{"HOME", user_.String()}};
         if (!kubeconfig.empty()) env.emplace_back("KUBECONFIG", kubeconfig);
         std::vector<std::string> args = {"cluster-config", cluster, "--merge"};
         args.insert(args.end(), more.begin(), more.end());
-        return home.Run(args, "", env);
+        return home_.Run(args, "", env);
     }
 
     // kubectl's answer, as the same user, from another working directory
@@ -98,11 +98,11 @@ protected:
     // kubectl does.
     std::string kube(const std::vector<std::string>& args, const std::string& kubeconfig = "") const {
         testsupport::RunOptions options;
-        options.Env = {{"HOME", user.String()}};
+        options.Env = {{"HOME", user_.String()}};
         if (!kubeconfig.empty()) options.Env.emplace_back("KUBECONFIG", kubeconfig);
         options.WorkingDirectory = fs::temp_directory_path();
         options.Timeout = std::chrono::seconds(30);
-        const RunResult run = testsupport::Run(kubectl, args, options);
+        const RunResult run = testsupport::Run(kubectl_, args, options);
         std::string command = "kubectl";
         for (const std::string& arg : args) command += " " + arg;
         EXPECT_EQ(run.Status, 0) << command << "\n" << run.Out << run.Err;
@@ -189,8 +189,8 @@ TEST_F(ClusterConfigMerge, AuthChoosesBetweenATokenAndTheCommand) {
     EXPECT_EQ(entry(merged, "users", "c1/demo@example.com").asObject().at("user").asObject().at("token").asString(),
               downloadedToken("c1"));
 
-    testsupport::Headers env = {{"HOME", user.String()}};
-    const RunResult downloaded = home.Run({"cluster-config", "c2", "--auth", "exec"}, "", env);
+    testsupport::Headers env = {{"HOME", user_.String()}};
+    const RunResult downloaded = home_.Run({"cluster-config", "c2", "--auth", "exec"}, "", env);
     ASSERT_EQ(downloaded.Status, 0) << downloaded.Out << downloaded.Err;
     std::string file;
     for (const auto& found : fs::directory_iterator(clusterFolder("c2"))) {
@@ -202,13 +202,13 @@ TEST_F(ClusterConfigMerge, AuthChoosesBetweenATokenAndTheCommand) {
     EXPECT_EQ(user.asObject().at("exec").asObject().at("args").asArray().at(2).asString(), "c2");
     EXPECT_EQ(modeOf(file), 0600u);
 
-    const RunResult wrong = home.Run({"cluster-config", "c2", "--auth", "password"}, "", env);
+    const RunResult wrong = home_.Run({"cluster-config", "c2", "--auth", "password"}, "", env);
     EXPECT_EQ(wrong.Status, 1);
     EXPECT_THAT(wrong.Out, HasSubstr("FAILED\nInvalid value \"password\" for --auth: use exec or token\n"));
 }
 
 TEST_F(ClusterConfigMerge, KeepsEveryOtherEntryAndSetting) {
-    e2e::writeFile(defaultConfig(), othersConfig);
+    e2e::writeFile(defaultConfig(), OthersConfig);
     ::chmod(defaultConfig().c_str(), 0640);
     const json::Value before = view();
 
@@ -231,7 +231,7 @@ TEST_F(ClusterConfigMerge, KeepsEveryOtherEntryAndSetting) {
 }
 
 TEST_F(ClusterConfigMerge, MergingAgainAddsNoDuplicates) {
-    e2e::writeFile(defaultConfig(), othersConfig);
+    e2e::writeFile(defaultConfig(), OthersConfig);
     std::map<std::string, std::string> tokens;
     for (const char* cluster : {"c1", "c2", "c1", "c1"}) {
         SCOPED_TRACE(cluster);
@@ -285,8 +285,8 @@ users:
     EXPECT_EQ(e2e::readFile(defaultConfig()), mine);
     EXPECT_FALSE(fs::exists(defaultConfig().string() + ".lock"));
 
-    testsupport::Headers env = {{"HOME", user.String()}};
-    const RunResult replaced = home.Run({"cluster-config", "c1", "--merge", "--overwrite-existing"}, "", env);
+    testsupport::Headers env = {{"HOME", user_.String()}};
+    const RunResult replaced = home_.Run({"cluster-config", "c1", "--merge", "--overwrite-existing"}, "", env);
     ASSERT_EQ(replaced.Status, 0) << replaced.Out << replaced.Err;
     const json::Value config = view();
     EXPECT_THAT(entry(config, "clusters", "c1").asObject().at("cluster").asObject().at("server").asString(),
@@ -310,13 +310,13 @@ users:
 TEST_F(ClusterConfigMerge, OnlyTheFirstFileOfKubeconfigChanges) {
     testsupport::TempDir files{"kubeconfigs"};
     const fs::path first = files.Path() / "new" / "first", second = files.Path() / "second";
-    e2e::writeFile(second, othersConfig);
+    e2e::writeFile(second, OthersConfig);
     const std::string list = first.string() + ":" + second.string();
 
     const RunResult run = merge("c1", list);
     ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
     EXPECT_THAT(run.Out, HasSubstr("merged into " + first.string() + ".\n"));
-    EXPECT_EQ(e2e::readFile(second), othersConfig);
+    EXPECT_EQ(e2e::readFile(second), OthersConfig);
     EXPECT_FALSE(fs::exists(defaultConfig()));
     EXPECT_EQ(kube({"config", "current-context"}, list), "c1\n");
     EXPECT_EQ(kube({"config", "get-contexts", "-o", "name"}, list), "c1\nprod\n");
@@ -338,12 +338,12 @@ TEST_F(ClusterConfigMerge, LeavesAnUnusableOrLockedTargetAlone) {
          "The kubeconfig file " + target + " is not valid: its top level is not a mapping"},
         {"clusters not a list", "apiVersion: v1\nclusters: 5\n", false,
          "The kubeconfig file " + target + " is not valid: \"clusters\" is not a list"},
-        {"locked by another program", othersConfig, true, "The lock file " + target + ".lock exists"},
+        {"locked by another program", OthersConfig, true, "The lock file " + target + ".lock exists"},
         // Would take libyaml half a minute, then the stack when written back.
-        {"nested 50,000 deep", othersConfig + "x-deep: " + std::string(50'000, '[') + std::string(50'000, ']') + "\n",
+        {"nested 50,000 deep", OthersConfig + "x-deep: " + std::string(50'000, '[') + std::string(50'000, ']') + "\n",
          false, "The kubeconfig file " + target + " is not valid: it is nested deeper than 1000 levels at line 22"},
         // kubectl uses the last "clusters"; keeping the first would lose it.
-        {"clusters twice", othersConfig + "clusters: []\n", false,
+        {"clusters twice", OthersConfig + "clusters: []\n", false,
          "The kubeconfig file " + target + " is not valid: \"clusters\" appears more than once at its top level"},
     };
     for (const Case& c : cases) {
@@ -392,20 +392,20 @@ TEST_F(ClusterConfigMerge, RefusesADownloadKubectlCouldNotRead) {
         {"an alias bomb", "clusters: [{name: c1, cluster: {server: s}}]\n" + rest + aliasBomb,
          "nodes, more than kubectl reads"},
     };
-    e2e::writeFile(defaultConfig(), othersConfig);
+    e2e::writeFile(defaultConfig(), OthersConfig);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string escaped;
         for (const char ch : c.yaml) escaped += ch == '\n' ? std::string("\\n") : std::string(1, ch);
-        sim.SetFaults(R"({"path": "/v1/clusters/c1/config", "archive": [{"name": "kubeConfig-1/"},
+        sim_.SetFaults(R"({"path": "/v1/clusters/c1/config", "archive": [{"name": "kubeConfig-1/"},
             {"name": "kubeConfig-1/kube-config.yml", "content": ")" + escaped + R"("}]})");
         const RunResult run = merge("c1");
-        sim.ClearFaults();
+        sim_.ClearFaults();
         EXPECT_EQ(run.Status, 1);
         EXPECT_THAT(run.Out, HasSubstr("FAILED\nThe kubeconfig file " +
                                        (clusterFolder("c1") / "kube-config.yml").string() + " "));
         EXPECT_THAT(run.Out, HasSubstr(c.want)) << run.Out;
-        EXPECT_EQ(e2e::readFile(defaultConfig()), othersConfig);
+        EXPECT_EQ(e2e::readFile(defaultConfig()), OthersConfig);
         EXPECT_FALSE(fs::exists(defaultConfig().string() + ".lock"));
     }
 }
@@ -420,7 +420,7 @@ TEST_F(ClusterConfigMerge, NamesATargetThatCannotBeRead) {
 }
 
 TEST_F(ClusterConfigMerge, WaitsForALockThatIsReleasedSoon) {
-    e2e::writeFile(defaultConfig(), othersConfig);
+    e2e::writeFile(defaultConfig(), OthersConfig);
     const std::string lock = defaultConfig().string() + ".lock";
     e2e::writeFile(lock, "");
     std::thread release([&] {
@@ -434,11 +434,11 @@ TEST_F(ClusterConfigMerge, WaitsForALockThatIsReleasedSoon) {
 }
 
 TEST_F(ClusterConfigMerge, WithoutTheSwitchNoKubeconfigIsTouched) {
-    e2e::writeFile(defaultConfig(), othersConfig);
-    const RunResult run = home.Run({"cluster-config", "c1"}, "", {{"HOME", user.String()}});
+    e2e::writeFile(defaultConfig(), OthersConfig);
+    const RunResult run = home_.Run({"cluster-config", "c1"}, "", {{"HOME", user_.String()}});
     ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
     EXPECT_THAT(run.Out, HasSubstr("\nexport KUBECONFIG="));
-    EXPECT_EQ(e2e::readFile(defaultConfig()), othersConfig);
+    EXPECT_EQ(e2e::readFile(defaultConfig()), OthersConfig);
 }
 
 }  // namespace

@@ -30,13 +30,13 @@ using ::testing::StartsWith;
 
 class ClusterConfig : public ::testing::Test {
 protected:
-    testsupport::HalvoSim sim;
-    e2e::PluginHome home{sim};
+    testsupport::HalvoSim sim_;
+    e2e::PluginHome home_{sim_};
 
-    fs::path clusters() const { return home.nubira() / "plugins/pelorin-service/clusters"; }
+    fs::path clusters() const { return home_.nubira() / "plugins/pelorin-service/clusters"; }
 
     void createCluster(const std::string& name) const {
-        testsupport::HttpAnswer created = sim.Authorized(
+        testsupport::HttpAnswer created = sim_.Authorized(
             "POST", "/v1/clusters",
             R"({"name": ")" + name + R"(", "machineType": "free", "workerNum": 1, "billing": "hourly"})");
         ASSERT_EQ(created.Status, 201) << created.Body;
@@ -71,7 +71,7 @@ TEST_F(ClusterConfig, ParallelRunsEachInstallTheirOwnCluster) {
         SCOPED_TRACE("round " + std::to_string(round));
         std::vector<std::future<RunResult>> runs;
         for (const std::string& name : names) {
-            runs.push_back(std::async(std::launch::async, [&, name] { return home.Run({"cluster-config", name}); }));
+            runs.push_back(std::async(std::launch::async, [&, name] { return home_.Run({"cluster-config", name}); }));
         }
         for (std::size_t i = 0; i < names.size(); ++i) {
             SCOPED_TRACE(names[i]);
@@ -92,7 +92,7 @@ TEST_F(ClusterConfig, OnlyItsOwnDownloadIsInstalled) {
 
     for (const char* cluster : {"c1", "kubeConfig", "kubeConfig", "c1"}) {
         SCOPED_TRACE(cluster);
-        expectOwnConfiguration(home.Run({"cluster-config", cluster}), cluster);
+        expectOwnConfiguration(home_.Run({"cluster-config", cluster}), cluster);
     }
     EXPECT_EQ(clusterFolder(), (std::vector<std::string>{"c1", "kubeConfig", "kubeConfig-0", "kubeConfig-0.zip"}));
     EXPECT_EQ(e2e::readFile(clusters() / "kubeConfig-0" / "stale.yml"), "stale");
@@ -103,14 +103,14 @@ TEST_F(ClusterConfig, AnInterruptedDownloadLeavesNothingBehind) {
     e2e::writeFile(clusters() / "c1" / "in-use.yml", "the configuration in use");
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
-        sim.ClearRequests();
-        sim.SetFaults(R"({"method": "GET", "path": "/v1/clusters/c1/config", "action": "hang"})");
+        sim_.ClearRequests();
+        sim_.SetFaults(R"({"method": "GET", "path": "/v1/clusters/c1/config", "action": "hang"})");
         std::atomic<int> pid{0};
         std::future<RunResult> running = std::async(std::launch::async, [&] {
-            return home.Run({"cluster-config", "c1"}, "", {}, [&](int started) { pid = started; });
+            return home_.Run({"cluster-config", "c1"}, "", {}, [&](int started) { pid = started; });
         });
         const auto waitingForTheDownload = [&] {
-            const auto requests = sim.Requests();
+            const auto requests = sim_.Requests();
             return std::none_of(requests.begin(), requests.end(),
                                 [](const auto& request) { return request.Path == "/v1/clusters/c1/config"; });
         };
@@ -120,7 +120,7 @@ TEST_F(ClusterConfig, AnInterruptedDownloadLeavesNothingBehind) {
         ASSERT_NE(pid.load(), 0);
         ASSERT_EQ(::kill(pid.load(), signal), 0);
         const RunResult run = running.get();
-        sim.ClearFaults();
+        sim_.ClearFaults();
 
         EXPECT_FALSE(run.TimedOut);
         EXPECT_EQ(run.Status, 2) << run.Out << run.Err;
@@ -156,8 +156,8 @@ TEST_F(ClusterConfig, OversizedArchivesFailAndLeaveNothing) {
         ASSERT_LT(c.archive.size(), megabyte);
         testsupport::TestServer service;
         service.Route("GET", "/v1/clusters/c1/config", testsupport::Reply{200, c.archive, "application/zip"});
-        home.WriteSettings(R"({"api-endpoint":")" + service.URL() + R"("})");
-        const RunResult run = home.Run({"cluster-config", "c1"});
+        home_.WriteSettings(R"({"api-endpoint":")" + service.URL() + R"("})");
+        const RunResult run = home_.Run({"cluster-config", "c1"});
         EXPECT_EQ(run.Status, 1) << run.Out;
         EXPECT_EQ(run.Out, "Downloading cluster config for c1\nFAILED\n" + c.message + "\n\n\n");
         EXPECT_EQ(clusterFolder(), std::vector<std::string>{});
@@ -166,8 +166,8 @@ TEST_F(ClusterConfig, OversizedArchivesFailAndLeaveNothing) {
     constexpr std::uint64_t sendUpTo = 256 * megabyte;
     testsupport::RawServer endless("HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nConnection: close\r\n\r\nPK",
                                    std::string(64 * 1024, 'Z'), sendUpTo);
-    home.WriteSettings(R"({"api-endpoint":")" + endless.URL() + R"("})");
-    const RunResult run = home.Run({"cluster-config", "c1"});
+    home_.WriteSettings(R"({"api-endpoint":")" + endless.URL() + R"("})");
+    const RunResult run = home_.Run({"cluster-config", "c1"});
     EXPECT_EQ(run.Status, 1) << run.Out;
     EXPECT_EQ(run.Out,
               "Downloading cluster config for c1\nFAILED\n"
@@ -178,25 +178,25 @@ TEST_F(ClusterConfig, OversizedArchivesFailAndLeaveNothing) {
 
 TEST_F(ClusterConfig, RenewsAnExpiredIAMTokenAndStoresIt) {
     createCluster("c1");
-    const testsupport::SimTokens fresh = sim.IssueTokens(), expired = sim.IssueTokens(-60);
-    e2e::writeFile(home.nubira() / "config.json",
+    const testsupport::SimTokens fresh = sim_.IssueTokens(), expired = sim_.IssueTokens(-60);
+    e2e::writeFile(home_.nubira() / "config.json",
                    R"({"Region":"us-south","IAMToken":"Bearer )" + expired.AccessToken + R"(","IAMRefreshToken":")" +
                        fresh.RefreshToken + R"(","Account":{"GUID":"","Name":""}})");
-    sim.ClearRequests();
+    sim_.ClearRequests();
 
-    const RunResult run = home.Run({"cluster-config", "c1"}, "", {{"NUBIRA_TRACE", "true"}});
+    const RunResult run = home_.Run({"cluster-config", "c1"}, "", {{"NUBIRA_TRACE", "true"}});
     expectOwnConfiguration(run, "c1");
     EXPECT_THAT(run.Err, HasSubstr("The IAM token is expired, attempting to refresh\n"));
     EXPECT_THAT(run.Err, HasSubstr("Sleeping for a moment to allow token issue time to become valid\n"));
 
-    auto stored = json::parse(e2e::readFile(home.nubira() / "config.json"));
+    auto stored = json::parse(e2e::readFile(home_.nubira() / "config.json"));
     ASSERT_TRUE(stored && stored->isObject());
     const std::string token = stored->asObject().at("IAMToken").asString();
     EXPECT_THAT(token, StartsWith("Bearer "));
     EXPECT_NE(token, "Bearer " + expired.AccessToken);
 
     std::vector<std::string> order;
-    for (const auto& request : sim.Requests()) {
+    for (const auto& request : sim_.Requests()) {
         if (request.Path == "/oidc/token" || request.Path.starts_with("/v1/")) {
             order.push_back(request.Method + " " + request.Path);
         }
@@ -226,11 +226,11 @@ TEST_F(ClusterConfig, PrintsOnePathWhateverTheClustersName) {
         SCOPED_TRACE(c.cluster);
         createCluster(c.cluster);
         if (*c.yaml != '\0') {
-            sim.SetFaults(R"({"method": "GET", "path": "/v1/clusters/)" + std::string(c.cluster) +
+            sim_.SetFaults(R"({"method": "GET", "path": "/v1/clusters/)" + std::string(c.cluster) +
                           R"(/config", "times": 1, "archive": [{"name": "kubeConfig-1/"}, {"name": "kubeConfig-1/)" +
                           c.yaml + R"(", "content": "apiVersion: v1\ncurrent-context: crafted\n"}]})");
         }
-        const RunResult run = home.Run({"cluster-config", c.cluster});
+        const RunResult run = home_.Run({"cluster-config", c.cluster});
         ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
         const std::size_t lastLine = run.Out.rfind('\n', run.Out.size() - 2);
         ASSERT_NE(lastLine, std::string::npos) << run.Out;

@@ -21,14 +21,14 @@ protected:
     // check pointed at a local repository that must not be asked.
     RunResult run(std::vector<std::string> args, testsupport::Headers env = {}) {
         RunOptions options;
-        options.Env = {{"NUBIRA_HOME", home.String()}, {"NUBIRA_COLOR", "false"},
-                       {"PELORIN_PLUGIN_REPO_URL", repository.URL() + "/nb/list/pelorin-service"}};
+        options.Env = {{"NUBIRA_HOME", home_.String()}, {"NUBIRA_COLOR", "false"},
+                       {"PELORIN_PLUGIN_REPO_URL", repository_.URL() + "/nb/list/pelorin-service"}};
         options.Env.insert(options.Env.end(), env.begin(), env.end());
         return testsupport::Run(PELORIN_BINARY, args, options);
     }
 
     void write(const std::filesystem::path& relative, const std::string& text) {
-        const auto path = home.Path() / relative;
+        const auto path = home_.Path() / relative;
         std::filesystem::create_directories(path.parent_path());
         std::ofstream(path) << text;
     }
@@ -40,8 +40,8 @@ protected:
                   timing::FormatRFC3339(std::chrono::system_clock::now()) + "\"}");
     }
 
-    testsupport::TempDir home{"command-run"};
-    testsupport::TestServer repository;
+    testsupport::TempDir home_{"command-run"};
+    testsupport::TestServer repository_;
 };
 
 TEST_F(CommandRun, HelpEndsWithStatusZeroAndFlagErrorsWithOne) {
@@ -78,7 +78,7 @@ TEST_F(CommandRun, HelpEndsWithStatusZeroAndFlagErrorsWithOne) {
               "NAME:\n    cluster-subnet-add - Make an existing subnets in a provided Tavrix account available to a "
               "cluster\n\n    USAGE:\n"
               "       nubira pel cluster-subnet-add <cluster name or id> <subnet id>\n    \n");
-    EXPECT_EQ(repository.RequestCount(), 0u);
+    EXPECT_EQ(repository_.RequestCount(), 0u);
 }
 
 TEST_F(CommandRun, UnknownCommandsEndWithStatusThree) {
@@ -101,7 +101,7 @@ TEST_F(CommandRun, BrokenHostSettingsAreAConfigurationError) {
 
 TEST_F(CommandRun, UnreadableCloudFoundrySettingsAreAConfigurationError) {
     freshUpdateCache();
-    std::filesystem::create_directories(home.Path() / ".nubira/.cf/config.json");
+    std::filesystem::create_directories(home_.Path() / ".nubira/.cf/config.json");
     const RunResult r = run({"clusters"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out.rfind("Configuration error: ", 0), 0u) << r.Out;
@@ -114,7 +114,7 @@ TEST_F(CommandRun, TraceVariableWinsOverTheHostSetting) {
     EXPECT_EQ(quiet.Err, "");
     const RunResult traced = run({"clusters", "-h"}, {{"NUBIRA_TRACE", "true"}});
     EXPECT_NE(traced.Err.find("Cache is still valid, returning value: 0.1.217"), std::string::npos) << traced.Err;
-    const auto traceFile = home.Path() / "Trace.LOG";
+    const auto traceFile = home_.Path() / "Trace.LOG";
     write(".nubira/.cf/config.json", R"({"ConfigVersion": 3, "Trace": ")" + traceFile.string() + "\"}");
     EXPECT_EQ(run({"clusters", "-h"}).Err, "");
     std::ifstream file(traceFile);
@@ -123,7 +123,7 @@ TEST_F(CommandRun, TraceVariableWinsOverTheHostSetting) {
 }
 
 TEST_F(CommandRun, StaleUpdateCacheAsksTheRepositoryOnce) {
-    repository.Route("GET", "/nb/list/pelorin-service", testsupport::Reply{200, R"([{"version":"0.1.300"}])"});
+    repository_.Route("GET", "/nb/list/pelorin-service", testsupport::Reply{200, R"([{"version":"0.1.300"}])"});
     const RunResult r = run({"clusters", "-h"});
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(r.Out.rfind("\nPlugin version 0.1.300 is now available. To update please run: "
@@ -131,9 +131,9 @@ TEST_F(CommandRun, StaleUpdateCacheAsksTheRepositoryOnce) {
                           0),
               0u)
         << r.Out;
-    EXPECT_EQ(repository.RequestCount(), 1u);
+    EXPECT_EQ(repository_.RequestCount(), 1u);
     run({"clusters", "-h"});
-    EXPECT_EQ(repository.RequestCount(), 1u);
+    EXPECT_EQ(repository_.RequestCount(), 1u);
 }
 
 }  // namespace

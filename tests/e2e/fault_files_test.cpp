@@ -24,13 +24,13 @@ using testsupport::RunResult;
 
 // Permission bits mean nothing to root, so as root the plug-in runs as
 // "nobody" over a home handed to that user.
-constexpr uid_t nobody = 65534;
+constexpr uid_t Nobody = 65534;
 bool runAsNobody() { return ::geteuid() == 0 && fs::exists("/usr/bin/setpriv"); }
 
 void handOver(const fs::path& home) {
     if (!runAsNobody()) return;
-    ::chown(home.c_str(), nobody, nobody);
-    for (const auto& entry : fs::recursive_directory_iterator(home)) ::lchown(entry.path().c_str(), nobody, nobody);
+    ::chown(home.c_str(), Nobody, Nobody);
+    for (const auto& entry : fs::recursive_directory_iterator(home)) ::lchown(entry.path().c_str(), Nobody, Nobody);
 }
 
 RunResult run(const HalvoSim& sim, const fs::path& home, const std::vector<std::string>& args) {

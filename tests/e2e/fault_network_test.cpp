@@ -59,7 +59,7 @@ Timed timedRun(const PluginHome& home, const std::vector<std::string>& args, con
     return {std::move(run), std::chrono::duration<double>(Clock::now() - start).count()};
 }
 
-const std::string htmlPage = "<html><head><title>Bad Gateway</title></head><body>upstream gone</body></html>";
+const std::string HTMLPage = "<html><head><title>Bad Gateway</title></head><body>upstream gone</body></html>";
 
 TEST(NetworkFaults, ErrorStatusesWithoutAServiceErrorShowTheCode) {
     HalvoSim sim;
@@ -67,7 +67,7 @@ TEST(NetworkFaults, ErrorStatusesWithoutAServiceErrorShowTheCode) {
     for (int status : {301, 302, 401, 403, 404, 429, 500, 502, 503}) {
         SCOPED_TRACE(status);
         sim.ClearFaults();
-        sim.SetFaults(answer("/v1/clusters", status, quoted(htmlPage), "text/html"));
+        sim.SetFaults(answer("/v1/clusters", status, quoted(HTMLPage), "text/html"));
         RunResult run = home.Run({"clusters"});
         EXPECT_EQ(run.Status, 1);
         EXPECT_EQ(run.Out,
@@ -94,7 +94,7 @@ TEST(NetworkFaults, ServiceErrorsShowDescriptionCodeAndIncident) {
 TEST(NetworkFaults, SuccessWithHtmlIsAFailure) {
     HalvoSim sim;
     PluginHome home(sim);
-    sim.SetFaults(answer("/v1/clusters", 200, quoted(htmlPage), "text/html"));
+    sim.SetFaults(answer("/v1/clusters", 200, quoted(HTMLPage), "text/html"));
     RunResult run = home.Run({"clusters"});
     EXPECT_EQ(run.Status, 1);
     EXPECT_TRUE(run.Out.starts_with("Listing clusters...\nFAILED\n")) << run.Out;

@@ -60,9 +60,9 @@ HttpAnswer uaaToken(const HalvoSim& sim, const std::string& form, const std::str
                        "scope=&" + form);
 }
 
-const std::string apiKeyGrant = "grant_type=urn%3Akorvane%3Aparams%3Aoauth%3Agrant-type%3Aapikey";
+const std::string APIKeyGrant = "grant_type=urn%3Akorvane%3Aparams%3Aoauth%3Agrant-type%3Aapikey";
 
-const std::string paidCluster =
+const std::string PaidCluster =
     R"({"name":"alpha","machineType":"b1c.4x16","dataCenter":"dal10","privateVlan":"","publicVlan":"",)"
     R"("workerNum":2,"billing":"hourly","isolation":"public"})";
 
@@ -70,7 +70,7 @@ const std::string paidCluster =
 
 TEST(HalvoSimTokens, ApiKeyLoginIssuesSignedTokensCarryingTheAccount) {
     HalvoSim sim({"--token-lifetime", "120", "--account", "acc-1", "--ims-account", "ims-2"});
-    HttpAnswer answer = iamToken(sim, apiKeyGrant + "&apikey=secret-key");
+    HttpAnswer answer = iamToken(sim, APIKeyGrant + "&apikey=secret-key");
     ASSERT_EQ(answer.Status, 200) << answer.Body;
     json::Value body = parse(answer.Body);
     EXPECT_EQ(text(body, {"token_type"}), "Bearer");
@@ -152,10 +152,10 @@ TEST(HalvoSimTokens, ClientsKeysAndUsersAreChecked) {
         std::string userName;
     };
     const Case cases[] = {
-        {"IAM client with the configured secret", false, "nb:s3", apiKeyGrant + "&apikey=k1", 200, "demo@example.com"},
-        {"IAM client with another secret", false, "nb:nb", apiKeyGrant + "&apikey=k1", 401, ""},
-        {"unknown API key", false, "nb:s3", apiKeyGrant + "&apikey=k2", 400, ""},
-        {"empty API key", false, "nb:s3", apiKeyGrant + "&apikey=", 400, ""},
+        {"IAM client with the configured secret", false, "nb:s3", APIKeyGrant + "&apikey=k1", 200, "demo@example.com"},
+        {"IAM client with another secret", false, "nb:nb", APIKeyGrant + "&apikey=k1", 401, ""},
+        {"unknown API key", false, "nb:s3", APIKeyGrant + "&apikey=k2", 400, ""},
+        {"empty API key", false, "nb:s3", APIKeyGrant + "&apikey=", 400, ""},
         {"known user", false, "nb:s3", "grant_type=password&username=alice&password=pw", 200, "alice"},
         {"wrong password", false, "nb:s3", "grant_type=password&username=alice&password=no", 400, ""},
         {"passcode", false, "nb:s3", "grant_type=password&passcode=123456", 200, "demo@example.com"},
@@ -211,7 +211,7 @@ TEST(HalvoSimAuthentication, ServiceCallsNeedValidUnexpiredTokens) {
 
 TEST(HalvoSimAuthentication, TokensExpireAfterTheirLifetime) {
     HalvoSim sim({"--token-lifetime", "1"});
-    HttpAnswer login = iamToken(sim, apiKeyGrant + "&apikey=k");
+    HttpAnswer login = iamToken(sim, APIKeyGrant + "&apikey=k");
     Headers headers = {{"Authorization", "Bearer " + text(parse(login.Body), {"access_token"})}};
     EXPECT_EQ(sim.Request("GET", "/v1/datacenters", headers).Status, 200);
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
@@ -227,7 +227,7 @@ TEST(HalvoSimOperations, ClusterAndWorkerLifecycle) {
     auto call = [&](const std::string& method, const std::string& path, const std::string& body = "") {
         return sim.Authorized(method, "/v1" + path, body);
     };
-    HttpAnswer created = call("POST", "/clusters", paidCluster);
+    HttpAnswer created = call("POST", "/clusters", PaidCluster);
     ASSERT_EQ(created.Status, 201) << created.Body;
     std::string id = text(parse(created.Body), {"id"});
 
@@ -247,7 +247,7 @@ TEST(HalvoSimOperations, ClusterAndWorkerLifecycle) {
     EXPECT_EQ(text(cluster, {"state"}), "normal");
 
     for (const std::string& ref : {std::string("alpha"), id}) EXPECT_EQ(call("GET", "/clusters/" + ref).Status, 200) << ref;
-    EXPECT_EQ(text(parse(call("POST", "/clusters", paidCluster).Body), {"type"}), "Conflict");
+    EXPECT_EQ(text(parse(call("POST", "/clusters", PaidCluster).Body), {"type"}), "Conflict");
 
     HttpAnswer added = call("POST", "/clusters/alpha/workers", R"({"action":"add","count":3})");
     EXPECT_EQ(added.Status, 201) << added.Body;
@@ -275,7 +275,7 @@ TEST(HalvoSimOperations, ClusterAndWorkerLifecycle) {
 
 TEST(HalvoSimOperations, PathParametersArePercentDecodedOneSegmentEach) {
     HalvoSim sim;
-    std::string body = paidCluster;
+    std::string body = PaidCluster;
     body.replace(body.find("alpha"), 5, "team one/a");
     ASSERT_EQ(sim.Authorized("POST", "/v1/clusters", body).Status, 201);
     HttpAnswer found = sim.Authorized("GET", "/v1/clusters/team%20one%2Fa");
@@ -323,8 +323,8 @@ TEST(HalvoSimOperations, CreateClusterChecksTheRequest) {
 
 TEST(HalvoSimOperations, SubnetsBindingsWebhooksAndCredentials) {
     HalvoSim sim;
-    ASSERT_EQ(sim.Authorized("POST", "/v1/clusters", paidCluster).Status, 201);
-    std::string second = paidCluster;
+    ASSERT_EQ(sim.Authorized("POST", "/v1/clusters", PaidCluster).Status, 201);
+    std::string second = PaidCluster;
     second.replace(second.find("alpha"), 5, "beta");
     ASSERT_EQ(sim.Authorized("POST", "/v1/clusters", second).Status, 201);
     std::string token = "Bearer " + sim.IssueTokens().AccessToken;
@@ -448,7 +448,7 @@ std::vector<std::pair<std::string, std::string>> zipEntries(const std::string& b
 
 TEST(HalvoSimConfigArchive, IsAZipWithAKubeConfigAndItsCertificate) {
     HalvoSim sim;
-    ASSERT_EQ(sim.Authorized("POST", "/v1/clusters", paidCluster).Status, 201);
+    ASSERT_EQ(sim.Authorized("POST", "/v1/clusters", PaidCluster).Status, 201);
     HttpAnswer answer = sim.Authorized("GET", "/v1/clusters/alpha/config");
     ASSERT_EQ(answer.Status, 200);
     EXPECT_EQ(answer.Header("Content-Type"), "application/zip");
@@ -476,7 +476,7 @@ TEST(HalvoSimConfigArchive, IsAZipWithAKubeConfigAndItsCertificate) {
 // configuration holds the token the download was made with, bare.
 TEST(HalvoSimConfigArchive, CarriesTheCallersIAMToken) {
     HalvoSim sim;
-    ASSERT_EQ(sim.Authorized("POST", "/v1/clusters", paidCluster).Status, 201);
+    ASSERT_EQ(sim.Authorized("POST", "/v1/clusters", PaidCluster).Status, 201);
     const std::string first = sim.IssueTokens().AccessToken, second = sim.IssueTokens(600).AccessToken;
     ASSERT_NE(first, second);
     for (const std::string& authorization : {"Bearer " + first, "bearer " + second}) {
@@ -495,7 +495,7 @@ TEST(HalvoSimConfigArchive, CarriesTheCallersIAMToken) {
 TEST(HalvoSimConfigArchive, KubectlReadsTheConfiguration) {
     if (testsupport::Run("/bin/sh", {"-c", "command -v kubectl"}).Status != 0) GTEST_SKIP() << "no kubectl";
     HalvoSim sim;
-    ASSERT_EQ(sim.Authorized("POST", "/v1/clusters", paidCluster).Status, 201);
+    ASSERT_EQ(sim.Authorized("POST", "/v1/clusters", PaidCluster).Status, 201);
     testsupport::TempDir dir;
     std::ofstream(dir.Path() / "config.zip", std::ios::binary) << sim.Authorized("GET", "/v1/clusters/alpha/config").Body;
     ASSERT_EQ(testsupport::Run("/bin/sh", {"-c", "cd '" + dir.String() + "' && unzip -q config.zip"}).Status, 0);
@@ -641,7 +641,7 @@ TEST(HalvoSimFaults, EachKindReachesTheClient) {
 // given and in the given order.
 TEST(HalvoSimFaults, ServesAnArchiveOfGivenEntries) {
     HalvoSim sim;
-    ASSERT_EQ(sim.Authorized("POST", "/v1/clusters", paidCluster).Status, 201);
+    ASSERT_EQ(sim.Authorized("POST", "/v1/clusters", PaidCluster).Status, 201);
     sim.SetFaults(R"({"path": "/v1/clusters/alpha/config", "archive": [
         {"name": "..\\evil.yml", "content": "evil"}, {"name": "../evil.yml"}, {"name": "C:evil.yml", "content": "c"},
         {"name": "/abs.yml", "content": "a"}, {"name": "\\\\server\\share\\x.yml", "content": "unc"},
@@ -719,7 +719,7 @@ void advance(const HalvoSim& sim, double seconds) {
 }
 
 void createAlpha(const HalvoSim& sim) {
-    HttpAnswer created = sim.Authorized("POST", "/v1/clusters", paidCluster);
+    HttpAnswer created = sim.Authorized("POST", "/v1/clusters", PaidCluster);
     EXPECT_EQ(created.Status, 201) << created.Body;
 }
 
@@ -909,7 +909,7 @@ TEST(HalvoSimProvisioning, FaultsWithoutProvisioningTime) {
     sim.SetFaults(R"([{"action":"provision-fail","times":1},{"action":"deploy-stall","cluster":"beta"}])");
     createAlpha(sim);
     for (const char* name : {"beta", "gamma"}) {
-        std::string body = paidCluster;
+        std::string body = PaidCluster;
         body.replace(body.find("alpha"), 5, name);
         EXPECT_EQ(sim.Authorized("POST", "/v1/clusters", body).Status, 201);
     }
@@ -938,7 +938,7 @@ TEST(HalvoSimProvisioning, RunsOnRealTimeAndIsSetWhileRunning) {
     expectSight(sim, {"alpha", ""}, {0, "normal"});
 
     EXPECT_EQ(sim.Request("PUT", "/_sim/provisioning", {}, R"({"seconds":0})").Status, 204);
-    std::string body = paidCluster;
+    std::string body = PaidCluster;
     body.replace(body.find("alpha"), 5, "beta");
     EXPECT_EQ(sim.Authorized("POST", "/v1/clusters", body).Status, 201);
     expectSight(sim, {"beta", ""}, {0, "normal"});

@@ -43,7 +43,7 @@ class ScratchCleanup : public ::testing::Environment {
 public:
     void TearDown() override { std::filesystem::remove_all(scratchHome()); }
 };
-const auto* const cleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
+const auto* const Cleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
 
 // Runs the plug-in with args; with closedOutput its standard output is a
 // pipe nobody reads.

@@ -23,7 +23,7 @@ using testsupport::HttpAnswer;
 using testsupport::TempDir;
 using ::testing::HasSubstr;
 
-const std::string unauthorizedStatus =
+const std::string UnauthorizedStatus =
     R"({"kind":"Status","apiVersion":"v1","metadata":{},"status":"Failure","message":"Unauthorized",)"
     R"("reason":"Unauthorized","code":401})";
 
@@ -93,45 +93,45 @@ KubeAnswer kubeRequest(const std::string& host, int port, const std::string& caF
 class KubeAPISim : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_GT(sim.KubeAPIPort(), 0);
-        token = sim.IssueTokens().AccessToken;
+        ASSERT_GT(sim_.KubeAPIPort(), 0);
+        token_ = sim_.IssueTokens().AccessToken;
         HttpAnswer download =
-            sim.Request("GET", "/v1/clusters/cluster-1/config", {{"Authorization", "Bearer " + token}});
+            sim_.Request("GET", "/v1/clusters/cluster-1/config", {{"Authorization", "Bearer " + token_}});
         ASSERT_EQ(download.Status, 200) << download.Body;
         for (const auto& [name, content] : zipFiles(download.Body)) {
-            if (name.ends_with(".yml")) kubeconfig = content;
-            if (name.ends_with(".pem")) caPEM = content;
+            if (name.ends_with(".yml")) kubeconfig_ = content;
+            if (name.ends_with(".pem")) caPEM_ = content;
         }
-        ASSERT_FALSE(kubeconfig.empty());
-        ASSERT_TRUE(caPEM.starts_with("-----BEGIN CERTIFICATE-----")) << caPEM;
-        caFile = (dir.Path() / "ca.pem").string();
-        std::ofstream(caFile) << caPEM;
+        ASSERT_FALSE(kubeconfig_.empty());
+        ASSERT_TRUE(caPEM_.starts_with("-----BEGIN CERTIFICATE-----")) << caPEM_;
+        caFile_ = (dir_.Path() / "ca.pem").string();
+        std::ofstream(caFile_) << caPEM_;
     }
 
     KubeAnswer get(const std::string& path, const std::string& authorization) const {
-        return kubeRequest("127.0.0.1", sim.KubeAPIPort(), caFile, "GET", path, authorization);
+        return kubeRequest("127.0.0.1", sim_.KubeAPIPort(), caFile_, "GET", path, authorization);
     }
-    KubeAnswer getAuthorized(const std::string& path) const { return get(path, "Bearer " + token); }
+    KubeAnswer getAuthorized(const std::string& path) const { return get(path, "Bearer " + token_); }
 
-    HalvoSim sim{{"--kube-api", "--clusters", "1"}};
-    TempDir dir{"kube-api"};
-    std::string token;  // the IAM access token the configuration was downloaded with
-    std::string kubeconfig, caPEM, caFile;
+    HalvoSim sim_{{"--kube-api", "--clusters", "1"}};
+    TempDir dir_{"kube-api"};
+    std::string token_;  // the IAM access token the configuration was downloaded with
+    std::string kubeconfig_, caPEM_, caFile_;
 };
 
 // ------------------------------------------------- where the clusters point
 
 TEST_F(KubeAPISim, ClustersAndTheirConfigurationPointAtIt) {
-    const std::string url = "https://127.0.0.1:" + std::to_string(sim.KubeAPIPort());
-    EXPECT_EQ(sim.KubeAPIURL(), url);
-    ASSERT_EQ(sim.Authorized("POST", "/v1/clusters", R"({"name":"later","machineType":"free","workerNum":1})").Status,
+    const std::string url = "https://127.0.0.1:" + std::to_string(sim_.KubeAPIPort());
+    EXPECT_EQ(sim_.KubeAPIURL(), url);
+    ASSERT_EQ(sim_.Authorized("POST", "/v1/clusters", R"({"name":"later","machineType":"free","workerNum":1})").Status,
               201);
     for (const char* cluster : {"cluster-1", "later"}) {
         SCOPED_TRACE(cluster);
-        EXPECT_EQ(text(parse(sim.Authorized("GET", std::string("/v1/clusters/") + cluster).Body), {"serverURL"}), url);
+        EXPECT_EQ(text(parse(sim_.Authorized("GET", std::string("/v1/clusters/") + cluster).Body), {"serverURL"}), url);
     }
-    EXPECT_THAT(kubeconfig, HasSubstr("\n    server: " + url + "\n"));
-    EXPECT_THAT(kubeconfig, HasSubstr("\n    token: " + token + "\n"));
+    EXPECT_THAT(kubeconfig_, HasSubstr("\n    server: " + url + "\n"));
+    EXPECT_THAT(kubeconfig_, HasSubstr("\n    token: " + token_ + "\n"));
 }
 
 TEST(KubeAPISimStart, ClustersKeepTheirOwnAddressesWithoutIt) {
@@ -169,13 +169,13 @@ TEST_F(KubeAPISim, TheArchivesCAVouchesForItsCertificate) {
         bool trusted;
     };
     const Case cases[] = {
-        {"by address", "127.0.0.1", caFile, true},
-        {"by name", "localhost", caFile, true},
+        {"by address", "127.0.0.1", caFile_, true},
+        {"by name", "localhost", caFile_, true},
         {"another CA", "127.0.0.1", otherAuthority.CAFile, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        KubeAnswer answer = kubeRequest(c.host, sim.KubeAPIPort(), c.caFile, "GET", "/api", "Bearer " + token);
+        KubeAnswer answer = kubeRequest(c.host, sim_.KubeAPIPort(), c.caFile, "GET", "/api", "Bearer " + token_);
         EXPECT_EQ(answer.answered, c.trusted) << answer.error;
         if (c.trusted) {
             EXPECT_EQ(answer.status, 200) << answer.body;
@@ -193,16 +193,16 @@ TEST_F(KubeAPISim, TakesOnlyValidUnexpiredIAMTokensAsBearerTokens) {
         int status;
     };
     const Case cases[] = {
-        {"valid", "Bearer " + token, 200},
-        {"valid, lower-case type", "bearer " + sim.IssueTokens(60).AccessToken, 200},
+        {"valid", "Bearer " + token_, 200},
+        {"valid, lower-case type", "bearer " + sim_.IssueTokens(60).AccessToken, 200},
         {"missing", "", 401},
-        {"without its type", token, 401},
-        {"another type", "Basic " + token, 401},
+        {"without its type", token_, 401},
+        {"another type", "Basic " + token_, 401},
         {"type alone", "Bearer ", 401},
         {"not a token", "Bearer abc.def.ghi", 401},
         {"signed by another server", "Bearer " + other.IssueTokens().AccessToken, 401},
-        {"tampered with", "Bearer " + token.substr(0, token.size() - 2) + (token.ends_with("AA") ? "BB" : "AA"), 401},
-        {"expired", "Bearer " + sim.IssueTokens(-10).AccessToken, 401},
+        {"tampered with", "Bearer " + token_.substr(0, token_.size() - 2) + (token_.ends_with("AA") ? "BB" : "AA"), 401},
+        {"expired", "Bearer " + sim_.IssueTokens(-10).AccessToken, 401},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,7 +213,7 @@ TEST_F(KubeAPISim, TakesOnlyValidUnexpiredIAMTokensAsBearerTokens) {
             if (c.status == 401) {
                 EXPECT_EQ(answer.status, 401);
                 EXPECT_EQ(answer.contentType, "application/json");
-                EXPECT_EQ(answer.body, unauthorizedStatus);
+                EXPECT_EQ(answer.body, UnauthorizedStatus);
             } else {
                 EXPECT_EQ(answer.status, std::string(path) == "/nowhere" ? 404 : 200) << answer.body;
             }
@@ -224,7 +224,7 @@ TEST_F(KubeAPISim, TakesOnlyValidUnexpiredIAMTokensAsBearerTokens) {
 // ------------------------------------------------------------ what it serves
 
 TEST_F(KubeAPISim, ServesDiscoveryAndTheNamespaces) {
-    const std::string address = "127.0.0.1:" + std::to_string(sim.KubeAPIPort());
+    const std::string address = "127.0.0.1:" + std::to_string(sim_.KubeAPIPort());
     struct Case {
         const char* path;
         std::string body;  // the whole answer; empty: checked below
@@ -292,7 +292,7 @@ TEST_F(KubeAPISim, AnswersAnythingElseWithAStatus) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.path);
-        KubeAnswer answer = kubeRequest("127.0.0.1", sim.KubeAPIPort(), caFile, c.method, c.path, "Bearer " + token);
+        KubeAnswer answer = kubeRequest("127.0.0.1", sim_.KubeAPIPort(), caFile_, c.method, c.path, "Bearer " + token_);
         ASSERT_EQ(answer.status, c.code) << answer.error << answer.body;
         EXPECT_EQ(answer.contentType, "application/json");
         json::Value status = parse(answer.body);
@@ -306,19 +306,19 @@ TEST_F(KubeAPISim, AnswersAnythingElseWithAStatus) {
 
 // Its requests join the main port's log, and its paths take faults like any.
 TEST_F(KubeAPISim, SharesTheRequestLogAndTheFaults) {
-    sim.ClearRequests();
+    sim_.ClearRequests();
     ASSERT_EQ(getAuthorized("/api/v1/namespaces?limit=500").status, 200);
     ASSERT_EQ(get("/api", "").status, 401);
-    std::vector<testsupport::RecordedRequest> log = sim.Requests();
+    std::vector<testsupport::RecordedRequest> log = sim_.Requests();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].Method, "GET");
     EXPECT_EQ(log[0].Path, "/api/v1/namespaces");
     EXPECT_EQ(log[0].Query, "limit=500");
-    EXPECT_EQ(log[0].Header("Authorization"), "Bearer " + token) << "as the log keeps every request's headers";
+    EXPECT_EQ(log[0].Header("Authorization"), "Bearer " + token_) << "as the log keeps every request's headers";
     EXPECT_EQ(log[1].Path, "/api");
     EXPECT_FALSE(log[1].HasHeader("Authorization"));
 
-    sim.SetFaults(R"({"path":"/api/v1/namespaces","status":503,"body":"down","times":1})");
+    sim_.SetFaults(R"({"path":"/api/v1/namespaces","status":503,"body":"down","times":1})");
     KubeAnswer faulted = getAuthorized("/api/v1/namespaces");
     EXPECT_EQ(faulted.status, 503);
     EXPECT_EQ(faulted.body, "down");
@@ -340,16 +340,16 @@ protected:
         std::vector<std::string> line = {"--request-timeout=20s"};
         line.insert(line.end(), args.begin(), args.end());
         return testsupport::Run("kubectl", line,
-                                {.Env = {{"HOME", (dir.Path() / "home").string()}, {"KUBECONFIG", kubeconfigFile}},
+                                {.Env = {{"HOME", (dir_.Path() / "home").string()}, {"KUBECONFIG", kubeconfigFile}},
                                  .Timeout = std::chrono::seconds(60),
-                                 .WorkingDirectory = dir.Path()});
+                                 .WorkingDirectory = dir_.Path()});
     }
 
     std::string writeKubeconfig(const std::string& name, const std::string& bearerToken) const {
-        const std::string path = (dir.Path() / name).string();
+        const std::string path = (dir_.Path() / name).string();
         std::ofstream(path) << "apiVersion: v1\nkind: Config\n"
-                               "clusters:\n- name: sim\n  cluster:\n    server: " << sim.KubeAPIURL()
-                            << "\n    certificate-authority: " << caFile
+                               "clusters:\n- name: sim\n  cluster:\n    server: " << sim_.KubeAPIURL()
+                            << "\n    certificate-authority: " << caFile_
                             << "\ncontexts:\n- name: sim\n  context: {cluster: sim, user: me}\n"
                                "current-context: sim\n"
                                "users:\n- name: me\n  user:\n    token: " << bearerToken << "\n";
@@ -358,20 +358,20 @@ protected:
 };
 
 TEST_F(KubeAPISimKubectl, ListsTheNamespacesWithAValidTokenOnly) {
-    std::filesystem::create_directories(dir.Path() / "home");
+    std::filesystem::create_directories(dir_.Path() / "home");
     // The configuration as downloaded: its CA file named relative to it.
-    std::filesystem::create_directories(dir.Path() / "downloaded");
-    std::ofstream(dir.Path() / "downloaded" / "kube-config-dal10-cluster-1.yml") << kubeconfig;
-    std::ofstream(dir.Path() / "downloaded" / "ca-dal10-cluster-1.pem") << caPEM;
+    std::filesystem::create_directories(dir_.Path() / "downloaded");
+    std::ofstream(dir_.Path() / "downloaded" / "kube-config-dal10-cluster-1.yml") << kubeconfig_;
+    std::ofstream(dir_.Path() / "downloaded" / "ca-dal10-cluster-1.pem") << caPEM_;
     struct Case {
         const char* name;
         std::string kubeconfigFile;
         bool valid;
     };
     const Case cases[] = {
-        {"downloaded", (dir.Path() / "downloaded" / "kube-config-dal10-cluster-1.yml").string(), true},
-        {"valid token", writeKubeconfig("valid.yml", sim.IssueTokens().AccessToken), true},
-        {"expired token", writeKubeconfig("expired.yml", sim.IssueTokens(-10).AccessToken), false},
+        {"downloaded", (dir_.Path() / "downloaded" / "kube-config-dal10-cluster-1.yml").string(), true},
+        {"valid token", writeKubeconfig("valid.yml", sim_.IssueTokens().AccessToken), true},
+        {"expired token", writeKubeconfig("expired.yml", sim_.IssueTokens(-10).AccessToken), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

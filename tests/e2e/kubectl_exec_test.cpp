@@ -32,20 +32,20 @@ std::string findKubectl() {
 }
 
 // Long enough for the steps before the wait on a loaded machine.
-constexpr int tokenLifetime = 10;
+constexpr int TokenLifetime = 10;
 
 class KubectlExec : public ::testing::Test {
 protected:
-    HalvoSim sim{{"--kube-api", "--token-lifetime", std::to_string(tokenLifetime)}};
-    Host host{sim};
-    testsupport::TempDir files{"kubectl-exec"};
-    const std::string kubectl = findKubectl();
+    HalvoSim sim_{{"--kube-api", "--token-lifetime", std::to_string(TokenLifetime)}};
+    Host host_{sim_};
+    testsupport::TempDir files_{"kubectl-exec"};
+    const std::string kubectl_ = findKubectl();
 
     void SetUp() override {
-        if (kubectl.empty()) GTEST_SKIP() << "kubectl is not installed (Debian package kubernetes-client)";
-        host.Login();
-        host.InstallPlugin();
-        ASSERT_EQ(sim.Authorized("POST", "/v1/clusters",
+        if (kubectl_.empty()) GTEST_SKIP() << "kubectl is not installed (Debian package kubernetes-client)";
+        host_.Login();
+        host_.InstallPlugin();
+        ASSERT_EQ(sim_.Authorized("POST", "/v1/clusters",
                                  R"({"name": "c1", "machineType": "free", "workerNum": 1, "billing": "hourly"})")
                       .Status,
                   201);
@@ -54,26 +54,26 @@ protected:
     // Where kubectl finds nb, which runs the installed plug-in.
     testsupport::Headers env(const fs::path& kubeconfig) const {
         const std::string path = fs::path(NB_BINARY).parent_path().string() + ":" + std::getenv("PATH");
-        return host.Env({{"KUBECONFIG", kubeconfig.string()}, {"PATH", path}});
+        return host_.Env({{"KUBECONFIG", kubeconfig.string()}, {"PATH", path}});
     }
 
     RunResult merge(const fs::path& kubeconfig, const std::vector<std::string>& more = {}) const {
         std::vector<std::string> args = {"cluster-config", "c1", "--merge"};
         args.insert(args.end(), more.begin(), more.end());
-        return host.Pel(args, "", {{"KUBECONFIG", kubeconfig.string()}});
+        return host_.Pel(args, "", {{"KUBECONFIG", kubeconfig.string()}});
     }
 
     RunResult kube(const fs::path& kubeconfig, const std::vector<std::string>& args) const {
         std::vector<std::string> line = {"--request-timeout=20s"};
         line.insert(line.end(), args.begin(), args.end());
-        return testsupport::Run(kubectl, line, {.Env = env(kubeconfig), .Timeout = std::chrono::seconds(60)});
+        return testsupport::Run(kubectl_, line, {.Env = env(kubeconfig), .Timeout = std::chrono::seconds(60)});
     }
 
-    std::string storedIAMToken() const { return e2e::readFile(host.Home() / ".nubira" / "config.json"); }
+    std::string storedIAMToken() const { return e2e::readFile(host_.Home() / ".nubira" / "config.json"); }
 };
 
 TEST_F(KubectlExec, TheExecEntryOutlivesTheTokenAStaticOneDoesNot) {
-    const fs::path withExec = files.Path() / "exec", withToken = files.Path() / "token";
+    const fs::path withExec = files_.Path() / "exec", withToken = files_.Path() / "token";
     for (const fs::path& kubeconfig : {withToken, withExec}) {
         SCOPED_TRACE(kubeconfig.filename().string());
         const RunResult merged = kubeconfig == withToken ? merge(kubeconfig, {"--auth", "token"}) : merge(kubeconfig);
@@ -88,7 +88,7 @@ TEST_F(KubectlExec, TheExecEntryOutlivesTheTokenAStaticOneDoesNot) {
 
     // Every token issued so far has expired after this.
     const std::string before = storedIAMToken();
-    std::this_thread::sleep_for(std::chrono::seconds(tokenLifetime + 1));
+    std::this_thread::sleep_for(std::chrono::seconds(TokenLifetime + 1));
 
     const RunResult renewed = kube(withExec, {"get", "namespaces", "-o", "name"});
     EXPECT_EQ(renewed.Status, 0) << renewed.Out << renewed.Err;
@@ -101,10 +101,10 @@ TEST_F(KubectlExec, TheExecEntryOutlivesTheTokenAStaticOneDoesNot) {
 }
 
 TEST_F(KubectlExec, ALoggedOutUserIsToldToLogIn) {
-    const fs::path kubeconfig = files.Path() / "config";
+    const fs::path kubeconfig = files_.Path() / "config";
     const RunResult merged = merge(kubeconfig);
     ASSERT_EQ(merged.Status, 0) << merged.Out << merged.Err;
-    const RunResult logout = host.Nb({"logout"});
+    const RunResult logout = host_.Nb({"logout"});
     ASSERT_EQ(logout.Status, 0) << logout.Out << logout.Err;
 
     const RunResult run = kube(kubeconfig, {"get", "namespaces"});

@@ -23,18 +23,18 @@ using testsupport::HalvoSim;
 using testsupport::RunResult;
 using testsupport::SimTokens;
 
-const std::string clientSecret = "client-secret-7f3a9c2e";
-const std::string apiKey = "tavrix-api-key-5b81d0c4";
-const std::string password = "password-e4a19f7b";
+const std::string ClientSecret = "client-secret-7f3a9c2e";
+const std::string APIKey = "tavrix-api-key-5b81d0c4";
+const std::string Password = "password-e4a19f7b";
 // Whoever knows a Slack webhook URL can post to the channel.
-const std::string webhookURL = "https://hooks.localhost/services/T0/B0/webhook-secret-3e9a";
+const std::string WebhookURL = "https://hooks.localhost/services/T0/B0/webhook-secret-3e9a";
 
 // The commands as a user types them, against a sim with cluster-1 and one worker.
 std::vector<std::vector<std::string>> everyCommand(const std::string& endpoint, const std::string& worker) {
     return {
         {"api"},
         {"api", endpoint},
-        {"init", "--host", endpoint, "-u", "user@example.com", "-p", password},
+        {"init", "--host", endpoint, "-u", "user@example.com", "-p", Password},
         {"datacenters"},
         {"machine-types", "dal10"},
         {"vlans", "dal10"},
@@ -50,9 +50,9 @@ std::vector<std::vector<std::string>> everyCommand(const std::string& endpoint, 
         {"worker-add", "cluster-1", "1"},
         {"worker-reboot", "-f", "cluster-1", worker},
         {"worker-reload", "-f", "cluster-1", worker},
-        {"webhook-create", "--cluster", "cluster-1", "--type", "slack", "--url", webhookURL, "--level",
+        {"webhook-create", "--cluster", "cluster-1", "--type", "slack", "--url", WebhookURL, "--level",
          "Normal"},
-        {"credentials-set", "--tavrix-username", "someone", "--tavrix-api-key", apiKey},
+        {"credentials-set", "--tavrix-username", "someone", "--tavrix-api-key", APIKey},
         {"credentials-unset"},
         {"worker-rm", "-f", "cluster-1", worker},
         {"cluster-rm", "-f", "cluster-1"},
@@ -115,7 +115,7 @@ void expectOwnerOnly(const fs::path& path) {
 enum class Trace { StandardError, File };
 
 void runEverything(bool failing, Trace trace) {
-    HalvoSim sim({"--clusters", "1", "--workers", "1", "--client-secret", clientSecret});
+    HalvoSim sim({"--clusters", "1", "--workers", "1", "--client-secret", ClientSecret});
     PluginHome home(sim);
     const std::string worker = [&] {
         auto list = json::parse(sim.Authorized("GET", "/v1/clusters/cluster-1/workers").Body);
@@ -131,12 +131,12 @@ void runEverything(bool failing, Trace trace) {
     const fs::path traceFile = home.Path() / "trace.log";
     const testsupport::Headers env = {{"NUBIRA_COLOR", "true"},
                                       {"NUBIRA_TRACE", trace == Trace::File ? traceFile.string() : "true"},
-                                      {"PELORIN_IAM_CLIENT_SECRET", clientSecret}};
+                                      {"PELORIN_IAM_CLIENT_SECRET", ClientSecret}};
     const auto commands = everyCommand(sim.URL(), worker);
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const std::vector<std::string>& args = commands[i];
         SCOPED_TRACE(args.front());
-        std::vector<std::string> secrets = {clientSecret, apiKey, password, webhookURL, "webhook-secret-3e9a"};
+        std::vector<std::string> secrets = {ClientSecret, APIKey, Password, WebhookURL, "webhook-secret-3e9a"};
         // When failing, every other command fails its refresh and the rest
         // reach the failing service.
         storeLogin(home, sim, !failing || i % 2 == 0, secrets);

@@ -15,11 +15,11 @@ using ::testing::MatchesRegex;
 
 class WebhookCommand : public ::testing::Test {
 protected:
-    testsupport::HalvoSim sim{{"--clusters", "1"}};
-    e2e::PluginHome home{sim};
+    testsupport::HalvoSim sim_{{"--clusters", "1"}};
+    e2e::PluginHome home_{sim_};
 
-    RunResult pel(const std::vector<std::string>& args) const { return home.Run(args); }
-    std::vector<std::string> sent() const { return e2e::Summaries(e2e::ServiceRequests(sim)); }
+    RunResult pel(const std::vector<std::string>& args) const { return home_.Run(args); }
+    std::vector<std::string> sent() const { return e2e::Summaries(e2e::ServiceRequests(sim_)); }
 };
 
 TEST_F(WebhookCommand, RegistersWithTheLevelGivenOrWarning) {
@@ -34,7 +34,7 @@ TEST_F(WebhookCommand, RegistersWithTheLevelGivenOrWarning) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
-        sim.ClearRequests();
+        sim_.ClearRequests();
         std::vector<std::string> args = {"webhook-create", "--cluster", "cluster-1", "--type", "slack",
                                          "--url", "https://hooks.example/x?a=1&b=<2>"};
         args.insert(args.end(), c.level.begin(), c.level.end());
@@ -79,7 +79,7 @@ TEST_F(WebhookCommand, RequiredFlagsAreCheckedInOrderAfterTheProgressLine) {
 }
 
 TEST_F(WebhookCommand, ServiceErrorShowsDescriptionCodeAndIncident) {
-    sim.SetFaults(R"({"method": "POST", "path": "/v1/clusters/c9/webhooks", "status": 404, "body":)"
+    sim_.SetFaults(R"({"method": "POST", "path": "/v1/clusters/c9/webhooks", "status": 404, "body":)"
                   R"( {"incidentID": "inc-7", "code": "E0301", "description": "No such cluster: c9",)"
                   R"( "type": "NotFound"}})");
     RunResult run = pel({"webhook-create", "--cluster", "c9", "--type", "slack", "--url", "https://h.example/"});

@@ -19,7 +19,7 @@ using Lines = std::vector<std::string>;
 
 // Four workers covering every way a row is shown: complete, failed with a
 // message (the hint), failed without one, and missing addresses.
-const std::string workerList = R"([
+const std::string WorkerList = R"([
   {"id":"w-ok","publicIP":"169.46.18.2","privateIP":"10.176.12.2","machineType":"b1c.4x16","state":"normal","status":"Ready"},
   {"id":"w-broken","publicIP":"169.46.18.3","privateIP":"10.176.12.3","machineType":"u1c.2x4","state":"Deploy_Failed",
    "status":"Deploy failed","errorMessage":"Out of disk"},
@@ -27,7 +27,7 @@ const std::string workerList = R"([
   {"id":"w-new","machineType":"free","state":"provisioning","status":""}
 ])";
 
-const std::string serviceError =
+const std::string ServiceError =
     R"({"incidentID":"inc-5150","code":"E0302","description":"The specified worker could not be found: w9","type":"NotFound"})";
 
 std::string fault(const std::string& method, const std::string& path, int status, const std::string& body) {
@@ -45,7 +45,7 @@ std::vector<std::string> workerIDs(const HalvoSim& sim, const std::string& clust
     return ids;
 }
 
-const std::string workerAddHelp =
+const std::string WorkerAddHelp =
     "NAME:\n"
     "    worker-add - Add a worker node to a cluster\n"
     "\n"
@@ -61,7 +61,7 @@ const std::string workerAddHelp =
 TEST(WorkerCommands, WorkersListsTheLastArgumentsClusterWithHintsAndDashes) {
     HalvoSim sim({"--clusters", "2"});
     PluginHome home(sim);
-    sim.SetFaults(fault("GET", "/v1/clusters/cluster-2/workers", 200, workerList));
+    sim.SetFaults(fault("GET", "/v1/clusters/cluster-2/workers", 200, WorkerList));
 
     auto run = home.Run({"workers", "cluster-1", "cluster-2"});
     EXPECT_EQ(run.Status, 0) << run.Err;
@@ -95,7 +95,7 @@ TEST(WorkerCommands, WorkersAgainstTheLiveService) {
 TEST(WorkerCommands, ServiceErrorShowsDescriptionCodeAndIncident) {
     HalvoSim sim({"--clusters", "1"});
     PluginHome home(sim);
-    sim.SetFaults(fault("GET", "/v1/workers/w9", 404, serviceError));
+    sim.SetFaults(fault("GET", "/v1/workers/w9", 404, ServiceError));
     auto run = home.Run({"worker-get", "w9"});
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Out,
@@ -130,7 +130,7 @@ TEST(WorkerCommands, WorkerAddUsageFailures) {
         SCOPED_TRACE(args.back());
         auto run = home.Run(args);
         EXPECT_EQ(run.Status, 1);
-        EXPECT_EQ(run.Out, e2e::UsageFailure("Adding cluster workers...\n", workerAddHelp));
+        EXPECT_EQ(run.Out, e2e::UsageFailure("Adding cluster workers...\n", WorkerAddHelp));
     }
     EXPECT_TRUE(ServiceRequests(sim).empty());
 }
@@ -277,7 +277,7 @@ TEST(WorkerCommands, AnErrorStopsTheListAtThatWorker) {
     PluginHome home(sim);
     const auto ids = workerIDs(sim, "cluster-1");
     ASSERT_EQ(ids.size(), 3u);
-    sim.SetFaults(fault("PUT", "/v1/clusters/cluster-1/workers/" + ids[1], 500, serviceError));
+    sim.SetFaults(fault("PUT", "/v1/clusters/cluster-1/workers/" + ids[1], 500, ServiceError));
 
     auto run = home.Run({"worker-reboot", "cluster-1", ids[0], ids[1], ids[2], "-f"});
     EXPECT_EQ(run.Status, 1);

@@ -17,11 +17,11 @@ namespace {
 
 // Settings a command may also put into the environment, where they win over
 // the stored ones.
-const char* const settingVariables[] = {"api-endpoint", "api-version", "api-skip-ssl-validation", "latest-version",
+const char* const SettingVariables[] = {"api-endpoint", "api-version", "api-skip-ssl-validation", "latest-version",
                                         "latest-version-checked"};
 
 void unsetSettingVariables() {
-    for (const char* name : settingVariables) ::unsetenv(name);
+    for (const char* name : SettingVariables) ::unsetenv(name);
 }
 
 std::string jwt(const std::string& claims) {

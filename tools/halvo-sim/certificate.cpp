@@ -13,7 +13,7 @@ namespace sim {
 
 namespace {
 
-constexpr long tenYears = 10L * 365 * 24 * 3600;
+constexpr long TenYears = 10L * 365 * 24 * 3600;
 
 std::shared_ptr<EVP_PKEY> newKey() {
     std::shared_ptr<EVP_PKEY> key(EVP_EC_gen("P-256"), EVP_PKEY_free);
@@ -38,7 +38,7 @@ std::shared_ptr<X509> newCertificate(const std::string& commonName, EVP_PKEY* ke
     ASN1_INTEGER_set_uint64(X509_get_serialNumber(cert.get()), 1 + randomNumber(UINT64_MAX - 1));
     // Issued an hour back, so that a client whose clock is a little behind accepts it.
     X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), tenYears);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), TenYears);
     X509_set_pubkey(cert.get(), key);
     X509_NAME_add_entry_by_txt(X509_get_subject_name(cert.get()), "CN", MBSTRING_UTF8,
                                reinterpret_cast<const unsigned char*>(commonName.c_str()), -1, -1, 0);

@@ -19,8 +19,8 @@ Reply clusterNotFound(const std::string& ref) {
 
 namespace {
 
-constexpr size_t maxNameLength = 100;
-constexpr int64_t maxWorkers = 100;
+constexpr size_t MaxNameLength = 100;
+constexpr int64_t MaxWorkers = 100;
 
 bool hasControlCharacter(const std::string& text) {
     for (unsigned char c : text)
@@ -43,11 +43,11 @@ bool offersMachineType(const DataCenter& dc, const std::string& name) {
 // Checks a creation request against the account's infrastructure; on success *dc is where the cluster goes.
 std::optional<Reply> checkClusterParameters(State& state, const ClusterParameters& parameters, const DataCenter** dc) {
     if (parameters.name.empty()) return badRequest("The cluster name is required.");
-    if (parameters.name.size() > maxNameLength || hasControlCharacter(parameters.name))
+    if (parameters.name.size() > MaxNameLength || hasControlCharacter(parameters.name))
         return badRequest("The cluster name is not valid.");
     if (parameters.machineType.empty()) return badRequest("The machine type is required.");
-    if (parameters.workerNum < 1 || parameters.workerNum > maxWorkers)
-        return badRequest("The number of workers must be between 1 and " + std::to_string(maxWorkers) + ".");
+    if (parameters.workerNum < 1 || parameters.workerNum > MaxWorkers)
+        return badRequest("The number of workers must be between 1 and " + std::to_string(MaxWorkers) + ".");
     if (parameters.billing != "hourly" && parameters.billing != "monthly")
         return badRequest("The billing must be 'hourly' or 'monthly'.");
     if (parameters.isolation != "public" && parameters.isolation != "private")
@@ -101,7 +101,7 @@ Reply createCluster(const Call& call) {
     parameters.billing = body.text("billing");
     parameters.isolation = body.text("isolation");
     if (!body.error().empty()) return badRequest(body.error());
-    parameters.workerNum = workers < 1 || workers > maxWorkers ? 0 : static_cast<int>(workers);
+    parameters.workerNum = workers < 1 || workers > MaxWorkers ? 0 : static_cast<int>(workers);
     if (parameters.billing.empty()) parameters.billing = "hourly";
     if (parameters.isolation.empty()) parameters.isolation = "public";
     if (parameters.machineType == "free") parameters.privateVlan = parameters.publicVlan = "";

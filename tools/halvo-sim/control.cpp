@@ -24,7 +24,7 @@ std::optional<Reply> patch(R& record, const std::map<std::string, std::string R:
     return std::nullopt;
 }
 
-const std::map<std::string, std::string Cluster::*> clusterFields = {
+const std::map<std::string, std::string Cluster::*> ClusterFields = {
     {"state", &Cluster::state},
     {"createdDate", &Cluster::createdDate},
     {"modifiedDate", &Cluster::modifiedDate},
@@ -34,7 +34,7 @@ const std::map<std::string, std::string Cluster::*> clusterFields = {
     {"masterKubeVersion", &Cluster::masterKubeVersion},
 };
 
-const std::map<std::string, std::string Worker::*> workerFields = {
+const std::map<std::string, std::string Worker::*> WorkerFields = {
     {"state", &Worker::state},
     {"status", &Worker::status},
     {"errorMessage", &Worker::errorMessage},
@@ -47,7 +47,7 @@ Reply patchCluster(Store& store, const std::string& ref, const std::string& body
     return store.change([&](State& state) {
         Cluster* cluster = state.findCluster(ref);
         if (!cluster) return controlError(404, "no cluster " + ref);
-        if (auto refusal = patch(*cluster, clusterFields, body)) return *refusal;
+        if (auto refusal = patch(*cluster, ClusterFields, body)) return *refusal;
         stopTransition(state, cluster->id, "");
         return emptyReply(204);
     });
@@ -58,7 +58,7 @@ Reply patchWorker(Store& store, const std::string& id, const std::string& body) 
         Cluster* cluster = state.clusterOfWorker(id);
         Worker* worker = cluster ? state.findWorker(*cluster, id) : nullptr;
         if (!worker) return controlError(404, "no worker " + id);
-        if (auto refusal = patch(*worker, workerFields, body)) return *refusal;
+        if (auto refusal = patch(*worker, WorkerFields, body)) return *refusal;
         stopTransition(state, cluster->id, worker->id);
         return emptyReply(204);
     });

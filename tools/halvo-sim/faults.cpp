@@ -8,20 +8,20 @@ namespace sim {
 
 namespace {
 
-const std::pair<const char*, FaultKind> kindNames[] = {
-    {"respond", FaultKind::respond},
-    {"close", FaultKind::close},
-    {"close-mid-body", FaultKind::closeMidBody},
-    {"hang", FaultKind::hang},
-    {"provision-fail", FaultKind::provisionFail},
-    {"deploy-stall", FaultKind::deployStall},
+const std::pair<const char*, FaultKind> KindNames[] = {
+    {"respond", FaultKind::Respond},
+    {"close", FaultKind::Close},
+    {"close-mid-body", FaultKind::CloseMidBody},
+    {"hang", FaultKind::Hang},
+    {"provision-fail", FaultKind::ProvisionFail},
+    {"deploy-stall", FaultKind::DeployStall},
 };
 
-bool aboutRecords(FaultKind kind) { return kind == FaultKind::provisionFail || kind == FaultKind::deployStall; }
+bool aboutRecords(FaultKind kind) { return kind == FaultKind::ProvisionFail || kind == FaultKind::DeployStall; }
 
 // The fields each fault about records takes; a request's fields would never apply to it.
 std::expected<void, std::string> checkRecordFields(const Json& object, FaultKind kind) {
-    const bool worker = kind == FaultKind::provisionFail;
+    const bool worker = kind == FaultKind::ProvisionFail;
     const std::set<std::string> allowed =
         worker ? std::set<std::string>{"action", "worker", "message", "times"} : std::set<std::string>{"action", "cluster", "times"};
     for (const auto& [key, value] : object.items())
@@ -91,14 +91,14 @@ std::expected<Fault, std::string> parseFault(const Json& object) {
     }
     if (!action.empty()) {
         bool found = false;
-        for (auto [name, kind] : kindNames)
+        for (auto [name, kind] : KindNames)
             if (action == name) fault.kind = kind, found = true;
         if (!found) return std::unexpected("unknown action '" + action + "'");
     }
     if (!fault.path.empty() && !fault.pathPrefix.empty()) return std::unexpected("give path or pathPrefix, not both");
     if (aboutRecords(fault.kind)) {
         if (auto checked = checkRecordFields(object, fault.kind); !checked) return std::unexpected(checked.error());
-        if (fault.kind == FaultKind::provisionFail && fault.message.empty())
+        if (fault.kind == FaultKind::ProvisionFail && fault.message.empty())
             fault.message = "The worker could not be provisioned.";
     } else {
         for (const char* key : {"worker", "cluster", "message"})
@@ -162,14 +162,14 @@ std::optional<Fault> FaultTable::take(const std::string& method, const std::stri
 
 std::optional<std::string> FaultTable::takeProvisionFailure(const std::string& workerID) {
     auto fault = takeFirst([&](const Fault& f) {
-        return f.kind == FaultKind::provisionFail && (f.worker.empty() || f.worker == workerID);
+        return f.kind == FaultKind::ProvisionFail && (f.worker.empty() || f.worker == workerID);
     });
     return fault ? std::optional(fault->message) : std::nullopt;
 }
 
 bool FaultTable::takeDeployStall(const std::string& clusterID, const std::string& clusterName) {
     return takeFirst([&](const Fault& f) {
-               return f.kind == FaultKind::deployStall &&
+               return f.kind == FaultKind::DeployStall &&
                       (f.cluster.empty() || f.cluster == clusterID || f.cluster == clusterName);
            })
         .has_value();
@@ -187,7 +187,7 @@ Json FaultTable::list() const {
         if (fault.status) entry["status"] = *fault.status;
         if (fault.body) entry["body"] = *fault.body, entry["contentType"] = fault.contentType;
         if (fault.delaySeconds > 0) entry["delay"] = fault.delaySeconds;
-        for (auto [name, kind] : kindNames)
+        for (auto [name, kind] : KindNames)
             if (kind == fault.kind) entry["action"] = name;
         if (fault.remaining > 0) entry["times"] = fault.remaining;
         list.push_back(entry);

@@ -13,13 +13,13 @@
 namespace sim {
 
 enum class FaultKind {
-    respond,       // answer (with the overrides, if any)
-    close,         // close the connection without an answer
-    closeMidBody,  // send the headers and half the body, then close
-    hang,          // read the request, then never answer
+    Respond,       // answer (with the overrides, if any)
+    Close,         // close the connection without an answer
+    CloseMidBody,  // send the headers and half the body, then close
+    Hang,          // read the request, then never answer
     // Not about requests: how the service's work on a record ends.
-    provisionFail,  // a worker's provisioning ends in state provision_failed
-    deployStall,    // a cluster stays deploying
+    ProvisionFail,  // a worker's provisioning ends in state provision_failed
+    DeployStall,    // a cluster stays deploying
 };
 
 // An override for the requests that match it, first match wins. Without a
@@ -32,9 +32,9 @@ struct Fault {
     std::optional<std::string> body;
     std::string contentType;
     double delaySeconds = 0;  // before anything is sent
-    FaultKind kind = FaultKind::respond;
+    FaultKind kind = FaultKind::Respond;
     int remaining = -1;  // how many more requests (or records) it applies to; -1 for all
-    // For provisionFail and deployStall: the record it applies to (empty: any)
+    // For ProvisionFail and DeployStall: the record it applies to (empty: any)
     // and the worker's error message.
     std::string worker, cluster, message;
 

@@ -26,25 +26,25 @@ struct Way {
     const char* endStatus;
 };
 
-const Way ways[] = {
-    {Course::deploy, "", {{0, "deploying", ""}}, "normal", ""},
-    {Course::provision, "", {{0, "provisioning", "Provisioning"}, {0.5, "provisioned", "Provisioned"}}, "normal", "Ready"},
-    {Course::reload, "reload", {{0, "reloading", "Reloading"}}, "normal", "Ready"},
-    {Course::osReboot, "os_reboot", {{0, "rebooting", "Rebooting"}}, "normal", "Ready"},
-    {Course::powerCycle, "power_cycle", {{0, "rebooting", "Power cycling"}}, "normal", "Ready"},
-    {Course::removeWorker, "", {{0, "deleting", "Deleting"}}, nullptr, nullptr},
-    {Course::removeCluster, "", {{0, "deleting", ""}}, nullptr, nullptr},
+const Way Ways[] = {
+    {Course::Deploy, "", {{0, "deploying", ""}}, "normal", ""},
+    {Course::Provision, "", {{0, "provisioning", "Provisioning"}, {0.5, "provisioned", "Provisioned"}}, "normal", "Ready"},
+    {Course::Reload, "reload", {{0, "reloading", "Reloading"}}, "normal", "Ready"},
+    {Course::OsReboot, "os_reboot", {{0, "rebooting", "Rebooting"}}, "normal", "Ready"},
+    {Course::PowerCycle, "power_cycle", {{0, "rebooting", "Power cycling"}}, "normal", "Ready"},
+    {Course::RemoveWorker, "", {{0, "deleting", "Deleting"}}, nullptr, nullptr},
+    {Course::RemoveCluster, "", {{0, "deleting", ""}}, nullptr, nullptr},
 };
 
 // Where a worker's provisioning ends when a fault fails it.
-const Phase provisionFailed = {1, "provision_failed", "Provision failed"};
+const Phase ProvisionFailed = {1, "provision_failed", "Provision failed"};
 
 const Way& wayOf(Course course) {
-    return *std::find_if(std::begin(ways), std::end(ways), [&](const Way& way) { return way.course == course; });
+    return *std::find_if(std::begin(Ways), std::end(Ways), [&](const Way& way) { return way.course == course; });
 }
 
 const Way* wayOfAction(const std::string& action) {
-    for (const Way& way : ways)
+    for (const Way& way : Ways)
         if (*way.action && action == way.action) return &way;
     return nullptr;
 }
@@ -85,10 +85,10 @@ void finish(State& state, FaultTable& faults, const Transition& t, Cluster& clus
         return;
     }
     Phase end = {1, way.endState, way.endStatus};
-    if (t.course == Course::deploy && faults.takeDeployStall(cluster.id, cluster.name)) end = way.phases.front();
-    if (t.course == Course::provision) {
+    if (t.course == Course::Deploy && faults.takeDeployStall(cluster.id, cluster.name)) end = way.phases.front();
+    if (t.course == Course::Provision) {
         if (auto failure = faults.takeProvisionFailure(worker->id)) {
-            end = provisionFailed;
+            end = ProvisionFailed;
             worker->errorMessage = *failure;
         }
     }
@@ -98,12 +98,12 @@ void finish(State& state, FaultTable& faults, const Transition& t, Cluster& clus
 }  // namespace
 
 void startDeployment(State& state, Cluster& cluster) {
-    start(state, Course::deploy, cluster, nullptr);
-    for (Worker& worker : cluster.workers) start(state, Course::provision, cluster, &worker);
+    start(state, Course::Deploy, cluster, nullptr);
+    for (Worker& worker : cluster.workers) start(state, Course::Provision, cluster, &worker);
 }
 
 void startProvisioning(State& state, Cluster& cluster, Worker& worker) {
-    start(state, Course::provision, cluster, &worker);
+    start(state, Course::Provision, cluster, &worker);
 }
 
 bool startAction(State& state, Cluster& cluster, Worker& worker, const std::string& action) {
@@ -124,11 +124,11 @@ bool startAction(State& state, Cluster& cluster, Worker& worker, const std::stri
 }
 
 void startRemoval(State& state, Cluster& cluster, Worker& worker) {
-    if (!beingRemoved(state, cluster.id, worker.id)) start(state, Course::removeWorker, cluster, &worker);
+    if (!beingRemoved(state, cluster.id, worker.id)) start(state, Course::RemoveWorker, cluster, &worker);
 }
 
 void startRemoval(State& state, Cluster& cluster) {
-    if (!beingRemoved(state, cluster.id, "")) start(state, Course::removeCluster, cluster, nullptr);
+    if (!beingRemoved(state, cluster.id, "")) start(state, Course::RemoveCluster, cluster, nullptr);
 }
 
 void stopTransition(State& state, const std::string& clusterID, const std::string& workerID) {

@@ -45,11 +45,11 @@ std::expected<std::string, std::string> readFile(const std::string& path) {
 int main(int argc, char** argv) {
     auto options = sim::parseOptions(argc, argv);
     if (!options) {
-        std::cerr << "halvo-sim: " + options.error() + "\n" << sim::usage;
+        std::cerr << "halvo-sim: " + options.error() + "\n" << sim::Usage;
         return 2;
     }
     if (options->help) {
-        std::cout << sim::usage;
+        std::cout << sim::Usage;
         return 0;
     }
 

@@ -7,7 +7,7 @@
 
 namespace sim {
 
-const char* const usage =
+const char* const Usage =
     "Usage: halvo-sim [options]\n"
     "A loopback stand-in for the Halvo service, its IAM and UAA token endpoints and the plug-in repository.\n"
     "\n"

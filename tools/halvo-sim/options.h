@@ -24,7 +24,7 @@ struct Options {
     bool help = false;
 };
 
-extern const char* const usage;
+extern const char* const Usage;
 
 std::expected<Options, std::string> parseOptions(int argc, char** argv);
 

@@ -11,7 +11,7 @@ namespace sim {
 
 namespace {
 
-constexpr std::chrono::seconds longestHang{600};
+constexpr std::chrono::seconds LongestHang{600};
 
 Incoming toIncoming(const httplib::Request& req) {
     Incoming in;
@@ -131,14 +131,14 @@ void SimServer::serve(const httplib::Request& req, httplib::Response& res) {
         std::cerr << "halvo-sim: " + request.method + " " + req.target + (fault ? " (fault)" : "") + "\n";
     if (fault && fault->delaySeconds > 0)
         std::this_thread::sleep_for(std::chrono::duration<double>(fault->delaySeconds));
-    if (fault && (fault->kind == FaultKind::close || fault->kind == FaultKind::hang)) {
-        if (fault->kind == FaultKind::hang) controls_.faults.hang(longestHang);
+    if (fault && (fault->kind == FaultKind::Close || fault->kind == FaultKind::Hang)) {
+        if (fault->kind == FaultKind::Hang) controls_.faults.hang(LongestHang);
         shutDownConnection(req.local_port, req.remote_port);
         res.status = 500;
         return;
     }
     Reply reply = fault && fault->overridesAnswer() ? fault->reply() : router_(request);
-    if (fault && fault->kind == FaultKind::closeMidBody)
+    if (fault && fault->kind == FaultKind::CloseMidBody)
         writeHalf(reply, res);
     else
         write(reply, res);

@@ -65,7 +65,7 @@ struct Credentials {
 
 // The ways a record goes while the service works on it; lifecycle.cpp holds
 // the states each passes through.
-enum class Course { deploy, provision, reload, osReboot, powerCycle, removeWorker, removeCluster };
+enum class Course { Deploy, Provision, Reload, OsReboot, PowerCycle, RemoveWorker, RemoveCluster };
 
 // A record on its way: since `start` on the state's clock, for `seconds`.
 struct Transition {

@@ -9,9 +9,9 @@ namespace sim {
 
 namespace {
 
-constexpr const char* iamIssuer = "halvo-sim/iam";
-constexpr const char* uaaIssuer = "halvo-sim/uaa";
-constexpr const char* apiKeyGrant = "urn:korvane:params:oauth:grant-type:apikey";
+constexpr const char* IAMIssuer = "halvo-sim/iam";
+constexpr const char* UAAIssuer = "halvo-sim/uaa";
+constexpr const char* APIKeyGrant = "urn:korvane:params:oauth:grant-type:apikey";
 
 Reply iamError(int status, const std::string& code, const std::string& details) {
     return jsonReply(status, Json{{"errorCode", code}, {"errorDetails", details}});
@@ -82,10 +82,10 @@ std::expected<Identity, std::string> TokenService::identityFor(const std::map<st
 Json TokenService::iamAnswer(const Identity& identity, int64_t lifetime, int64_t iatOffset) {
     int64_t now = nowSeconds();
     return Json{
-        {"access_token", accessToken(identity, iamIssuer, lifetime, iatOffset)},
-        {"refresh_token", refreshToken(identity, Kind::iam)},
-        {"uaa_token", accessToken(identity, uaaIssuer, lifetime, iatOffset)},
-        {"uaa_refresh_token", refreshToken(identity, Kind::uaa)},
+        {"access_token", accessToken(identity, IAMIssuer, lifetime, iatOffset)},
+        {"refresh_token", refreshToken(identity, Kind::Iam)},
+        {"uaa_token", accessToken(identity, UAAIssuer, lifetime, iatOffset)},
+        {"uaa_refresh_token", refreshToken(identity, Kind::Uaa)},
         {"token_type", "Bearer"},
         {"expires_in", lifetime},
         {"expiration", now + lifetime},
@@ -102,7 +102,7 @@ Reply TokenService::iam(const Incoming& request) {
     auto form = request.form();
     std::string grant = field(form, "grant_type");
     std::expected<Identity, std::string> identity = std::unexpected(std::string());
-    if (grant == apiKeyGrant) {
+    if (grant == APIKeyGrant) {
         std::string key = field(form, "apikey");
         if (key.empty()) return iamError(400, "NBNIM0415E", "An API key is required.");
         if (!settings_.apiKeys.empty() && !settings_.apiKeys.contains(key))
@@ -112,7 +112,7 @@ Reply TokenService::iam(const Incoming& request) {
         identity = identityFor(form);
         if (!identity) return iamError(400, "NBNIM0602E", identity.error());
     } else if (grant == "refresh_token") {
-        identity = redeem(field(form, "refresh_token"), Kind::iam);
+        identity = redeem(field(form, "refresh_token"), Kind::Iam);
         if (!identity) return iamError(400, "NBNIM0407E", identity.error());
         if (std::string bss = field(form, "bss_account"); !bss.empty()) identity->bss = bss;
         if (std::string ims = field(form, "ims_account"); !ims.empty()) identity->ims = ims;
@@ -131,15 +131,15 @@ Reply TokenService::uaa(const Incoming& request) {
         identity = identityFor(form);
         if (!identity) return uaaError(401, "unauthorized", identity.error());
     } else if (grant == "refresh_token") {
-        identity = redeem(field(form, "refresh_token"), Kind::uaa);
+        identity = redeem(field(form, "refresh_token"), Kind::Uaa);
         if (!identity) return uaaError(401, "invalid-token", identity.error());
     } else {
         return uaaError(400, "unsupported_grant_type", "The grant type '" + grant + "' is not supported.");
     }
     return jsonReply(200, Json{
-                              {"access_token", accessToken(*identity, uaaIssuer, settings_.lifetime, 0)},
+                              {"access_token", accessToken(*identity, UAAIssuer, settings_.lifetime, 0)},
                               {"token_type", "bearer"},
-                              {"refresh_token", refreshToken(*identity, Kind::uaa)},
+                              {"refresh_token", refreshToken(*identity, Kind::Uaa)},
                               {"expires_in", settings_.lifetime},
                           });
 }

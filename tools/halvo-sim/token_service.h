@@ -41,7 +41,7 @@ public:
     Json issue(int64_t lifetime, int64_t issuedAtOffset);
 
 private:
-    enum class Kind { iam, uaa };
+    enum class Kind { Iam, Uaa };
     struct Grant {
         Identity identity;
         Kind kind;

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const usage =
+const char* const Usage =
     "Usage: nb COMMAND [ARGS...]\n"
     "\n"
     "  nb login -a ENDPOINT --apikey KEY|@FILE   log in with an API key\n"
@@ -33,7 +33,7 @@ const char* const usage =
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty() || args[0] == "help" || args[0] == "-h" || args[0] == "--help") {
-        std::cout << usage;
+        std::cout << Usage;
         return args.empty() ? 1 : 0;
     }
     std::string command = args[0];

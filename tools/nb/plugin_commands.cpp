@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The host version plug-ins compare their minimum against.
-constexpr pluginsdk::VersionType nbVersion{1, 0, 0};
+constexpr pluginsdk::VersionType NbVersion{1, 0, 0};
 
 bool older(const pluginsdk::VersionType& a, const pluginsdk::VersionType& b) {
     return std::tie(a.Major, a.Minor, a.Build) < std::tie(b.Major, b.Minor, b.Build);
@@ -36,9 +36,9 @@ Result<pluginsdk::PluginMetadata> handshake(const fs::path& binary) {
     if (auto decoded = json::decode(*output, metadata); !decoded)
         return fail("The plug-in's metadata cannot be read: " + decoded.error().message);
     if (!usableName(metadata.Name)) return fail("The plug-in's name '" + metadata.Name + "' cannot be used");
-    if (older(nbVersion, metadata.MinCliVersion))
+    if (older(NbVersion, metadata.MinCliVersion))
         return fail("The plug-in needs nb " + metadata.MinCliVersion.String() + " or later; this is nb " +
-                    nbVersion.String());
+                    NbVersion.String());
     return metadata;
 }
 

@@ -82,7 +82,7 @@ int loginCommand(const std::vector<std::string>& args) {
         login = iam.AuthenticateSSO(line->flag("passcode"));
     } else {
         std::string password = line->flag("p");
-        if (!line->has("p")) password = terminal::TerminalUI(platform::stdinFd, std::cout).AskForPassword("Password");
+        if (!line->has("p")) password = terminal::TerminalUI(platform::StdinFd, std::cout).AskForPassword("Password");
         login = iam.AuthenticatePassword(line->flag("u"), password);
     }
     if (!login) exitFailed(login.error().message);

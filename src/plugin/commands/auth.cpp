@@ -14,10 +14,10 @@ namespace commands {
 
 namespace {
 
-constexpr cli::Flag skipSSLValidation = cli::SwitchFlag("skip-ssl-validation", "Allow insecure SSL certificate");
-constexpr cli::Flag apiVersion = cli::ValueFlag("api-version", "Set API version");
-constexpr cli::Flag tavrixUsername = cli::ValueFlag("tavrix-username", "Required, tavrix acount username");
-constexpr cli::Flag tavrixAPIKey = cli::ValueFlag("tavrix-api-key", "Required, Tavrix account API key");
+constexpr cli::Flag SkipSSLValidation = cli::SwitchFlag("skip-ssl-validation", "Allow insecure SSL certificate");
+constexpr cli::Flag APIVersion = cli::ValueFlag("api-version", "Set API version");
+constexpr cli::Flag TavrixUsername = cli::ValueFlag("tavrix-username", "Required, tavrix acount username");
+constexpr cli::Flag TavrixAPIKey = cli::ValueFlag("tavrix-api-key", "Required, Tavrix account API key");
 
 void showEndpoint(terminal::UI& ui, pluginsdk::PluginContext& context) {
     pluginsdk::PluginConfig& config = context.PluginConfig();
@@ -38,8 +38,8 @@ void setEndpoint(cli::Context& c, Services& services, const std::string& endpoin
     terminal::UI& ui = services.ui;
     pluginsdk::PluginContext& context = services.context;
     ui.Say(i18n::T("Setting api endpoint to {{.Endpoint}}...", {{"Endpoint", terminal::EntityNameColor(endpoint)}}));
-    StoreSetting(session::ConfigSSLKey, c.Bool(skipSSLValidation), context, ui);
-    const std::string version = c.String(apiVersion);
+    StoreSetting(session::ConfigSSLKey, c.Bool(SkipSSLValidation), context, ui);
+    const std::string version = c.String(APIVersion);
     StoreSetting(session::ConfigVersionKey, version.empty() ? std::string(session::APIVersionDefault) : version,
                  context, ui);
     StoreSetting(session::ConfigAPIEndpoint, endpoint.empty() ? session::APIEndpointDefault() : endpoint, context,
@@ -95,8 +95,8 @@ void setCredentials(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
     AssertConfigured(services.context, ui);
     ui.Say("Setting account credentials...");
-    std::string username = GetRequiredString(tavrixUsername, std::nullopt, c, ui);
-    std::string apiKey = apiKeyFrom(GetRequiredString(tavrixAPIKey, std::nullopt, c, ui), ui);
+    std::string username = GetRequiredString(TavrixUsername, std::nullopt, c, ui);
+    std::string apiKey = apiKeyFrom(GetRequiredString(TavrixAPIKey, std::nullopt, c, ui), ui);
     session::HalvoEndpoint halvo = services.Session(std::move(username), std::move(apiKey));
     if (auto stored = halvo.SetCredentials(); !stored) FailWithError(stored.error(), ui);
     ui.Ok();
@@ -110,16 +110,16 @@ void unsetCredentials(cli::Context&, Services& services) {
     ui.Ok();
 }
 
-const Command commands[] = {
-    {"api", "nb pel api [HOST]", "View or set the service API endpoint", {skipSSLValidation, apiVersion}, api},
+const Command Commands[] = {
+    {"api", "nb pel api [HOST]", "View or set the service API endpoint", {SkipSSLValidation, APIVersion}, api},
     {"credentials-set", "nubira pel credentials-set", "Store account credentials for commands that interact with Tavrix",
-     {tavrixUsername, tavrixAPIKey}, setCredentials},
+     {TavrixUsername, TavrixAPIKey}, setCredentials},
     {"credentials-unset", "nubira pel credentials-unset", "Remove previously stored account credentials", {},
      unsetCredentials},
 };
 
 }  // namespace
 
-std::span<const Command> AuthCommands() { return commands; }
+std::span<const Command> AuthCommands() { return Commands; }
 
 }  // namespace commands

@@ -25,22 +25,22 @@ namespace commands {
 
 namespace {
 
-constexpr cli::Flag forceRemoval = cli::SwitchFlag("f", "Force cluster removal, no user prompt");
-constexpr cli::Flag merge = cli::SwitchFlag("merge", "Merge the configuration into your kubeconfig file and make it the current context");
-constexpr cli::Flag overwriteExisting = cli::SwitchFlag(
+constexpr cli::Flag ForceRemoval = cli::SwitchFlag("f", "Force cluster removal, no user prompt");
+constexpr cli::Flag Merge = cli::SwitchFlag("merge", "Merge the configuration into your kubeconfig file and make it the current context");
+constexpr cli::Flag OverwriteExisting = cli::SwitchFlag(
     "overwrite-existing", "With --merge, replace entries of the same name that were not merged from this cluster");
-constexpr cli::Flag auth = cli::ValueFlag(
+constexpr cli::Flag Auth = cli::ValueFlag(
     "auth",
     "How kubectl signs in: exec (runs nb pel cluster-token, renewed by itself; the default with --merge) or "
     "token (the token as downloaded, until it expires)");
-constexpr cli::Flag name = cli::ValueFlag("name", "Cluster name");
-constexpr cli::Flag datacenter = cli::ValueFlag("datacenter", "Data center name");
-constexpr cli::Flag publicVlan = cli::ValueFlag("public-vlan", "Public VLAN name");
-constexpr cli::Flag privateVlan = cli::ValueFlag("private-vlan", "Private VLAN name");
-constexpr cli::Flag workers = cli::ValueFlag("workers", "Number of cluster worker nodes");
-constexpr cli::Flag machineType = cli::ValueFlag("machine-type", "Machine type of the workers");
-constexpr cli::Flag isolation = cli::ValueFlag("isolation", "Isolation type: private or public");
-constexpr cli::Flag waitFor = cli::ValueFlag("for", "What to wait for: ready (the default) or deleted");
+constexpr cli::Flag Name = cli::ValueFlag("name", "Cluster name");
+constexpr cli::Flag Datacenter = cli::ValueFlag("datacenter", "Data center name");
+constexpr cli::Flag PublicVlan = cli::ValueFlag("public-vlan", "Public VLAN name");
+constexpr cli::Flag PrivateVlan = cli::ValueFlag("private-vlan", "Private VLAN name");
+constexpr cli::Flag Workers = cli::ValueFlag("workers", "Number of cluster worker nodes");
+constexpr cli::Flag MachineType = cli::ValueFlag("machine-type", "Machine type of the workers");
+constexpr cli::Flag Isolation = cli::ValueFlag("isolation", "Isolation type: private or public");
+constexpr cli::Flag WaitFor = cli::ValueFlag("for", "What to wait for: ready (the default) or deleted");
 
 // The master's address with "ui" joined onto its path; empty when the
 // address does not parse, or when there is none yet (joining onto nothing
@@ -108,7 +108,7 @@ void removeCluster(cli::Context& c, Services& services) {
     const WaitOptions waiting = ReadWaitOptions(c, ui);
     const std::string& name = requiredCluster(c, ui);
     const std::string shownName = encoding::EscapeControlCharacters(name);
-    ConfirmOperation("Remove the cluster? [" + shownName + "]", forceRemoval, c, ui);
+    ConfirmOperation("Remove the cluster? [" + shownName + "]", ForceRemoval, c, ui);
     ui.Say("Removing cluster " + shownName + "...");
     if (Status removed = endpoint.RemoveCluster(name); !removed) FailWithError(removed.error(), ui);
     ui.Ok();
@@ -118,7 +118,7 @@ void removeCluster(cli::Context& c, Services& services) {
 void waitForCluster(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
     session::HalvoEndpoint endpoint = ConfiguredSession(services);
-    const std::string goal = c.String(waitFor);
+    const std::string goal = c.String(WaitFor);
     const bool json = c.Bool(JSONFlag);
     const std::chrono::milliseconds timeout = ReadTimeout(c, ui);
     if (!goal.empty() && goal != "ready" && goal != "deleted") {
@@ -167,9 +167,9 @@ void downloadClusterConfig(cli::Context& c, Services& services) {
     session::HalvoEndpoint endpoint = ConfiguredSession(services);
     const std::string& name = requiredCluster(c, ui);
     ui.Say("Downloading cluster config for " + terminal::EntityNameColor(name));
-    const bool merging = c.Bool(merge);
-    const bool overwriting = c.Bool(overwriteExisting);
-    const std::optional<kubeconfig::ExecCredentialCommand> exec = execCredentials(name, merging, c.String(auth), ui);
+    const bool merging = c.Bool(Merge);
+    const bool overwriting = c.Bool(OverwriteExisting);
+    const std::optional<kubeconfig::ExecCredentialCommand> exec = execCredentials(name, merging, c.String(Auth), ui);
     // The merge marks what it writes with the cluster's ID, whether the
     // cluster was named by its name or by its ID.
     std::string clusterID;
@@ -199,7 +199,7 @@ void downloadClusterConfig(cli::Context& c, Services& services) {
 void createCluster(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
     session::HalvoEndpoint endpoint = ConfiguredSession(services);
-    const std::string type = GetRequiredString(machineType, std::string(session::DefaultMachineType), c, ui);
+    const std::string type = GetRequiredString(MachineType, std::string(session::DefaultMachineType), c, ui);
     const WaitOptions waiting = ReadWaitOptions(c, ui);
     ui.Say("Creating cluster...");
     api::ClusterConfig config;
@@ -208,14 +208,14 @@ void createCluster(cli::Context& c, Services& services) {
     // wherever the service puts them.
     if (!type.empty() && type != session::DefaultMachineType) {
         trace::Logger().Println("Account is paid, VLAN and data center will be sent in request");
-        config.PublicVlan = GetRequiredString(publicVlan, "", c, ui);
-        config.PrivateVlan = GetRequiredString(privateVlan, "", c, ui);
-        config.DataCenter = GetRequiredString(datacenter, std::nullopt, c, ui);
+        config.PublicVlan = GetRequiredString(PublicVlan, "", c, ui);
+        config.PrivateVlan = GetRequiredString(PrivateVlan, "", c, ui);
+        config.DataCenter = GetRequiredString(Datacenter, std::nullopt, c, ui);
     }
-    config.Name = GetRequiredString(name, std::nullopt, c, ui);
-    config.WorkerNum = GetRequiredInt(workers, session::DefaultWorkerNum, c, ui);
+    config.Name = GetRequiredString(Name, std::nullopt, c, ui);
+    config.WorkerNum = GetRequiredInt(Workers, session::DefaultWorkerNum, c, ui);
     config.Billing = session::DefaultBilling;
-    config.Isolation = GetRequiredString(isolation, std::string(session::DefaultIsolation), c, ui);
+    config.Isolation = GetRequiredString(Isolation, std::string(session::DefaultIsolation), c, ui);
     if (Status created = endpoint.CreateCluster(config); !created) FailWithError(created.error(), ui);
     ui.Ok();
     if (waiting.wait) {
@@ -234,18 +234,18 @@ void addSubnet(cli::Context& c, Services& services) {
     ui.Ok();
 }
 
-const Command commands[] = {
+const Command Commands[] = {
     {"cluster-config", "nb pel cluster-config <name or id>", "Download configuration files for a cluster",
-     {merge, overwriteExisting, auth}, downloadClusterConfig},
+     {Merge, OverwriteExisting, Auth}, downloadClusterConfig},
     {"cluster-create", "nb pel cluster-create --datacenter <dc> --name <name>", "Create a cluster",
-     {name, datacenter, publicVlan, privateVlan, workers, machineType, isolation, WaitFlag, TimeoutFlag, WaitJSONFlag},
+     {Name, Datacenter, PublicVlan, PrivateVlan, Workers, MachineType, Isolation, WaitFlag, TimeoutFlag, WaitJSONFlag},
      createCluster},
     {"cluster-get", "nb pel cluster-get <name or id>", "View details for a cluster", {JSONFlag}, showCluster},
     {"cluster-rm", "nb pel cluster-rm <name or id>", "Delete a cluster",
-     {forceRemoval, WaitFlag, TimeoutFlag, WaitJSONFlag}, removeCluster},
+     {ForceRemoval, WaitFlag, TimeoutFlag, WaitJSONFlag}, removeCluster},
     {"cluster-wait", "nb pel cluster-wait <name or id>",
      "Wait until a cluster and its workers are ready, or until the cluster is deleted",
-     {waitFor, TimeoutFlag, JSONFlag}, waitForCluster},
+     {WaitFor, TimeoutFlag, JSONFlag}, waitForCluster},
     {"cluster-subnet-add", "nubira pel cluster-subnet-add <cluster name or id> <subnet id>",
      "Make an existing subnets in a provided Tavrix account available to a cluster", {}, addSubnet},
     {"clusters", "nb pel clusters", "View details for all clusters", {JSONFlag}, listClusters},
@@ -253,6 +253,6 @@ const Command commands[] = {
 
 }  // namespace
 
-std::span<const Command> ClusterCommands() { return commands; }
+std::span<const Command> ClusterCommands() { return Commands; }
 
 }  // namespace commands

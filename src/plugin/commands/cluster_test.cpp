@@ -11,13 +11,13 @@ namespace {
 using testing::HasSubstr;
 using testsupport::CommandHarness;
 
-constexpr const char* cluster = R"({"id":"id-1","name":"prod","state":"normal","createdDate":"2026-01-02",)"
+constexpr const char* Cluster = R"({"id":"id-1","name":"prod","state":"normal","createdDate":"2026-01-02",)"
                                 R"("workerCount":3,"serverURL":"https://m.test:30000","ingressHostname":"i.test"})";
 
 TEST(ClusterCommands, ListAndShow) {
     CommandHarness h;
-    h.http.Stub("GET", "/v1/clusters", {200, std::string("[") + cluster + "]"});
-    h.http.Stub("GET", "/v1/clusters/prod", {200, cluster});
+    h.http.Stub("GET", "/v1/clusters", {200, std::string("[") + Cluster + "]"});
+    h.http.Stub("GET", "/v1/clusters/prod", {200, Cluster});
 
     const auto listed = h.Run({"clusters"});
     EXPECT_EQ(listed.status, 0);

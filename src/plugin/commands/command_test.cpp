@@ -18,11 +18,11 @@ using testsupport::CommandHarness;
 
 // Commands that work before a login: the endpoint commands, init, and
 // cluster-token, which has its own message for kubectl.
-const std::set<std::string_view> workWithoutLogin = {"api", "init", "cluster-token"};
+const std::set<std::string_view> WorkWithoutLogin = {"api", "init", "cluster-token"};
 
 TEST(EveryCommand, NeedsALoginAndSendsNothingWithout) {
     for (const Command* command : AllCommands()) {
-        if (workWithoutLogin.contains(command->name)) continue;
+        if (WorkWithoutLogin.contains(command->name)) continue;
         SCOPED_TRACE(command->name);
         CommandHarness h;
         h.context.accountID = "";
@@ -34,7 +34,7 @@ TEST(EveryCommand, NeedsALoginAndSendsNothingWithout) {
 }
 
 // Flags the host passes on that init accepts and does not use.
-const std::map<std::string_view, std::set<std::string_view>> acceptedUnused = {{"init", {"cluster", "u", "p"}}};
+const std::map<std::string_view, std::set<std::string_view>> AcceptedUnused = {{"init", {"cluster", "u", "p"}}};
 
 // Every declared flag is read by its command (reading one it does not
 // declare fails an assertion). Each command runs with all its flags given
@@ -57,7 +57,7 @@ TEST(EveryCommand, ReadsTheFlagsItDeclares) {
         }
         std::set<std::string_view> want;
         for (const cli::Flag& flag : command->flags) {
-            if (!acceptedUnused.contains(command->name) || !acceptedUnused.at(command->name).contains(flag.name)) {
+            if (!AcceptedUnused.contains(command->name) || !AcceptedUnused.at(command->name).contains(flag.name)) {
                 want.insert(flag.name);
             }
         }

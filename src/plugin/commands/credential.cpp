@@ -22,8 +22,8 @@ namespace commands {
 
 namespace {
 
-constexpr const char* credentialV1 = "client.authentication.k8s.io/v1";
-constexpr const char* credentialV1beta1 = "client.authentication.k8s.io/v1beta1";
+constexpr const char* CredentialV1 = "client.authentication.k8s.io/v1";
+constexpr const char* CredentialV1beta1 = "client.authentication.k8s.io/v1beta1";
 
 struct ExecCredentialStatus {
     std::string Token;
@@ -56,8 +56,8 @@ constexpr auto JSONFields(const ExecInfo*) { return json::fields(json::field("ap
 std::string requestedVersion() {
     const std::optional<std::string> info = platform::getNonEmptyEnvironment("KUBERNETES_EXEC_INFO");
     ExecInfo request;
-    if (info && json::decode(*info, request) && request.APIVersion == credentialV1beta1) return credentialV1beta1;
-    return credentialV1;
+    if (info && json::decode(*info, request) && request.APIVersion == CredentialV1beta1) return CredentialV1beta1;
+    return CredentialV1;
 }
 
 // RFC 3339 in UTC, as client-go reads an expiry.
@@ -75,7 +75,7 @@ std::string utcTimestamp(std::int64_t secondsSinceEpoch) {
     return text;
 }
 
-constexpr const char* notLoggedIn = "You are not logged in. Log in using 'nb login' and try again";
+constexpr const char* NotLoggedIn = "You are not logged in. Log in using 'nb login' and try again";
 
 // Renews an expired login first, as every command does, and stores it:
 // kubectl runs this on every command, and only the first after an expiry
@@ -87,20 +87,20 @@ void printClusterToken(cli::Context& c, Services& services) {
     if (Status renewed = endpoint.renewExpiredTokens(); !renewed) pluginsdk::abortWith(renewed.error().message);
     const std::string token(api::WithoutTokenType(endpoint.AccessToken));
     const Result<api::StandardClaims> claims = api::parseJWTToken(token);
-    if (token.empty() || !claims || claims->ExpiresAt <= 0) pluginsdk::abortWith(notLoggedIn);
+    if (token.empty() || !claims || claims->ExpiresAt <= 0) pluginsdk::abortWith(NotLoggedIn);
 
     ExecCredential credential{requestedVersion(), "ExecCredential", {token, utcTimestamp(claims->ExpiresAt)}};
     out << json::encode(credential) << '\n';
     out.flush();
 }
 
-const Command commands[] = {
+const Command Commands[] = {
     {ClusterTokenCommandName, "nb pel cluster-token <name or id>", "Print a Kubernetes credential for a cluster", {},
      printClusterToken},
 };
 
 }  // namespace
 
-std::span<const Command> CredentialCommands() { return commands; }
+std::span<const Command> CredentialCommands() { return Commands; }
 
 }  // namespace commands

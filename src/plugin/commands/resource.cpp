@@ -94,7 +94,7 @@ void bindService(cli::Context& c, Services& services) {
     ui.Say(encoding::EscapeControlCharacters(session::PrintJSON(*binding), encoding::LineFeeds::Keep));
 }
 
-const Command commands[] = {
+const Command Commands[] = {
     {"cluster-service-bind", "nb pel cluster-service-bind <cluster ID> <namespace> <service instance name or ID>",
      "Bind a Nubira service to a Kubernetes namespace", {}, bindService},
     {"datacenters", "nb pel datacenters", "List data centers", {JSONFlag}, listDataCenters},
@@ -106,6 +106,6 @@ const Command commands[] = {
 
 }  // namespace
 
-std::span<const Command> ResourceCommands() { return commands; }
+std::span<const Command> ResourceCommands() { return Commands; }
 
 }  // namespace commands

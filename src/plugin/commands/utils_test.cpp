@@ -18,18 +18,18 @@ struct Screen {
     explicit Screen(std::string input = "") : in(std::move(input)), ui(in, out) { terminal::SetColorsEnabled(false); }
 };
 
-constexpr cli::Flag force = cli::SwitchFlag("f", "");
-constexpr cli::Flag name = cli::ValueFlag("name", "");
-constexpr cli::Flag isolation = cli::ValueFlag("isolation", "");
-constexpr cli::Flag workers = cli::ValueFlag("workers", "");
-constexpr cli::Flag zero = cli::ValueFlag("zero", "");
-constexpr cli::Flag text = cli::ValueFlag("text", "");
-constexpr cli::Flag missing = cli::ValueFlag("missing", "");
-constexpr cli::Flag negative = cli::ValueFlag("neg", "");
-constexpr cli::Flag declared[] = {force, name, isolation, workers, zero, text, missing, negative};
+constexpr cli::Flag Force = cli::SwitchFlag("f", "");
+constexpr cli::Flag Name = cli::ValueFlag("name", "");
+constexpr cli::Flag Isolation = cli::ValueFlag("isolation", "");
+constexpr cli::Flag Workers = cli::ValueFlag("workers", "");
+constexpr cli::Flag Zero = cli::ValueFlag("zero", "");
+constexpr cli::Flag Text = cli::ValueFlag("text", "");
+constexpr cli::Flag Missing = cli::ValueFlag("missing", "");
+constexpr cli::Flag Negative = cli::ValueFlag("neg", "");
+constexpr cli::Flag Declared[] = {Force, Name, Isolation, Workers, Zero, Text, Missing, Negative};
 
 cli::Context contextFor(std::string command, std::map<std::string, std::string> flags, std::ostream& out) {
-    return cli::Context(std::move(command), declared, {}, std::move(flags),
+    return cli::Context(std::move(command), Declared, {}, std::move(flags),
                         [&out](const std::string& name) { out << "HELP " << name << "\n"; });
 }
 
@@ -121,7 +121,7 @@ TEST(CommandHelpers, ConfirmOperation) {
         auto ctx = contextFor("cluster-rm", c.flags, screen.out);
         bool proceeded = false;
         try {
-            ConfirmOperation("Remove the cluster? [c1]", force, ctx, screen.ui);
+            ConfirmOperation("Remove the cluster? [c1]", Force, ctx, screen.ui);
             proceeded = true;
         } catch (const pluginsdk::Abort&) {
         }
@@ -141,15 +141,15 @@ TEST(CommandHelpers, RequiredFlags) {
     Screen screen;
     std::ostringstream sink;
     auto c = contextFor("cluster-create", {{"workers", "0x10"}, {"zero", "0"}, {"text", "three"}, {"neg", "-2"}}, sink);
-    EXPECT_EQ(GetRequiredString(name, std::string(), c, screen.ui), "");
-    EXPECT_EQ(GetRequiredString(isolation, std::string("public"), c, screen.ui), "public");
-    EXPECT_EQ(GetRequiredInt(workers, 1, c, screen.ui), 16);
-    EXPECT_EQ(GetRequiredInt(zero, 1, c, screen.ui), 1);
-    EXPECT_EQ(GetRequiredInt(text, 1, c, screen.ui), 1);
-    EXPECT_EQ(GetRequiredInt(missing, 1, c, screen.ui), 1);
-    EXPECT_EQ(GetRequiredInt(negative, 1, c, screen.ui), -2);
+    EXPECT_EQ(GetRequiredString(Name, std::string(), c, screen.ui), "");
+    EXPECT_EQ(GetRequiredString(Isolation, std::string("public"), c, screen.ui), "public");
+    EXPECT_EQ(GetRequiredInt(Workers, 1, c, screen.ui), 16);
+    EXPECT_EQ(GetRequiredInt(Zero, 1, c, screen.ui), 1);
+    EXPECT_EQ(GetRequiredInt(Text, 1, c, screen.ui), 1);
+    EXPECT_EQ(GetRequiredInt(Missing, 1, c, screen.ui), 1);
+    EXPECT_EQ(GetRequiredInt(Negative, 1, c, screen.ui), -2);
     EXPECT_EQ(screen.out.str(), "");
-    EXPECT_EQ(aborted(screen, [&] { GetRequiredString(name, std::nullopt, c, screen.ui); }),
+    EXPECT_EQ(aborted(screen, [&] { GetRequiredString(Name, std::nullopt, c, screen.ui); }),
               "FAILED\nParameter --name is required\n\n");
 }
 

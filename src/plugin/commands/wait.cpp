@@ -23,8 +23,8 @@ namespace {
 using std::chrono::milliseconds;
 using namespace std::chrono_literals;
 
-constexpr milliseconds firstInterval = 1s;
-constexpr milliseconds longestInterval = 15s;
+constexpr milliseconds FirstInterval = 1s;
+constexpr milliseconds LongestInterval = 15s;
 
 // What one poll found.
 struct Snapshot {
@@ -170,7 +170,7 @@ private:
 // wait, written from the interrupt handler, which may not allocate.
 char interruptedLine[256];
 
-void sayInterrupted() { platform::writeAll(platform::stderrFd, interruptedLine); }
+void sayInterrupted() { platform::writeAll(platform::StderrFd, interruptedLine); }
 
 [[noreturn]] void failWith(terminal::UI& ui, const std::string& message, int status) {
     trace::Logger().Println("Failing with error: ", message);
@@ -223,7 +223,7 @@ void WaitUntilSettled(Services& services, session::HalvoEndpoint& endpoint, cons
     const platform::OnInterrupt onInterrupt = platform::OnInterrupt::Run(sayInterrupted);
 
     Progress progress(services.err, services.errIsTerminal);
-    milliseconds interval = firstInterval;
+    milliseconds interval = FirstInterval;
     Snapshot last;
     for (;;) {
         Result<Snapshot> snapshot = poll(endpoint, request);
@@ -253,7 +253,7 @@ void WaitUntilSettled(Services& services, session::HalvoEndpoint& endpoint, cons
                      WaitTimedOutStatus);
         }
         runtime.sleep(std::min(interval, std::chrono::duration_cast<milliseconds>(deadline - now)));
-        interval = std::min(interval * 2, longestInterval);
+        interval = std::min(interval * 2, LongestInterval);
     }
     progress.finish();
 

@@ -18,10 +18,10 @@ namespace commands {
 
 namespace {
 
-constexpr cli::Flag forceReboot = cli::SwitchFlag("f", "Force worker reboot, no user prompt");
-constexpr cli::Flag hardReboot = cli::SwitchFlag("hard", "Perform a hard reboot");
-constexpr cli::Flag forceReload = cli::SwitchFlag("f", "Force worker reload, no user prompt");
-constexpr cli::Flag forceRemoval = cli::SwitchFlag("f", "Force worker removal, no user prompt");
+constexpr cli::Flag ForceReboot = cli::SwitchFlag("f", "Force worker reboot, no user prompt");
+constexpr cli::Flag HardReboot = cli::SwitchFlag("hard", "Perform a hard reboot");
+constexpr cli::Flag ForceReload = cli::SwitchFlag("f", "Force worker reload, no user prompt");
+constexpr cli::Flag ForceRemoval = cli::SwitchFlag("f", "Force worker removal, no user prompt");
 
 // The status shown in the worker list; a failed worker with an error
 // message points the user to worker-get for the details.
@@ -130,32 +130,32 @@ Status reloadWorker(session::HalvoEndpoint& halvo, const std::string& cluster, c
     return halvo.UpdateClusterWorker(cluster, id, api::Command{.Action = "reload"});
 }
 
-const Command commands[] = {
+const Command Commands[] = {
     {"worker-add", "nb pel worker-add <cluster name or id> <number to add>", "Add a worker node to a cluster",
      {WaitFlag, TimeoutFlag, WaitJSONFlag}, addWorkers},
     {"worker-get", "nb pel worker-get <id of worker>", "Get a worker node", {JSONFlag}, showWorker},
     {"worker-reboot", "nb pel worker-reboot <cluster name or id> [worker1 worker2 ..]",
-     "Reboot worker node for a cluster", {forceReboot, hardReboot, WaitFlag, TimeoutFlag, WaitJSONFlag},
+     "Reboot worker node for a cluster", {ForceReboot, HardReboot, WaitFlag, TimeoutFlag, WaitJSONFlag},
      [](cli::Context& c, Services& services) {
-         updateWorkers(c, services, forceReboot, rebootWorker, WaitGoal::WorkersReady, c.Bool(hardReboot));
+         updateWorkers(c, services, ForceReboot, rebootWorker, WaitGoal::WorkersReady, c.Bool(HardReboot));
      }},
     {"worker-reload", "nb pel worker-reload <cluster name or id> [worker1 worker2 ..]",
-     "Reload worker node for a cluster", {forceReload, WaitFlag, TimeoutFlag, WaitJSONFlag},
+     "Reload worker node for a cluster", {ForceReload, WaitFlag, TimeoutFlag, WaitJSONFlag},
      [](cli::Context& c, Services& services) {
-         updateWorkers(c, services, forceReload, reloadWorker, WaitGoal::WorkersReady);
+         updateWorkers(c, services, ForceReload, reloadWorker, WaitGoal::WorkersReady);
      }},
     {"worker-rm",
      "nb pel worker-rm <cluster name or id> [worker1 worker2 ..].  If you don't type in a list of worker ids all the "
      "workers will be deleted.",
-     "Remove worker for a given cluster", {forceRemoval, WaitFlag, TimeoutFlag, WaitJSONFlag},
+     "Remove worker for a given cluster", {ForceRemoval, WaitFlag, TimeoutFlag, WaitJSONFlag},
      [](cli::Context& c, Services& services) {
-         updateWorkers(c, services, forceRemoval, removeWorker, WaitGoal::WorkersGone);
+         updateWorkers(c, services, ForceRemoval, removeWorker, WaitGoal::WorkersGone);
      }},
     {"workers", "nb pel workers <cluster name or id>", "List worker nodes for a cluster", {JSONFlag}, listWorkers},
 };
 
 }  // namespace
 
-std::span<const Command> WorkerCommands() { return commands; }
+std::span<const Command> WorkerCommands() { return Commands; }
 
 }  // namespace commands

@@ -19,7 +19,7 @@ std::string matchLocale(std::string_view detected) {
     std::string wanted(detected);
     if (auto dash = wanted.find('-'); dash != std::string::npos) wanted[dash] = '_';
     wanted = encoding::LowerCase(wanted);
-    for (std::string_view locale : SUPPORTED_LOCALES) {
+    for (std::string_view locale : SupportedLocales) {
         if (encoding::LowerCase(locale) == wanted) return std::string(locale);
     }
     if (wanted == "zh_cn" || wanted == "zh_sg") return "zh_Hans";
@@ -30,7 +30,7 @@ std::string matchLocale(std::string_view detected) {
 std::string matchLanguage(std::string_view detected) {
     std::string language = encoding::LowerCase(detected);
     if (language.size() != 2) return "";
-    for (std::string_view locale : SUPPORTED_LOCALES) {
+    for (std::string_view locale : SupportedLocales) {
         if (locale.starts_with(language)) return std::string(locale);
     }
     return "";

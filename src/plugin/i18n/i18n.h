@@ -12,7 +12,7 @@ namespace i18n {
 
 // The locales with an embedded translation file, in the order the
 // language fallback tries them.
-inline constexpr std::array<std::string_view, 10> SUPPORTED_LOCALES = {
+inline constexpr std::array<std::string_view, 10> SupportedLocales = {
     "de_DE", "en_US", "es_ES", "fr_FR", "it_IT", "ja_JA", "ko_KR", "pt_BR", "zh_Hans", "zh_Hant"};
 
 // The embedded path of a locale's translation file.

@@ -23,7 +23,7 @@ struct FakeDetector : Detector {
 };
 
 // Every message id the plug-in looks up that has an entry in each file.
-const std::vector<std::string> idsInUse = {
+const std::vector<std::string> IDsInUse = {
     // help labels and the namespace
     "NAME:", "ALIAS:", "USAGE:", "OPTIONS:", "Plug-in for the Korvane Nubira Pelorin Service",
     // command descriptions
@@ -57,7 +57,7 @@ const std::vector<std::string> idsInUse = {
 };
 
 // Ids the plug-in looks up that no file has, so they show as written everywhere.
-const std::vector<std::string> idsWithoutEntry = {
+const std::vector<std::string> IDsWithoutEntry = {
     "Cluster name",
     "Remove worker for a given cluster",
     "List of existing subnets in a provided Tavrix account",
@@ -77,7 +77,7 @@ std::multiset<std::string> placeholders(const std::string& text) {
 
 TEST(TranslationFiles, EveryFileIsCompleteAndConsistent) {
     std::map<std::string_view, std::set<std::string>> idsOf;
-    for (std::string_view locale : SUPPORTED_LOCALES) {
+    for (std::string_view locale : SupportedLocales) {
         SCOPED_TRACE(locale);
         Result<std::string> text = Asset(TranslationFilePath(locale));
         ASSERT_TRUE(text) << text.error().message;
@@ -100,8 +100,8 @@ TEST(TranslationFiles, EveryFileIsCompleteAndConsistent) {
             for (const std::string& p : wanted) EXPECT_TRUE(got.contains(p)) << p << " missing";
             for (const std::string& p : got) EXPECT_TRUE(wanted.contains(p)) << p << " not in the id";
         }
-        for (const std::string& id : idsInUse) EXPECT_TRUE(entries.contains(id)) << id;
-        for (const std::string& id : idsWithoutEntry) EXPECT_FALSE(entries.contains(id)) << id;
+        for (const std::string& id : IDsInUse) EXPECT_TRUE(entries.contains(id)) << id;
+        for (const std::string& id : IDsWithoutEntry) EXPECT_FALSE(entries.contains(id)) << id;
         // The newest text is translated, not copied from English.
         if (locale != "en_US") {
             EXPECT_NE(entries["Print the result as JSON"], "Print the result as JSON");
@@ -240,8 +240,8 @@ TEST(TranslationFiles, CoverEveryIdTheCatalogueLooksUp) {
     models::BuildCatalogue(recordLookup);
     models::BuildCatalogue();
     std::set<std::string> catalogueIds(lookedUp.begin(), lookedUp.end());
-    std::set<std::string> known(idsInUse.begin(), idsInUse.end());
-    known.insert(idsWithoutEntry.begin(), idsWithoutEntry.end());
+    std::set<std::string> known(IDsInUse.begin(), IDsInUse.end());
+    known.insert(IDsWithoutEntry.begin(), IDsWithoutEntry.end());
     for (const std::string& id : catalogueIds) EXPECT_TRUE(known.contains(id)) << id;
 }
 

@@ -138,7 +138,7 @@ Result<std::string> StoreKubeConfig(std::string_view cluster, const std::string&
         yaml = printable;
     }
     const std::string replaced = platform::joinPath({work.path(), "replaced"});
-    if (!platform::makeDirectories(replaced, platform::ownerOnlyDirectoryMode) ||
+    if (!platform::makeDirectories(replaced, platform::OwnerOnlyDirectoryMode) ||
         !platform::replaceDirectory(unpacked, destination, replaced)) {
         return fail("Unable to extract config archive to desired location: " + destination);
     }

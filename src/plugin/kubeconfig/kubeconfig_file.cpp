@@ -27,7 +27,7 @@ std::string absolute(const std::string& path) {
 unsigned modeFor(const std::string& file) {
     std::error_code error;
     const fs::file_status status = fs::status(platform::toPath(file), error);
-    if (error || !fs::exists(status)) return platform::ownerOnlyFileMode;
+    if (error || !fs::exists(status)) return platform::OwnerOnlyFileMode;
     return static_cast<unsigned>(status.permissions()) & 07777u;
 }
 
@@ -47,7 +47,7 @@ Result<KubeConfigMerge> MergeIntoKubeConfig(const std::string& downloaded, const
                                             const MergeOptions& options, std::chrono::milliseconds lockWait) {
     const std::string folder = platform::fromPath(platform::toPath(target).parent_path());
     if (!folder.empty()) {
-        if (auto made = platform::makeDirectories(folder, platform::ownerOnlyDirectoryMode); !made) {
+        if (auto made = platform::makeDirectories(folder, platform::OwnerOnlyDirectoryMode); !made) {
             return fail("Unable to create the folder of the kubeconfig file " + target + ": " + made.error().message);
         }
     }
@@ -75,7 +75,7 @@ Status UseExecCredentials(const std::string& file, const ExecCredentialCommand& 
     if (!text) return fail("Unable to read the downloaded configuration: " + text.error().message);
     Result<std::string> rewritten = WithExecCredentials({std::move(*text), file}, exec);
     if (!rewritten) return std::unexpected(rewritten.error());
-    if (auto written = platform::replaceFile(file, *rewritten, platform::ownerOnlyFileMode); !written) {
+    if (auto written = platform::replaceFile(file, *rewritten, platform::OwnerOnlyFileMode); !written) {
         return fail("Unable to write the kubeconfig file " + file + ": " + written.error().message);
     }
     return {};

@@ -18,7 +18,7 @@ struct KubeConfigMerge {
 };
 
 // How long a merge waits for another program's lock on the target.
-inline constexpr std::chrono::milliseconds kubeConfigLockWait{2000};
+inline constexpr std::chrono::milliseconds KubeConfigLockWait{2000};
 
 // Merges the downloaded configuration into the target file and makes its
 // context the current one. The target (and its folder) is created owner-only
@@ -27,7 +27,7 @@ inline constexpr std::chrono::milliseconds kubeConfigLockWait{2000};
 // target is as it was.
 Result<KubeConfigMerge> MergeIntoKubeConfig(const std::string& downloaded, const std::string& target,
                                             const MergeOptions& options,
-                                            std::chrono::milliseconds lockWait = kubeConfigLockWait);
+                                            std::chrono::milliseconds lockWait = KubeConfigLockWait);
 
 // Rewrites the downloaded configuration file in place with each user entry
 // running the exec command for its credentials (owner-only, written in one

@@ -17,7 +17,7 @@ namespace kubeconfig {
 
 namespace {
 
-constexpr const char* namedLists[] = {"clusters", "users", "contexts"};
+constexpr const char* NamedLists[] = {"clusters", "users", "contexts"};
 
 // The section of an entry of each list, which is also what one is called in messages.
 const char* sectionOf(std::string_view list) {
@@ -25,17 +25,17 @@ const char* sectionOf(std::string_view list) {
 }
 
 // The extension that marks an entry as written by a merge of one cluster.
-constexpr std::string_view markName = "pelorin-service";
-constexpr const char* markClusterID = "cluster-id";
+constexpr std::string_view MarkName = "pelorin-service";
+constexpr const char* MarkClusterID = "cluster-id";
 
 // Relative file names kubectl reads from an entry, by the section that holds them.
-constexpr const char* clusterFiles[] = {"certificate-authority"};
-constexpr const char* userFiles[] = {"client-certificate", "client-key", "tokenFile"};
-struct FileFields {
+constexpr const char* ClusterFiles[] = {"certificate-authority"};
+constexpr const char* UserFiles[] = {"client-certificate", "client-key", "tokenFile"};
+struct SectionFiles {
     const char* section;
     std::span<const char* const> keys;
 };
-constexpr FileFields fileFields[] = {{"cluster", clusterFiles}, {"user", userFiles}};
+constexpr SectionFiles FileFields[] = {{"cluster", ClusterFiles}, {"user", UserFiles}};
 
 Status invalid(const std::string& path, const std::string& reason) {
     return fail("The kubeconfig file " + path + " is not valid: " + reason);
@@ -71,7 +71,7 @@ Result<YamlDocument> parse(const KubeConfigText& file) {
     const yaml_node_t* root = document.root();
     if (isMissing(root)) return parsed;  // an empty file is an empty mapping
     if (root->type != YAML_MAPPING_NODE) return std::unexpected(invalid(file.path, "its top level is not a mapping").error());
-    for (const char* list : namedLists) {
+    for (const char* list : NamedLists) {
         const yaml_node_t* entries = document.find(root, list);
         if (isMissing(entries)) continue;
         if (entries->type != YAML_SEQUENCE_NODE) {
@@ -114,8 +114,8 @@ std::string markOf(const YamlDocument& document, const yaml_node_t* entry, std::
     std::string id;
     forEachItem(document, document.find(document.find(entry, sectionOf(list)), "extensions"),
                 [&](const yaml_node_t* item) {
-                    if (scalarText(document.find(item, "name")) == markName) {
-                        id = scalarText(document.find(document.find(item, "extension"), markClusterID));
+                    if (scalarText(document.find(item, "name")) == MarkName) {
+                        id = scalarText(document.find(document.find(item, "extension"), MarkClusterID));
                     }
                 });
     return id;
@@ -219,12 +219,12 @@ yaml_node_item_t extensionsWithMark(Builder& builder, const YamlDocument& from, 
                                     const std::string& clusterID) {
     const yaml_node_item_t list = builder.sequence();
     forEachItem(from, extensions, [&](const yaml_node_t* item) {
-        if (scalarText(from.find(item, "name")) != markName) builder.appendItem(list, builder.copy(from, item));
+        if (scalarText(from.find(item, "name")) != MarkName) builder.appendItem(list, builder.copy(from, item));
     });
     const yaml_node_item_t mark = builder.mapping();
-    builder.appendPair(mark, builder.plain("name"), builder.quoted(markName));
+    builder.appendPair(mark, builder.plain("name"), builder.quoted(MarkName));
     const yaml_node_item_t extension = builder.mapping();
-    builder.appendPair(extension, builder.plain(markClusterID), builder.quoted(clusterID));
+    builder.appendPair(extension, builder.plain(MarkClusterID), builder.quoted(clusterID));
     builder.appendPair(mark, builder.plain("extension"), extension);
     builder.appendItem(list, mark);
     return list;
@@ -236,8 +236,8 @@ yaml_node_item_t extensionsWithMark(Builder& builder, const YamlDocument& from, 
 yaml_node_item_t copySection(Builder& builder, const YamlDocument& from, const yaml_node_t* value,
                              const std::string& folder, const EntryEdits& edits) {
     const std::string_view section = sectionOf(edits.list);
-    const auto fields = std::find_if(std::begin(fileFields), std::end(fileFields),
-                                     [&](const FileFields& f) { return section == f.section; });
+    const auto fields = std::find_if(std::begin(FileFields), std::end(FileFields),
+                                     [&](const SectionFiles& f) { return section == f.section; });
     const yaml_node_item_t copied = builder.mapping();
     const yaml_node_t* extensions = nullptr;
     bool namespaceWritten = false;
@@ -257,7 +257,7 @@ yaml_node_item_t copySection(Builder& builder, const YamlDocument& from, const y
         // refuses a user with two.
         if (asExec) continue;
         const std::string text(scalarText(file));
-        const bool isFile = fields != std::end(fileFields) && isA(file, YAML_SCALAR_NODE) &&
+        const bool isFile = fields != std::end(FileFields) && isA(file, YAML_SCALAR_NODE) &&
                             std::any_of(fields->keys.begin(), fields->keys.end(), [&](const char* k) { return key == k; });
         yaml_node_item_t written = 0;
         if (isFile && !text.empty() && !platform::toPath(text).is_absolute()) {
@@ -350,7 +350,7 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
     // The downloaded entries by list, checked as kubectl will read them.
     std::map<std::string, std::vector<const yaml_node_t*>> entries;
     std::vector<std::string> contexts;
-    for (const char* list : namedLists) {
+    for (const char* list : NamedLists) {
         std::optional<Error> wrong;
         forEachItem(*from, from->find(from->root(), list), [&](const yaml_node_t* entry) {
             if (wrong) return;
@@ -376,7 +376,7 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
     // only this cluster's own entries are replaced without being asked.
     const yaml_node_t* targetRoot = into->root();
     std::map<std::string, std::vector<EntryEdits>> edits;
-    for (const char* list : namedLists) {
+    for (const char* list : NamedLists) {
         for (const yaml_node_t* entry : entries[list]) {
             const std::string original = nameOf(*from, entry);
             EntryEdits edit{std::strcmp(list, "users") == 0 ? users.at(original) : original, list, options.clusterID,
@@ -406,7 +406,7 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
     Builder builder(*out);
     const yaml_node_item_t root = builder.mapping();
     std::map<std::string, std::vector<Incoming>> incoming;
-    for (const char* list : namedLists) {
+    for (const char* list : NamedLists) {
         for (std::size_t i = 0; i < entries[list].size(); ++i) {
             const EntryEdits& edit = edits[list][i];
             incoming[list].push_back({edit.name, copyEntry(builder, *from, entries[list][i], folder, edit)});
@@ -436,7 +436,7 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
         for (const yaml_node_pair_t* pair = targetRoot->data.mapping.pairs.start;
              pair < targetRoot->data.mapping.pairs.top; ++pair) {
             const yaml_node_t* key = into->node(pair->key);
-            const bool merged = std::any_of(std::begin(namedLists), std::end(namedLists),
+            const bool merged = std::any_of(std::begin(NamedLists), std::end(NamedLists),
                                             [&](const char* list) { return isKey(key, list); }) ||
                                 isKey(key, "current-context");
             if (merged) {

@@ -49,7 +49,7 @@ struct MergedKubeConfig {
 // Fails, naming the file, for a file that kubectl could not read or that is
 // not a kubeconfig mapping, for a downloaded entry of a type kubectl refuses,
 // and for an entry of the same name that another merge or the user wrote
-// (unless overwriteExisting).
+// (unless OverwriteExisting).
 Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const KubeConfigText& downloaded,
                                          const MergeOptions& options);
 

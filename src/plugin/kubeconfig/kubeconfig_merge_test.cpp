@@ -16,10 +16,10 @@ using kubeconfig::MergeKubeConfig;
 using kubeconfig::MergeOptions;
 using ::testing::HasSubstr;
 
-const MergeOptions c1Merge{"id-c1"};
+const MergeOptions C1Merge{"id-c1"};
 
 // As halvo-sim hands it out: the CA file beside the configuration.
-const std::string downloaded = R"(apiVersion: v1
+const std::string Downloaded = R"(apiVersion: v1
 kind: Config
 clusters:
 - name: c1
@@ -39,7 +39,7 @@ users:
   user:
     token: "0123"
 )";
-const kubeconfig::KubeConfigText download{downloaded, "/home/u/.nubira/plugins/pelorin-service/clusters/c1/c1.yml"};
+const kubeconfig::KubeConfigText Download{Downloaded, "/home/u/.nubira/plugins/pelorin-service/clusters/c1/c1.yml"};
 
 using kubeconfig::YamlDocument;
 
@@ -49,8 +49,8 @@ YamlDocument read(const std::string& text) {
     return document ? std::move(*document) : std::move(*YamlDocument::empty());
 }
 
-YamlDocument merged(const std::string& target, const MergeOptions& options = c1Merge) {
-    auto result = MergeKubeConfig({target, "/home/u/.kube/config"}, download, options);
+YamlDocument merged(const std::string& target, const MergeOptions& options = C1Merge) {
+    auto result = MergeKubeConfig({target, "/home/u/.kube/config"}, Download, options);
     EXPECT_TRUE(result) << result.error().message;
     return read(result ? result->text : "");
 }
@@ -88,7 +88,7 @@ std::vector<std::string> names(const YamlDocument& document, const char* list) {
 TEST(MergeKubeConfig, IntoNothingGivesTheDownloadWithAbsolutePaths) {
     for (const std::string target : {"", "# nothing yet\n", "{}\n"}) {
         SCOPED_TRACE(target);
-        auto result = MergeKubeConfig({target, "/home/u/.kube/config"}, download, c1Merge);
+        auto result = MergeKubeConfig({target, "/home/u/.kube/config"}, Download, C1Merge);
         ASSERT_TRUE(result) << result.error().message;
         EXPECT_EQ(result->currentContext, "c1");
         const YamlDocument config = read(result->text);
@@ -112,7 +112,7 @@ TEST(MergeKubeConfig, IntoNothingGivesTheDownloadWithAbsolutePaths) {
 }
 
 // The mark an earlier merge of cluster c1 left on its entries.
-const std::string c1Mark = "extensions: [{name: pelorin-service, extension: {cluster-id: id-c1}}]";
+const std::string C1Mark = "extensions: [{name: pelorin-service, extension: {cluster-id: id-c1}}]";
 
 TEST(MergeKubeConfig, ReplacesItsOwnEntriesAndKeepsEverythingElse) {
     const YamlDocument config = merged(R"(apiVersion: v1
@@ -126,16 +126,16 @@ clusters:
   cluster:
     server: https://stale.example
     insecure-skip-tls-verify: true
-    )" + c1Mark + R"(
+    )" + C1Mark + R"(
 - name: c1
   cluster:
     server: https://stale-duplicate.example
-    )" + c1Mark + R"(
+    )" + C1Mark + R"(
 contexts:
 - name: other
   context: {cluster: other, user: other-user}
 - name: c1
-  context: {cluster: c1, user: c1/admin, namespace: team, )" + c1Mark + R"(}
+  context: {cluster: c1, user: c1/admin, namespace: team, )" + C1Mark + R"(}
 current-context: other
 users:
 - name: other-user
@@ -143,7 +143,7 @@ users:
     client-certificate: certs/client.crt
     client-key: certs/client.key
 - name: c1/admin
-  user: {token: old, )" + c1Mark + R"(}
+  user: {token: old, )" + C1Mark + R"(}
 - name: admin
   user:
     token: mine
@@ -184,13 +184,13 @@ x-unknown:
 // Two clusters whose configurations name their user alike keep a user, and
 // so a token, each.
 TEST(MergeKubeConfig, ClustersWithUsersOfTheSameNameKeepTheirOwn) {
-    std::string second = downloaded;
+    std::string second = Downloaded;
     for (const auto& [from, to] : {std::pair<std::string, std::string>{"c1", "c2"}, {"0123", "4567"}}) {
         for (std::size_t at = second.find(from); at != std::string::npos; at = second.find(from, at + to.size())) {
             second.replace(at, from.size(), to);
         }
     }
-    auto first = MergeKubeConfig({"", "/k/config"}, download, c1Merge);
+    auto first = MergeKubeConfig({"", "/k/config"}, Download, C1Merge);
     ASSERT_TRUE(first) << first.error().message;
     auto both = MergeKubeConfig({first->text, "/k/config"}, {second, "/d/c2/c2.yml"}, {"id-c2"});
     ASSERT_TRUE(both) << both.error().message;
@@ -223,14 +223,14 @@ TEST(MergeKubeConfig, RefusesToReplaceAnEntryItDidNotWrite) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto refused = MergeKubeConfig({c.target, "/home/u/.kube/config"}, download, c1Merge);
+        auto refused = MergeKubeConfig({c.target, "/home/u/.kube/config"}, Download, C1Merge);
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().message, std::string("The kubeconfig file /home/u/.kube/config already has a ") +
                                                c.kind + " entry named \"" + c.entry +
                                                "\" that was not merged from this cluster, so nothing was changed. "
                                                "Use --overwrite-existing to replace it.");
 
-        auto replaced = MergeKubeConfig({c.target, "/home/u/.kube/config"}, download, {"id-c1", true});
+        auto replaced = MergeKubeConfig({c.target, "/home/u/.kube/config"}, Download, {"id-c1", true});
         ASSERT_TRUE(replaced) << replaced.error().message;
         const YamlDocument config = read(replaced->text);
         EXPECT_EQ(text(config, {"clusters", 0, "cluster", "server"}), "https://127.0.0.1:30001");
@@ -286,7 +286,7 @@ contexts:
   context: {cluster: c1, user: u}
 current-context: second
 )";
-    auto result = MergeKubeConfig({"", "/k/config"}, {withFiles, "/d/c1/c1.yml"}, c1Merge);
+    auto result = MergeKubeConfig({"", "/k/config"}, {withFiles, "/d/c1/c1.yml"}, C1Merge);
     ASSERT_TRUE(result) << result.error().message;
     const YamlDocument config = read(result->text);
     EXPECT_EQ(text(config, {"clusters", 0, "cluster", "certificate-authority"}), platform::joinPath({"/d/c1", "ca.pem"}));
@@ -327,35 +327,35 @@ TEST(MergeKubeConfig, RefusesWhatIsNotAKubeconfigNamingTheFile) {
         const char* wantReason;
     };
     const Case cases[] = {
-        {"broken YAML", "clusters: [\n", downloaded, "/home/u/.kube/config", "is not valid: while parsing a flow node, did not find expected node content at line 2, column 1"},
-        {"a list", "- a\n- b\n", downloaded, "/home/u/.kube/config", "its top level is not a mapping"},
-        {"a scalar", "just text\n", downloaded, "/home/u/.kube/config", "its top level is not a mapping"},
-        {"clusters not a list", "clusters: 5\n", downloaded, "/home/u/.kube/config", "\"clusters\" is not a list"},
-        {"an entry not a mapping", "users: [a]\n", downloaded, "/home/u/.kube/config",
+        {"broken YAML", "clusters: [\n", Downloaded, "/home/u/.kube/config", "is not valid: while parsing a flow node, did not find expected node content at line 2, column 1"},
+        {"a list", "- a\n- b\n", Downloaded, "/home/u/.kube/config", "its top level is not a mapping"},
+        {"a scalar", "just text\n", Downloaded, "/home/u/.kube/config", "its top level is not a mapping"},
+        {"clusters not a list", "clusters: 5\n", Downloaded, "/home/u/.kube/config", "\"clusters\" is not a list"},
+        {"an entry not a mapping", "users: [a]\n", Downloaded, "/home/u/.kube/config",
          "an entry of \"users\" is not a mapping"},
-        {"current-context a list", "current-context: [a]\n", downloaded, "/home/u/.kube/config",
+        {"current-context a list", "current-context: [a]\n", Downloaded, "/home/u/.kube/config",
          "\"current-context\" is not a text"},
         {"download without context", "", "clusters: []\n", "/d/c1.yml", "it has no context"},
         {"download entry without name", "", "contexts:\n- context: {}\n", "/d/c1.yml",
          "an entry of \"contexts\" has no name"},
         // kubectl reads the last of a repeated key; the entries it uses would be lost.
-        {"a repeated list", "clusters: []\nusers: []\nclusters: []\n", downloaded, "/home/u/.kube/config",
+        {"a repeated list", "clusters: []\nusers: []\nclusters: []\n", Downloaded, "/home/u/.kube/config",
          "\"clusters\" appears more than once at its top level"},
-        {"a repeated list in the download", "", downloaded + "contexts: []\n", "/d/c1.yml",
+        {"a repeated list in the download", "", Downloaded + "contexts: []\n", "/d/c1.yml",
          "\"contexts\" appears more than once at its top level"},
         // Refused before libyaml takes quadratic time over it, or recursion
         // takes the stack.
-        {"deep nesting", "x: " + deep, downloaded, "/home/u/.kube/config",
+        {"deep nesting", "x: " + deep, Downloaded, "/home/u/.kube/config",
          "it is nested deeper than 1000 levels at line 1, column 1003"},
-        {"deep nesting in the download", "", downloaded + "x-deep: " + deep, "/d/c1.yml",
+        {"deep nesting in the download", "", Downloaded + "x-deep: " + deep, "/d/c1.yml",
          "it is nested deeper than 1000 levels at line"},
-        {"deep through aliases", deepThroughAliases, downloaded, "/home/u/.kube/config",
+        {"deep through aliases", deepThroughAliases, Downloaded, "/home/u/.kube/config",
          "it is nested deeper than 1000 levels once its aliases are followed"},
-        {"an alias bomb", aliasBomb, downloaded, "/home/u/.kube/config",
+        {"an alias bomb", aliasBomb, Downloaded, "/home/u/.kube/config",
          "nodes, more than kubectl reads"},
-        {"an alias bomb in the download", "", downloaded + aliasBomb, "/d/c1.yml",
+        {"an alias bomb in the download", "", Downloaded + aliasBomb, "/d/c1.yml",
          "nodes, more than kubectl reads"},
-        {"an alias inside its own node", "x: &a [1, *a]\n", downloaded, "/home/u/.kube/config",
+        {"an alias inside its own node", "x: &a [1, *a]\n", Downloaded, "/home/u/.kube/config",
          "an alias refers to a node that holds it"},
         // Types kubectl's loader refuses, which would break every context.
         {"a cluster that is a text", "", withCluster("oops"), "/d/c1.yml",
@@ -380,7 +380,7 @@ TEST(MergeKubeConfig, RefusesWhatIsNotAKubeconfigNamingTheFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto result = MergeKubeConfig({c.target, "/home/u/.kube/config"}, {c.download, "/d/c1.yml"}, c1Merge);
+        auto result = MergeKubeConfig({c.target, "/home/u/.kube/config"}, {c.download, "/d/c1.yml"}, C1Merge);
         ASSERT_FALSE(result);
         EXPECT_THAT(result.error().message, HasSubstr(std::string("The kubeconfig file ") + c.wantFile));
         EXPECT_THAT(result.error().message, HasSubstr(c.wantReason));

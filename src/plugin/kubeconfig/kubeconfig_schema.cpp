@@ -26,16 +26,16 @@ struct Field {
     std::span<const Field> fields = {};  // of a Section or SectionList
 };
 
-constexpr Field extensionFields[] = {{"name", Kind::Text}, {"extension", Kind::Any}};
-constexpr Field execEnvFields[] = {{"name", Kind::Text}, {"value", Kind::Text}};
-constexpr Field execFields[] = {
-    {"command", Kind::Text},           {"args", Kind::Texts},       {"env", Kind::SectionList, execEnvFields},
+constexpr Field ExtensionFields[] = {{"name", Kind::Text}, {"extension", Kind::Any}};
+constexpr Field ExecEnvFields[] = {{"name", Kind::Text}, {"value", Kind::Text}};
+constexpr Field ExecFields[] = {
+    {"command", Kind::Text},           {"args", Kind::Texts},       {"env", Kind::SectionList, ExecEnvFields},
     {"apiVersion", Kind::Text},        {"installHint", Kind::Text}, {"provideClusterInfo", Kind::Bool},
     {"interactiveMode", Kind::Text},
 };
-constexpr Field authProviderFields[] = {{"name", Kind::Text}, {"config", Kind::TextMap}};
+constexpr Field AuthProviderFields[] = {{"name", Kind::Text}, {"config", Kind::TextMap}};
 
-constexpr Field clusterFields[] = {
+constexpr Field ClusterFields[] = {
     {"server", Kind::Text},
     {"tls-server-name", Kind::Text},
     {"insecure-skip-tls-verify", Kind::Bool},
@@ -43,15 +43,15 @@ constexpr Field clusterFields[] = {
     {"certificate-authority-data", Kind::Text},
     {"proxy-url", Kind::Text},
     {"disable-compression", Kind::Bool},
-    {"extensions", Kind::SectionList, extensionFields},
+    {"extensions", Kind::SectionList, ExtensionFields},
 };
-constexpr Field contextFields[] = {
+constexpr Field ContextFields[] = {
     {"cluster", Kind::Text},
     {"user", Kind::Text},
     {"namespace", Kind::Text},
-    {"extensions", Kind::SectionList, extensionFields},
+    {"extensions", Kind::SectionList, ExtensionFields},
 };
-constexpr Field userFields[] = {
+constexpr Field UserFields[] = {
     {"client-certificate", Kind::Text},
     {"client-certificate-data", Kind::Text},
     {"client-key", Kind::Text},
@@ -64,9 +64,9 @@ constexpr Field userFields[] = {
     {"as-user-extra", Kind::TextListMap},
     {"username", Kind::Text},
     {"password", Kind::Text},
-    {"auth-provider", Kind::Section, authProviderFields},
-    {"exec", Kind::Section, execFields},
-    {"extensions", Kind::SectionList, extensionFields},
+    {"auth-provider", Kind::Section, AuthProviderFields},
+    {"exec", Kind::Section, ExecFields},
+    {"extensions", Kind::SectionList, ExtensionFields},
 };
 
 struct List {
@@ -74,10 +74,10 @@ struct List {
     const char* section;
     std::span<const Field> fields;
 };
-constexpr List lists[] = {
-    {"clusters", "cluster", clusterFields},
-    {"contexts", "context", contextFields},
-    {"users", "user", userFields},
+constexpr List Lists[] = {
+    {"clusters", "cluster", ClusterFields},
+    {"contexts", "context", ContextFields},
+    {"users", "user", UserFields},
 };
 
 bool hasTag(const yaml_node_t* node, const char* tag) {
@@ -232,8 +232,8 @@ bool IsYamlText(const yaml_node_t* node) {
 }
 
 Status CheckKubeConfigEntry(const YamlDocument& document, const yaml_node_t* entry, std::string_view list) {
-    const auto known = std::find_if(std::begin(lists), std::end(lists), [&](const List& l) { return list == l.name; });
-    if (known == std::end(lists)) return {};
+    const auto known = std::find_if(std::begin(Lists), std::end(Lists), [&](const List& l) { return list == l.name; });
+    if (known == std::end(Lists)) return {};
     const yaml_node_t* name = document.find(entry, "name");
     Checker checker(document, list, std::string(scalarText(name)));
     const Field top[] = {{"name", Kind::Text}, {known->section, Kind::Section, known->fields}};

@@ -26,7 +26,7 @@ int writeTo(void* data, unsigned char* buffer, size_t size) {
 }
 
 // Follows the first document event by event and stops at the first
-// collection nested beyond `maxDepth`: libyaml's scanner takes time that
+// collection nested beyond `MaxDepth`: libyaml's scanner takes time that
 // grows with the square of the depth, so a deep text must be refused before
 // it is loaded. Syntax errors are left to the load, which names them.
 std::string depthError(const YamlLibrary& lib, std::string_view text, std::size_t maxDepth) {

@@ -15,13 +15,13 @@ namespace kubeconfig {
 class YamlDocument {
 public:
     // The first document of `text`; a text without any gives a document
-    // without a root. Collections nested deeper than `maxDepth` are refused
+    // without a root. Collections nested deeper than `MaxDepth` are refused
     // before the document is built. The error says what is wrong and where.
-    static Result<YamlDocument> parse(std::string_view text, std::size_t maxDepth = defaultMaxDepth);
+    static Result<YamlDocument> parse(std::string_view text, std::size_t maxDepth = DefaultMaxDepth);
     // Far beyond any configuration file, and shallow enough that writing the
     // document back, which recurses once per level, fits the smallest stack
     // a program gets (1 MB on Windows).
-    static constexpr std::size_t defaultMaxDepth = 1000;
+    static constexpr std::size_t DefaultMaxDepth = 1000;
     // A document without nodes, to be built.
     static Result<YamlDocument> empty();
 

@@ -10,9 +10,9 @@ namespace kubeconfig {
 
 namespace {
 
-constexpr std::uint64_t saturated = std::numeric_limits<std::uint64_t>::max() / 2;
+constexpr std::uint64_t Saturated = std::numeric_limits<std::uint64_t>::max() / 2;
 
-std::uint64_t add(std::uint64_t a, std::uint64_t b) { return std::min(a + b, saturated); }
+std::uint64_t add(std::uint64_t a, std::uint64_t b) { return std::min(a + b, Saturated); }
 
 // kubectl's YAML reader refuses a document once more than a share of the
 // nodes it has read came from aliases: 99% up to 400,000 nodes, falling to
@@ -93,7 +93,7 @@ Status CheckAliasExpansion(const YamlDocument& document, std::size_t maxDepth) {
     const std::uint64_t fromAliases = expanded - distinct;
     if (fromAliases > 100 && expanded > 1000 &&
         static_cast<double>(fromAliases) / static_cast<double>(expanded) > allowedAliasShare(expanded)) {
-        return fail("its aliases expand it to " + (expanded >= saturated ? std::string("billions of") : std::to_string(expanded)) +
+        return fail("its aliases expand it to " + (expanded >= Saturated ? std::string("billions of") : std::to_string(expanded)) +
                     " nodes, more than kubectl reads");
     }
     return {};

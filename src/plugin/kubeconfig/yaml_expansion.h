@@ -11,9 +11,9 @@ namespace kubeconfig {
 
 // Refuses a document that kubectl could not read, or that would take this
 // program's stack or memory with it: an alias inside the node it names (an
-// endless document), collections nested deeper than `maxDepth` once aliases
+// endless document), collections nested deeper than `MaxDepth` once aliases
 // are followed, or aliases that make up nearly all of a large document (a
 // few kilobytes that expand to billions of nodes). The error says which.
-Status CheckAliasExpansion(const YamlDocument& document, std::size_t maxDepth = YamlDocument::defaultMaxDepth);
+Status CheckAliasExpansion(const YamlDocument& document, std::size_t maxDepth = YamlDocument::DefaultMaxDepth);
 
 }  // namespace kubeconfig

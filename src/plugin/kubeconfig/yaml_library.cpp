@@ -41,6 +41,6 @@ Result<YamlLibrary> open(const std::string& name) {
 
 }  // namespace
 
-Result<const YamlLibrary*> LoadYamlLibrary() { return platform::LoadOnce(platform::yamlLibraryName, open); }
+Result<const YamlLibrary*> LoadYamlLibrary() { return platform::LoadOnce(platform::YamlLibraryName, open); }
 
 }  // namespace kubeconfig

@@ -33,6 +33,6 @@ Result<ZipLibrary> open(const std::string& name) {
 
 }  // namespace
 
-Result<const ZipLibrary*> LoadZipLibrary() { return platform::LoadOnce(platform::zipLibraryName, open); }
+Result<const ZipLibrary*> LoadZipLibrary() { return platform::LoadOnce(platform::ZipLibraryName, open); }
 
 }  // namespace kubeconfig

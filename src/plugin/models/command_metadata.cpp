@@ -9,8 +9,8 @@ namespace models {
 
 namespace {
 
-constexpr std::string_view category = "pel";
-constexpr std::string_view namespaceDescriptionId = "Plug-in for the Korvane Nubira Pelorin Service";
+constexpr std::string_view Category = "pel";
+constexpr std::string_view NamespaceDescriptionId = "Plug-in for the Korvane Nubira Pelorin Service";
 
 struct Catalogue {
     std::vector<CLICommand> commands;
@@ -36,14 +36,14 @@ void BuildCatalogue(Translate translate) {
     const std::span<const commands::Command* const> declared = commands::AllCommands();
     built.commands.reserve(declared.size());
     for (const commands::Command* source : declared) {
-        CLICommand command{source, source->name, source->usage, translate(source->descriptionId), category, {}};
+        CLICommand command{source, source->name, source->usage, translate(source->descriptionId), Category, {}};
         command.Flags.reserve(source->flags.size());
         for (const commands::cli::Flag& flag : source->flags) {
             command.Flags.push_back({flag.name, flag.takesValue ? FlagKind::Value : FlagKind::Switch, translate(flag.helpId)});
         }
         built.commands.push_back(std::move(command));
     }
-    built.namespaces.push_back({std::string(category), translate(namespaceDescriptionId)});
+    built.namespaces.push_back({std::string(Category), translate(NamespaceDescriptionId)});
     catalogue() = std::move(built);
 
     HelpTemplate help;

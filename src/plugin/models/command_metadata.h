@@ -57,13 +57,13 @@ const std::vector<pluginsdk::Namespace>& Namespaces();
 // Orders catalogue entries by name, byte by byte.
 class NameSorter {
 public:
-    explicit NameSorter(std::vector<CLICommand>& commands) : commands(commands) {}
-    std::size_t Len() const { return commands.size(); }
-    bool Less(std::size_t i, std::size_t j) const { return commands[i].Name < commands[j].Name; }
-    void Swap(std::size_t i, std::size_t j) { std::swap(commands[i], commands[j]); }
+    explicit NameSorter(std::vector<CLICommand>& commands) : commands_(commands) {}
+    std::size_t Len() const { return commands_.size(); }
+    bool Less(std::size_t i, std::size_t j) const { return commands_[i].Name < commands_[j].Name; }
+    void Swap(std::size_t i, std::size_t j) { std::swap(commands_[i], commands_[j]); }
 
 private:
-    std::vector<CLICommand>& commands;
+    std::vector<CLICommand>& commands_;
 };
 
 // Sorts the catalogue with NameSorter and converts it to handshake records.

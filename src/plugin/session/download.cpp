@@ -18,9 +18,9 @@ namespace {
 
 // A cluster configuration's archive is a few KB: one far larger is no
 // configuration, and one that never ends must not fill the disk.
-constexpr std::size_t maxArchiveSize = std::size_t{64} << 20;
+constexpr std::size_t MaxArchiveSize = std::size_t{64} << 20;
 // An error answer is shown, so only its start is kept.
-constexpr std::size_t maxErrorAnswer = std::size_t{1} << 20;
+constexpr std::size_t MaxErrorAnswer = std::size_t{1} << 20;
 
 // Passes bytes on to a file up to a limit; past it, writes fail, which ends
 // the transfer.
@@ -74,7 +74,7 @@ Status HalvoEndpoint::DownloadBinary(const std::string& path, const std::string&
 
     // The archive holds the cluster's credentials, so only its owner may
     // read it; a file already there is never overwritten.
-    if (auto made = platform::createNewFile(file, platform::ownerOnlyFileMode); !made) {
+    if (auto made = platform::createNewFile(file, platform::OwnerOnlyFileMode); !made) {
         return failed(Error(made.error().message));
     }
     created = true;
@@ -92,14 +92,14 @@ Status HalvoEndpoint::DownloadBinary(const std::string& path, const std::string&
     request.Header.Set("X-Auth-Resource-Space", SpaceID);
     trace::Logger().Println("Downloading binary from " + path + " to " + file);
 
-    LimitedFile limited(out.rdbuf(), maxArchiveSize);
+    LimitedFile limited(out.rdbuf(), MaxArchiveSize);
     std::ostream archive(&limited);
     const Result<rest::HttpResponse> response = runtime_.httpClient(rest::Purpose::Other)->Do(request, [&archive](const rest::HttpResponse& head) {
-        return head.StatusCode >= 300 ? rest::BodyTarget::Collect(maxErrorAnswer) : rest::BodyTarget::Stream(archive);
+        return head.StatusCode >= 300 ? rest::BodyTarget::Collect(MaxErrorAnswer) : rest::BodyTarget::Stream(archive);
     });
     if (!response) return failed(response.error());
     if (limited.exceeded()) {
-        return failed(Error("The configuration archive is larger than " + std::to_string(maxArchiveSize >> 20) +
+        return failed(Error("The configuration archive is larger than " + std::to_string(MaxArchiveSize >> 20) +
                             " MB, the limit for a cluster configuration"));
     }
     if (response->StatusCode >= 300) {

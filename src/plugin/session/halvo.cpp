@@ -10,8 +10,8 @@ namespace session {
 
 namespace {
 
-constexpr std::string_view loginExpired = "Login token is expired. Please update tokens using 'nb login' and try again";
-constexpr std::string_view none = "<none>";
+constexpr std::string_view LoginExpired = "Login token is expired. Please update tokens using 'nb login' and try again";
+constexpr std::string_view None = "<none>";
 
 void log(const std::string& line) { trace::Logger().Println(line); }
 
@@ -58,7 +58,7 @@ Status HalvoEndpoint::renewExpiredTokens() {
         Result<std::string> token = Context->RefreshUAAToken();
         if (!token) {
             log("Failed to refresh UAA token: " + token.error().message);
-            return fail(std::string(loginExpired));
+            return fail(std::string(LoginExpired));
         }
         log("Updated UAA token successfully, new token is: " + std::string(PrivateDataMask));
         UAAToken = *token;
@@ -72,7 +72,7 @@ Status HalvoEndpoint::renewExpiredTokens() {
         Result<std::string> token = Context->RefreshIAMToken();
         if (!token) {
             log("Failed to refresh IAM token: " + token.error().message);
-            return fail(std::string(loginExpired));
+            return fail(std::string(LoginExpired));
         }
         log("Updated IAM token successfully, new token is: " + std::string(PrivateDataMask));
         log("Sleeping for a moment to allow token issue time to become valid");
@@ -95,9 +95,9 @@ Status HalvoEndpoint::makeRequest(std::string method, std::string_view path, con
     client.HTTPClient = runtime_.httpClient(rest::Purpose::ServiceRequest);
     api::ErrorResponse errorRecord;
     const rest::DoResult sent = client.Do(request, result, errorRecord);
-    const std::string response = sent.response ? RenderResponse(*sent.response) : std::string(none);
+    const std::string response = sent.response ? RenderResponse(*sent.response) : std::string(None);
     log(response);
-    log(sent.error ? sent.error->message : std::string(none));
+    log(sent.error ? sent.error->message : std::string(None));
     log(json::encode(errorRecord));
 
     if (!sent.response) {

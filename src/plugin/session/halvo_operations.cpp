@@ -21,7 +21,7 @@ Result<std::string> segment(std::string_view what, std::string_view value) {
     return encoding::EscapePathSegment(value);
 }
 
-constexpr std::string_view clusterWhat = "cluster name or ID";
+constexpr std::string_view ClusterWhat = "cluster name or ID";
 
 // A list read element by element, collected.
 template <class T, class Read>
@@ -72,7 +72,7 @@ Status HalvoEndpoint::GetAllClusters(const std::function<void(const api::Cluster
 }
 
 Result<api::Cluster> HalvoEndpoint::GetCluster(std::string_view cluster) {
-    const Result<std::string> id = segment(clusterWhat, cluster);
+    const Result<std::string> id = segment(ClusterWhat, cluster);
     if (!id) return std::unexpected(id.error());
     return get<api::Cluster>("/clusters/" + *id);
 }
@@ -83,7 +83,7 @@ Status HalvoEndpoint::CreateCluster(const api::ClusterConfig& config) {
 }
 
 Status HalvoEndpoint::RemoveCluster(std::string_view cluster) {
-    const Result<std::string> id = segment(clusterWhat, cluster);
+    const Result<std::string> id = segment(ClusterWhat, cluster);
     if (!id) return std::unexpected(id.error());
     return makeRequest("DELETE", "/clusters/" + *id, std::nullopt);
 }
@@ -98,7 +98,7 @@ Status HalvoEndpoint::AddClusterSubnet(std::string_view clusterID, std::string_v
 
 Result<std::vector<api::Worker>> HalvoEndpoint::GetClusterWorkers(std::string_view cluster) {
     if (answer_) {
-        const Result<std::string> id = segment(clusterWhat, cluster);
+        const Result<std::string> id = segment(ClusterWhat, cluster);
         if (!id) return std::unexpected(id.error());
         return get<std::vector<api::Worker>>("/clusters/" + *id + "/workers");
     }
@@ -107,19 +107,19 @@ Result<std::vector<api::Worker>> HalvoEndpoint::GetClusterWorkers(std::string_vi
 
 Status HalvoEndpoint::GetClusterWorkers(std::string_view cluster, const std::function<void(const api::Worker&)>& each,
                                         json::FieldSet<api::Worker> keep) {
-    const Result<std::string> id = segment(clusterWhat, cluster);
+    const Result<std::string> id = segment(ClusterWhat, cluster);
     if (!id) return std::unexpected(id.error());
     return makeRequest("GET", "/clusters/" + *id + "/workers", std::nullopt, rest::ListElements<api::Worker>{each, keep});
 }
 
 Status HalvoEndpoint::AddClusterWorkers(std::string_view cluster, std::int64_t count) {
-    const Result<std::string> id = segment(clusterWhat, cluster);
+    const Result<std::string> id = segment(ClusterWhat, cluster);
     if (!id) return std::unexpected(id.error());
     return makeRequest("POST", "/clusters/" + *id + "/workers", jsonPayload(api::Command{"add", count}));
 }
 
 Status HalvoEndpoint::RemoveClusterWorker(std::string_view cluster, std::string_view workerID) {
-    const Result<std::string> id = segment(clusterWhat, cluster);
+    const Result<std::string> id = segment(ClusterWhat, cluster);
     if (!id) return std::unexpected(id.error());
     const Result<std::string> worker = segment("worker ID", workerID);
     if (!worker) return std::unexpected(worker.error());
@@ -128,7 +128,7 @@ Status HalvoEndpoint::RemoveClusterWorker(std::string_view cluster, std::string_
 
 Status HalvoEndpoint::UpdateClusterWorker(std::string_view cluster, std::string_view workerID,
                                           const api::Command& command) {
-    const Result<std::string> id = segment(clusterWhat, cluster);
+    const Result<std::string> id = segment(ClusterWhat, cluster);
     if (!id) return std::unexpected(id.error());
     const Result<std::string> worker = segment("worker ID", workerID);
     if (!worker) return std::unexpected(worker.error());
@@ -144,7 +144,7 @@ Result<api::Worker> HalvoEndpoint::GetWorker(std::string_view workerID) {
 Result<api::ServiceBindResponse> HalvoEndpoint::BindServiceToNamespace(std::string_view cluster,
                                                                        std::string_view namespaceID,
                                                                        std::string_view serviceInstanceGUID) {
-    const Result<std::string> id = segment(clusterWhat, cluster);
+    const Result<std::string> id = segment(ClusterWhat, cluster);
     if (!id) return std::unexpected(id.error());
     const api::ServiceBindRequest request{SpaceID, std::string(serviceInstanceGUID), std::string(namespaceID)};
     api::ServiceBindResponse response;
@@ -155,7 +155,7 @@ Result<api::ServiceBindResponse> HalvoEndpoint::BindServiceToNamespace(std::stri
 }
 
 Status HalvoEndpoint::RegisterWebhook(std::string_view cluster, const api::ClusterWebhook& webhook) {
-    const Result<std::string> id = segment(clusterWhat, cluster);
+    const Result<std::string> id = segment(ClusterWhat, cluster);
     if (!id) return std::unexpected(id.error());
     std::string answer;  // the service answers with a JSON string; not used
     return makeRequest("POST", "/clusters/" + *id + "/webhooks", jsonPayload(webhook), answer);

@@ -26,7 +26,7 @@ using testsupport::TestServer;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-constexpr std::int64_t now = 1'700'000'000;
+constexpr std::int64_t Now = 1'700'000'000;
 
 template <class T>
 Status statusOf(const Result<T>& result) {
@@ -39,10 +39,10 @@ std::string jwt(const std::string& claims) {
            ".c2lnbmF0dXJl";
 }
 std::string validToken(const std::string& marker) {
-    return jwt(R"({"exp":)" + std::to_string(now + 3600) + R"(,"sub":")" + marker + R"("})");
+    return jwt(R"({"exp":)" + std::to_string(Now + 3600) + R"(,"sub":")" + marker + R"("})");
 }
 std::string expiredToken(const std::string& marker) {
-    return jwt(R"({"exp":)" + std::to_string(now - 1) + R"(,"sub":")" + marker + R"("})");
+    return jwt(R"({"exp":)" + std::to_string(Now - 1) + R"(,"sub":")" + marker + R"("})");
 }
 
 // The host as the session sees it: stored tokens, and renewals that replace them.
@@ -100,7 +100,7 @@ protected:
     session::HalvoEndpoint session(const std::string& url, rest::ClientFactory httpClient = rest::SystemClientFor) {
         session::HalvoEndpoint endpoint(Runtime{
             .httpClient = std::move(httpClient),
-            .now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(now)); },
+            .now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(Now)); },
             .sleep = [this](std::chrono::milliseconds s) {
                 sleeps_.push_back(std::chrono::duration_cast<std::chrono::seconds>(s));
             }});
@@ -145,11 +145,11 @@ std::vector<std::string> ownHeaders(const std::string& raw) {
     return own;
 }
 
-const std::string okEmptyList = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n[]";
+const std::string OkEmptyList = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n[]";
 
 TEST_F(Session, SendsTheHeaderSetInOrderAndSkipsAnEmptyUAAToken) {
     context_.uaaToken = "";  // an IAM-only login
-    testsupport::RawServer server(okEmptyList);
+    testsupport::RawServer server(OkEmptyList);
     session::HalvoEndpoint endpoint = session(server.URL());
     ASSERT_TRUE(endpoint.GetAllClusters());
 
@@ -213,9 +213,9 @@ TEST_F(Session, RenewsExpiredTokensBeforeSending) {
         {"UAA expired", expiredToken("u"), validToken("i"), 1, 0},
         {"IAM expired", validToken("u"), expiredToken("i"), 0, 1},
         {"both expired", expiredToken("u"), expiredToken("i"), 1, 1},
-        {"issued a minute ahead", validToken("u"), jwt(R"({"iat":)" + std::to_string(now + 60) + "}"), 0, 1},
-        {"expiring this second", jwt(R"({"exp":)" + std::to_string(now) + "}"), validToken("i"), 0, 0},
-        {"not yet valid", jwt(R"({"nbf":)" + std::to_string(now + 1) + "}"), validToken("i"), 1, 0},
+        {"issued a minute ahead", validToken("u"), jwt(R"({"iat":)" + std::to_string(Now + 60) + "}"), 0, 1},
+        {"expiring this second", jwt(R"({"exp":)" + std::to_string(Now) + "}"), validToken("i"), 0, 0},
+        {"not yet valid", jwt(R"({"nbf":)" + std::to_string(Now + 1) + "}"), validToken("i"), 1, 0},
         {"capital prefix is not decoded", validToken("u"), "BEARER " + expiredToken("i"), 0, 0},
         {"undecodable tokens are sent as they are", "opaque", "Bearer x.y", 0, 0},
     };

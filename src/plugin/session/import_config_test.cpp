@@ -13,7 +13,7 @@ using testsupport::ScopedEnv;
 using testsupport::Reply;
 using testsupport::TestServer;
 
-constexpr const char* publicConfig =
+constexpr const char* PublicConfig =
     R"({"uaa_url":"u","nubira_url":"n","uaa_client_id":"cf","uaa_client_secret":"","iam_url":"i","iam_papurl":"p",)"
     R"("iam_pdpurl":"d","iam_client_id":"nb","iam_client_secret":"nb","env_name":"prod","acct_url":"a"})";
 
@@ -35,7 +35,7 @@ TEST_F(ImportConfig, AnswersOfTheService) {
         const char* wantError;  // nullptr: reachable
     };
     const Case cases[] = {
-        {"public configuration", Reply{200, publicConfig, "application/json", {}, {}}, nullptr},
+        {"public configuration", Reply{200, PublicConfig, "application/json", {}, {}}, nullptr},
         {"error message wins", Reply{404, R"({"errorMessage":"No such version","errorCode":404})", "application/json", {}, {}},
          "No such version"},
         {"non-2xx JSON without a message is still a failure", Reply{500, R"({"incidentID":"i-1"})", "application/json", {}, {}},
@@ -66,7 +66,7 @@ TEST_F(ImportConfig, AnswersOfTheService) {
 
 TEST_F(ImportConfig, VersionFromTheEnvironment) {
     TestServer server;
-    server.Route("GET", "/v2/config", Reply{200, publicConfig, "application/json", {}, {}});
+    server.Route("GET", "/v2/config", Reply{200, PublicConfig, "application/json", {}, {}});
     auto config = settings(server.URL());
     ASSERT_TRUE(config->Set("api-version", "v1"));
     ScopedEnv version("api-version", "v2");

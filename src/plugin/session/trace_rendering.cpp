@@ -7,13 +7,13 @@ namespace session {
 namespace {
 
 // Canonical names, as rest::Header stores them.
-constexpr std::array<std::string_view, 7> secretHeaders = {
+constexpr std::array<std::string_view, 7> SecretHeaders = {
     "Authorization", "X-Auth-Uaa-Token", "X-Auth-Refresh-Token", "X-Auth-Tavrix-Apikey",
     "Proxy-Authorization", "Cookie", "Set-Cookie",
 };
 
 bool isSecret(std::string_view name) {
-    for (std::string_view secret : secretHeaders) {
+    for (std::string_view secret : SecretHeaders) {
         if (name == secret) return true;
     }
     return false;

@@ -14,7 +14,7 @@ using testsupport::readText;
 using testsupport::TempHome;
 using testsupport::writeText;
 
-constexpr const char* storedValues = R"({
+constexpr const char* StoredValues = R"({
   "text": "text", "false": false, "true": true, "three": 3, "half": 0.5, "big": 1e21, "huge": 1e300,
   "negative": -2.9, "twoNine": 2.9, "hex": "0x10", "octal": "010", "signed": "+7", "minus": "-42",
   "tooLarge": "9223372036854775808", "TRUE": "TRUE", "t": "t", "False": "False", "zero": "0", "yes": "yes",
@@ -50,7 +50,7 @@ void checkRows(std::initializer_list<Row<T>> rows, Read read) {
 }
 
 TEST(PluginConfig, TypedReadsConvert) {
-    auto store = storeWith(storedValues);
+    auto store = storeWith(StoredValues);
     const auto& s = *store;
     checkRows<std::string>({{"text", "text", nullptr},
                             {"false", "false", nullptr},
@@ -110,7 +110,7 @@ TEST(PluginConfig, TypedReadsConvert) {
 }
 
 TEST(PluginConfig, DefaultsAndPresence) {
-    auto store = storeWith(storedValues);
+    auto store = storeWith(StoredValues);
     EXPECT_EQ(store->GetStringWithDefault("absent", "d"), "d");
     EXPECT_EQ(store->GetStringWithDefault("null", "d"), "d");
     EXPECT_EQ(store->GetIntWithDefault("absent", 5), 5);

@@ -11,7 +11,7 @@ int sendMetadata(Plugin& plugin) {
     const std::string document = MetadataDocument(plugin.GetMetadata());
     // The host may close its end early; that is no failure of ours.
     platform::ignoreBrokenPipe();
-    platform::writeAll(platform::stdoutFd, document);
+    platform::writeAll(platform::StdoutFd, document);
     return 0;
 }
 

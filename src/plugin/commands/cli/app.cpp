@@ -9,7 +9,7 @@ namespace commands::cli {
 
 namespace {
 
-constexpr const char* helpCommandUsage = "Shows a list of commands or help for one command";
+constexpr const char* HelpCommandUsage = "Shows a list of commands or help for one command";
 
 // Lines of "cell<TAB>text" with the cells filled to two columns past the
 // widest one.
@@ -26,7 +26,7 @@ std::string alignedBlock(const std::vector<std::pair<std::string, std::string>>&
     return out;
 }
 
-constexpr Flag appFlags[] = {{"help", false}, {"h", false}, {"version", false}, {"v", false}};
+constexpr Flag AppFlags[] = {{"help", false}, {"h", false}, {"version", false}, {"v", false}};
 
 }  // namespace
 
@@ -43,7 +43,7 @@ std::string App::GeneralHelp() const {
     out += "COMMANDS:\n";
     std::vector<std::pair<std::string, std::string>> rows;
     for (const CommandDef& c : commands) rows.emplace_back("     " + c.name, c.usage);
-    rows.emplace_back("     help, h", helpCommandUsage);
+    rows.emplace_back("     help, h", HelpCommandUsage);
     out += alignedBlock(rows);
     out += "\nGLOBAL OPTIONS:\n";
     out += alignedBlock({{"   --help, -h", "show help"}, {"   --version, -v", "print the version"}});
@@ -66,7 +66,7 @@ int App::showHelpFor(const std::string& commandName, std::ostream& out, std::ost
 int App::Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) const {
     std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
     ParsedFlags global;
-    if (auto error = parseFlags(appFlags, rest, global, FlagPlacement::Leading)) {
+    if (auto error = parseFlags(AppFlags, rest, global, FlagPlacement::Leading)) {
         out << "Incorrect Usage. " << *error << "\n\n" << GeneralHelp();
         return 1;
     }
@@ -108,7 +108,7 @@ std::optional<std::string> App::parseCommandFlags(const CommandDef& command, con
 const CommandDef* App::commandOf(const std::vector<std::string>& args, std::vector<std::string>& commandArgs) const {
     std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
     ParsedFlags global;
-    if (parseFlags(appFlags, rest, global, FlagPlacement::Leading) || !global.values.empty() || global.positional.empty()) return nullptr;
+    if (parseFlags(AppFlags, rest, global, FlagPlacement::Leading) || !global.values.empty() || global.positional.empty()) return nullptr;
     const CommandDef* command = find(global.positional.front());
     if (command) commandArgs.assign(global.positional.begin() + 1, global.positional.end());
     return command;

@@ -7,8 +7,8 @@ namespace encoding {
 
 namespace {
 
-constexpr std::string_view standardAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr std::string_view urlAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+constexpr std::string_view StandardAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr std::string_view URLAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
 std::string encode(std::string_view bytes, std::string_view alphabet, bool pad) {
     std::string out;
@@ -68,16 +68,16 @@ std::optional<std::string> decode(std::string_view text, const std::array<int, 2
 
 }  // namespace
 
-std::string Base64Encode(std::string_view bytes) { return encode(bytes, standardAlphabet, true); }
-std::string Base64URLEncode(std::string_view bytes) { return encode(bytes, urlAlphabet, false); }
+std::string Base64Encode(std::string_view bytes) { return encode(bytes, StandardAlphabet, true); }
+std::string Base64URLEncode(std::string_view bytes) { return encode(bytes, URLAlphabet, false); }
 
 std::optional<std::string> Base64Decode(std::string_view text) {
-    static const auto table = reverse(standardAlphabet);
+    static const auto table = reverse(StandardAlphabet);
     return decode(text, table);
 }
 
 std::optional<std::string> Base64URLDecode(std::string_view text) {
-    static const auto table = reverse(urlAlphabet);
+    static const auto table = reverse(URLAlphabet);
     std::string padded(text);
     if (padded.size() % 4 == 2) padded += "==";
     else if (padded.size() % 4 == 3) padded += "=";

@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr encoding::IntegerSyntax decimal{};
-constexpr encoding::IntegerSyntax withBase{.detectBase = true};
-constexpr encoding::IntegerSyntax lenient{.minusAfterPlus = true};
+constexpr encoding::IntegerSyntax Decimal{};
+constexpr encoding::IntegerSyntax WithBase{.detectBase = true};
+constexpr encoding::IntegerSyntax Lenient{.minusAfterPlus = true};
 
 TEST(Integers, ReadsEachSyntaxWithinTheTargetRange) {
     struct Case {
@@ -20,55 +20,55 @@ TEST(Integers, ReadsEachSyntaxWithinTheTargetRange) {
         bool isUnsigned = false;
     };
     const Case cases[] = {
-        {"42", decimal, "42"},
-        {"+42", decimal, "42"},
-        {"-42", decimal, "-42"},
-        {"007", decimal, "7"},
-        {"0x10", decimal, nullptr},
-        {"", decimal, nullptr},
-        {"+", decimal, nullptr},
-        {"-", decimal, nullptr},
-        {"+-3", decimal, nullptr},
-        {"-+3", decimal, nullptr},
-        {"--3", decimal, nullptr},
-        {"++3", decimal, nullptr},
-        {" 3", decimal, nullptr},
-        {"3 ", decimal, nullptr},
-        {"3.0", decimal, nullptr},
-        {"9223372036854775807", decimal, "9223372036854775807"},
-        {"9223372036854775808", decimal, nullptr},
-        {"-9223372036854775808", decimal, "-9223372036854775808"},
-        {"-9223372036854775809", decimal, nullptr},
-        {"99999999999999999999999", decimal, nullptr},
+        {"42", Decimal, "42"},
+        {"+42", Decimal, "42"},
+        {"-42", Decimal, "-42"},
+        {"007", Decimal, "7"},
+        {"0x10", Decimal, nullptr},
+        {"", Decimal, nullptr},
+        {"+", Decimal, nullptr},
+        {"-", Decimal, nullptr},
+        {"+-3", Decimal, nullptr},
+        {"-+3", Decimal, nullptr},
+        {"--3", Decimal, nullptr},
+        {"++3", Decimal, nullptr},
+        {" 3", Decimal, nullptr},
+        {"3 ", Decimal, nullptr},
+        {"3.0", Decimal, nullptr},
+        {"9223372036854775807", Decimal, "9223372036854775807"},
+        {"9223372036854775808", Decimal, nullptr},
+        {"-9223372036854775808", Decimal, "-9223372036854775808"},
+        {"-9223372036854775809", Decimal, nullptr},
+        {"99999999999999999999999", Decimal, nullptr},
 
-        {"+-3", lenient, "-3"},
-        {"+--3", lenient, nullptr},
-        {"+-", lenient, nullptr},
-        {"-+3", lenient, nullptr},
-        {"+-9223372036854775808", lenient, "-9223372036854775808"},
+        {"+-3", Lenient, "-3"},
+        {"+--3", Lenient, nullptr},
+        {"+-", Lenient, nullptr},
+        {"-+3", Lenient, nullptr},
+        {"+-9223372036854775808", Lenient, "-9223372036854775808"},
 
-        {"0x10", withBase, "16"},
-        {"0XfF", withBase, "255"},
-        {"-0x10", withBase, "-16"},
-        {"+010", withBase, "8"},
-        {"0", withBase, "0"},
-        {"-0", withBase, "0"},
-        {"08", withBase, nullptr},
-        {"0x", withBase, nullptr},
-        {"0x-1", withBase, nullptr},
-        {"0x+1", withBase, nullptr},
-        {"+-3", withBase, nullptr},
-        {"0x7fffffffffffffff", withBase, "9223372036854775807"},
-        {"0x8000000000000000", withBase, nullptr},
-        {"-0x8000000000000000", withBase, "-9223372036854775808"},
-        {"-01000000000000000000000", withBase, "-9223372036854775808"},
+        {"0x10", WithBase, "16"},
+        {"0XfF", WithBase, "255"},
+        {"-0x10", WithBase, "-16"},
+        {"+010", WithBase, "8"},
+        {"0", WithBase, "0"},
+        {"-0", WithBase, "0"},
+        {"08", WithBase, nullptr},
+        {"0x", WithBase, nullptr},
+        {"0x-1", WithBase, nullptr},
+        {"0x+1", WithBase, nullptr},
+        {"+-3", WithBase, nullptr},
+        {"0x7fffffffffffffff", WithBase, "9223372036854775807"},
+        {"0x8000000000000000", WithBase, nullptr},
+        {"-0x8000000000000000", WithBase, "-9223372036854775808"},
+        {"-01000000000000000000000", WithBase, "-9223372036854775808"},
 
-        {"18446744073709551615", decimal, "18446744073709551615", true},
-        {"18446744073709551616", decimal, nullptr, true},
-        {"0", decimal, "0", true},
-        {"+5", decimal, nullptr, true},
-        {"-5", decimal, nullptr, true},
-        {"", decimal, nullptr, true},
+        {"18446744073709551615", Decimal, "18446744073709551615", true},
+        {"18446744073709551616", Decimal, nullptr, true},
+        {"0", Decimal, "0", true},
+        {"+5", Decimal, nullptr, true},
+        {"-5", Decimal, nullptr, true},
+        {"", Decimal, nullptr, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + (c.syntax.detectBase ? " with base" : "") +

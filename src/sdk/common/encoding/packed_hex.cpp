@@ -14,16 +14,16 @@ namespace {
 #if defined(__SSE2__)
 // Digits into bytes, count of them (sixteen or eight) at a time; false when
 // one is not a digit.
-template <std::size_t count>
+template <std::size_t Count>
 bool packBlock(const char* digits, char* out) {
     const auto* const from = reinterpret_cast<const __m128i*>(digits);
-    const __m128i text = count == 16 ? _mm_loadu_si128(from) : _mm_loadl_epi64(from);
+    const __m128i text = Count == 16 ? _mm_loadu_si128(from) : _mm_loadl_epi64(from);
     const auto between = [text](char lo, char hi) {
         return _mm_and_si128(_mm_cmpgt_epi8(text, _mm_set1_epi8(static_cast<char>(lo - 1))),
                              _mm_cmplt_epi8(text, _mm_set1_epi8(static_cast<char>(hi + 1))));
     };
     const __m128i letters = between('a', 'f');
-    constexpr int all = (1 << count) - 1;
+    constexpr int all = (1 << Count) - 1;
     if ((_mm_movemask_epi8(_mm_or_si128(between('0', '9'), letters)) & all) != all) return false;
     const __m128i nibbles =
         _mm_sub_epi8(_mm_sub_epi8(text, _mm_set1_epi8('0')), _mm_and_si128(letters, _mm_set1_epi8('a' - '0' - 10)));
@@ -31,7 +31,7 @@ bool packBlock(const char* digits, char* out) {
     const __m128i pairs = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(nibbles, 4), _mm_set1_epi16(0xF0)),
                                        _mm_srli_epi16(nibbles, 8));
     const __m128i bytes = _mm_packus_epi16(pairs, pairs);
-    if constexpr (count == 16) {
+    if constexpr (Count == 16) {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
     } else {
         const int four = _mm_cvtsi128_si32(bytes);
@@ -41,10 +41,10 @@ bool packBlock(const char* digits, char* out) {
 }
 
 // Bytes into count digits (sixteen or eight).
-template <std::size_t count>
+template <std::size_t Count>
 void unpackBlock(const char* packed, char* digits) {
     __m128i bytes;
-    if constexpr (count == 16) {
+    if constexpr (Count == 16) {
         bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(packed));
     } else {
         int four;
@@ -57,7 +57,7 @@ void unpackBlock(const char* packed, char* digits) {
     const __m128i letters = _mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9));
     const __m128i text = _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')),
                                       _mm_and_si128(letters, _mm_set1_epi8('a' - '0' - 10)));
-    if constexpr (count == 16) {
+    if constexpr (Count == 16) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(digits), text);
     } else {
         _mm_storel_epi64(reinterpret_cast<__m128i*>(digits), text);
@@ -65,7 +65,7 @@ void unpackBlock(const char* packed, char* digits) {
 }
 #endif
 
-constexpr auto nibbles = [] {
+constexpr auto Nibbles = [] {
     std::array<signed char, 256> table{};
     table.fill(-1);
     for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = static_cast<signed char>(c - '0');
@@ -73,9 +73,9 @@ constexpr auto nibbles = [] {
     return table;
 }();
 
-int nibbleOf(char c) { return nibbles[static_cast<unsigned char>(c)]; }
+int nibbleOf(char c) { return Nibbles[static_cast<unsigned char>(c)]; }
 
-constexpr char hexDigits[] = "0123456789abcdef";
+constexpr char HexDigits[] = "0123456789abcdef";
 
 }  // namespace
 
@@ -112,8 +112,8 @@ const char* UnpackHex(const char* packed, std::size_t count, char* digits) {
 #endif
     for (; i < count; i += 2) {
         const auto byte = static_cast<unsigned char>(*packed++);
-        digits[i] = hexDigits[byte >> 4];
-        if (i + 1 < count) digits[i + 1] = hexDigits[byte & 0xF];
+        digits[i] = HexDigits[byte >> 4];
+        if (i + 1 < count) digits[i + 1] = HexDigits[byte & 0xF];
     }
     return packed;
 }

@@ -9,7 +9,7 @@ bool unreserved(unsigned char c) {
            c == '_' || c == '~';
 }
 
-constexpr char hexDigits[] = "0123456789ABCDEF";
+constexpr char HexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
@@ -24,8 +24,8 @@ std::string EscapePathSegment(std::string_view value) {
             out += static_cast<char>(c);
         } else {
             out += '%';
-            out += hexDigits[c >> 4];
-            out += hexDigits[c & 0xF];
+            out += HexDigits[c >> 4];
+            out += HexDigits[c & 0xF];
         }
     }
     return out;
@@ -41,8 +41,8 @@ std::string EscapeFileName(std::string_view name, std::string_view unsafe) {
         }
         const auto byte = static_cast<unsigned char>(c);
         out += '_';
-        out += hexDigits[byte >> 4];
-        out += hexDigits[byte & 0xF];
+        out += HexDigits[byte >> 4];
+        out += HexDigits[byte & 0xF];
     }
     return out;
 }

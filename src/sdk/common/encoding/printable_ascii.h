@@ -15,14 +15,14 @@ namespace encoding {
 // The high bit of each byte of word that is not printable ASCII.
 inline std::uint64_t unprintableBytesOf(std::uint64_t word) {
     // Bytes below 0x20, and bytes from 0x7F on, set their high bit.
-    return (((word - byteOnes * 0x20) & ~word) | ((word + byteOnes) | word)) & byteHighBits;
+    return (((word - ByteOnes * 0x20) & ~word) | ((word + ByteOnes) | word)) & ByteHighBits;
 }
 
 // Not zero when text holds a byte that is not printable ASCII.
 inline std::uint64_t unprintableBytesIn(std::string_view text) {
     const std::size_t n = text.size();
     // A short text is filled up with spaces.
-    if (n < 8) return unprintableBytesOf(loadShortWord(text.data(), n) | (byteOnes * ' ' & bytesFrom(n)));
+    if (n < 8) return unprintableBytesOf(loadShortWord(text.data(), n) | (ByteOnes * ' ' & bytesFrom(n)));
     std::uint64_t found = 0;
     for (std::size_t i = 0; i + 8 < n; i += 8) found |= unprintableBytesOf(loadWord(text.data() + i));
     // The last word may overlap the one before it.

@@ -10,8 +10,8 @@
 
 namespace encoding {
 
-inline constexpr std::uint64_t byteOnes = 0x0101010101010101;
-inline constexpr std::uint64_t byteHighBits = byteOnes * 0x80;
+inline constexpr std::uint64_t ByteOnes = 0x0101010101010101;
+inline constexpr std::uint64_t ByteHighBits = ByteOnes * 0x80;
 
 template <typename Word>
 Word loadWordOf(const char* p) {

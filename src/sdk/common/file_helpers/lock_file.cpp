@@ -9,7 +9,7 @@ namespace file_helpers {
 Result<LockFile> LockFile::Acquire(const std::string& path, std::chrono::milliseconds wait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
-        platform::FileResult<void> created = platform::createNewFile(path, platform::ownerOnlyFileMode);
+        platform::FileResult<void> created = platform::createNewFile(path, platform::OwnerOnlyFileMode);
         // Guarded only once it is ours: an interrupt while waiting must not
         // delete another program's lock.
         if (created) return LockFile(path, platform::OnInterrupt::Remove(path));

@@ -24,7 +24,7 @@ TEST(LockFile, WaitingAlongsideAHolderThatKeepsReleasingAlwaysGetsTheLock) {
     std::atomic<bool> done = false;
     std::thread holder([&] {
         while (!done) {
-            if (platform::createNewFile(path, platform::ownerOnlyFileMode)) platform::removeFile(path);
+            if (platform::createNewFile(path, platform::OwnerOnlyFileMode)) platform::removeFile(path);
         }
     });
     // Several waiters at once make the unlucky moment come sooner.

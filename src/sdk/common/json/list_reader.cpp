@@ -11,8 +11,8 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 // The validator's own words for text that ends too early.
 Error endOfInput() { return validate(std::string_view(), Trailing::Ignore).error(); }
 
-constexpr std::string_view element = "a list element";
-constexpr std::string_view otherValue = "a single value";
+constexpr std::string_view Element = "a list element";
+constexpr std::string_view OtherValue = "a single value";
 
 }  // namespace
 
@@ -23,7 +23,7 @@ void PieceReader::feed(std::string_view piece) {
         case State::Refused: return;  // trailing text is ignored; the error is known
         case State::Other:
             buffer_.append(piece);
-            if (buffer_.size() > maxValueSize) refuse(otherValue);
+            if (buffer_.size() > MaxValueSize) refuse(OtherValue);
             return;
         case State::Elements: scan(piece); return;
         case State::Start: break;
@@ -34,7 +34,7 @@ void PieceReader::feed(std::string_view piece) {
     if (piece[start] != '[') {
         state_ = State::Other;
         buffer_.assign(piece.substr(start));
-        if (buffer_.size() > maxValueSize) refuse(otherValue);
+        if (buffer_.size() > MaxValueSize) refuse(OtherValue);
         return;
     }
     state_ = State::Elements;
@@ -75,7 +75,7 @@ void PieceReader::scan(std::string_view piece) {
 }
 
 void PieceReader::refuse(std::string_view what) {
-    broken_ = tooLarge(what, maxValueSize);
+    broken_ = tooLarge(what, MaxValueSize);
     state_ = State::Refused;
     std::string().swap(buffer_);
 }
@@ -98,14 +98,14 @@ std::size_t PieceReader::scanText(std::string_view text, bool heldOnly) {
         }
         if (cursor.truncated() || (cursor.good() && next == text.size())) {
             discard();
-            if (text.size() - pos > maxValueSize) {
-                refuse(element);
+            if (text.size() - pos > MaxValueSize) {
+                refuse(Element);
                 return pos;
             }
             // Read again once about twice as much has arrived, so that a
             // huge element is not read over and over; and once it has grown
             // past the limit, so that no more than that is held.
-            checkAt_ = std::min(2 * (text.size() - pos), maxValueSize + 1);
+            checkAt_ = std::min(2 * (text.size() - pos), MaxValueSize + 1);
             return pos;
         }
         if (!cursor.good() || (text[next] != ',' && text[next] != ']')) {
@@ -114,9 +114,9 @@ std::size_t PieceReader::scanText(std::string_view text, bool heldOnly) {
             return pos;
         }
         checkAt_ = 0;
-        if (cursor.position() - pos > maxValueSize) {
+        if (cursor.position() - pos > MaxValueSize) {
             discard();
-            refuse(element);
+            refuse(Element);
             return pos;
         }
         accept();

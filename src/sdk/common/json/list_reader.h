@@ -6,7 +6,7 @@
 // json::decode on the whole text with trailing text ignored: the same
 // elements, the same first type error and the same syntax error text. What
 // it holds is bounded: an element (or a value that is no list) larger than
-// maxValueSize is refused.
+// MaxValueSize is refused.
 
 #include <cstddef>
 #include <functional>
@@ -32,7 +32,7 @@ public:
     // Whether nothing but white space has arrived so far.
     bool blank() const { return state_ == State::Start; }
     // Whether the text was refused for an element or value beyond
-    // maxValueSize: nothing more is held, and the rest need not be read;
+    // MaxValueSize: nothing more is held, and the rest need not be read;
     // finish() names the limit.
     bool refused() const { return state_ == State::Refused; }
     // After the last piece: the outcome decode() gives for the whole text.

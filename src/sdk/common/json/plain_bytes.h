@@ -16,7 +16,7 @@ namespace json::detail {
 
 // Printable ASCII but the quote, the backslash and the three characters HTML
 // gives a meaning.
-inline constexpr auto plainByte = [] {
+inline constexpr auto PlainByte = [] {
     std::array<bool, 256> plain{};
     for (std::size_t c = 0x20; c < 0x7F; ++c) plain[c] = true;
     for (const char c : {'"', '\\', '<', '>', '&'}) plain[static_cast<unsigned char>(c)] = false;
@@ -37,7 +37,7 @@ inline std::size_t plainBytesEnd(std::string_view s, std::size_t pos) {
         if (const int mask = _mm_movemask_epi8(stops)) return pos + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
     }
 #endif
-    while (pos < s.size() && plainByte[static_cast<unsigned char>(s[pos])]) ++pos;
+    while (pos < s.size() && PlainByte[static_cast<unsigned char>(s[pos])]) ++pos;
     return pos;
 }
 

@@ -17,7 +17,7 @@ namespace json {
 
 namespace {
 
-constexpr int maxDepth = Cursor::maxDepth;
+constexpr int MaxDepth = Cursor::MaxDepth;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -41,7 +41,7 @@ enum class NonAscii { Plain, Stops };
 // string: a quote, a backslash, a control character, or (when asked) a byte
 // from 0x80 on; s.size() when there is none. Strings are most of what the
 // service sends, so they are scanned eight bytes at a time.
-template <NonAscii nonAscii>
+template <NonAscii NonAscii>
 [[gnu::always_inline]] inline std::size_t skipPlain(std::string_view s, std::size_t pos) {
 #if defined(__SSE2__)
     // Sixteen bytes at a time where the processor has the instructions.
@@ -49,7 +49,7 @@ template <NonAscii nonAscii>
     for (; pos + 16 <= s.size(); pos += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos));
         // As signed bytes, those from 0x80 on are below 0x20 too.
-        const __m128i controls = nonAscii == NonAscii::Stops ? _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))
+        const __m128i controls = NonAscii == NonAscii::Stops ? _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20))
                                                               : _mm_cmpeq_epi8(_mm_min_epu8(bytes, control), bytes);
         const __m128i stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)), controls);
         if (const int mask = _mm_movemask_epi8(stops)) return pos + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
@@ -64,13 +64,13 @@ template <NonAscii nonAscii>
             std::uint64_t word;
             std::memcpy(&word, s.data() + pos, 8);
             std::uint64_t stops = zero(word ^ (ones * '"')) | zero(word ^ (ones * '\\')) | below(word, 0x20);
-            if constexpr (nonAscii == NonAscii::Stops) stops |= word & high;
+            if constexpr (NonAscii == NonAscii::Stops) stops |= word & high;
             if (stops) return pos + static_cast<std::size_t>(std::countr_zero(stops) / 8);
         }
     }
     for (; pos < s.size(); ++pos) {
         const auto c = static_cast<unsigned char>(s[pos]);
-        if (c == '"' || c == '\\' || c < 0x20 || (nonAscii == NonAscii::Stops && c >= 0x80)) break;
+        if (c == '"' || c == '\\' || c < 0x20 || (NonAscii == NonAscii::Stops && c >= 0x80)) break;
     }
     return pos;
 }
@@ -82,7 +82,7 @@ public:
     std::optional<Error> value(int depth) {
         space();
         if (pos_ >= s_.size()) return eof();
-        if (depth > maxDepth) return Error("json: exceeded max depth");
+        if (depth > MaxDepth) return Error("json: exceeded max depth");
         const char c = s_[pos_];
         switch (c) {
             case '{': return object(depth + 1);
@@ -357,7 +357,7 @@ bool Cursor::digits() {
 Value::Kind Cursor::peekSlowly() {
     skipSpace();
     if (!more()) return Value::Kind::Null;
-    if (depth_ > maxDepth) {
+    if (depth_ > MaxDepth) {
         invalid();
         return Value::Kind::Null;
     }

@@ -23,7 +23,7 @@ namespace detail {
 
 // The kind of value a byte starts, -1 for white space and bytes that start
 // none.
-inline constexpr auto valueStarts = [] {
+inline constexpr auto ValueStarts = [] {
     std::array<signed char, 256> table{};
     table.fill(-1);
     const auto set = [&table](char c, Value::Kind kind) {
@@ -85,13 +85,13 @@ public:
     bool truncated() const { return state_ == State::Truncated; }
 
     // Nesting deeper than this is refused rather than risking the stack.
-    static constexpr int maxDepth = 1000;
+    static constexpr int MaxDepth = 1000;
 
     // The hot reads have their usual case (compact text) here, always
     // inline, and the rest out of line.
     [[gnu::always_inline]] Value::Kind peek() {
-        if (pos_ < text_.size() && depth_ <= maxDepth) {
-            const signed char kind = detail::valueStarts[static_cast<unsigned char>(text_[pos_])];
+        if (pos_ < text_.size() && depth_ <= MaxDepth) {
+            const signed char kind = detail::ValueStarts[static_cast<unsigned char>(text_[pos_])];
             if (kind >= 0) return static_cast<Value::Kind>(kind);
         }
         return peekSlowly();

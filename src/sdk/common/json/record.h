@@ -33,10 +33,10 @@
 namespace json {
 
 enum FieldFlags : unsigned {
-    plain = 0,
-    omitEmpty = 1,  // left out of the JSON when empty
-    notOnWire = 2,  // never written and never read
-    secret = 4,     // a credential: encodeMasked writes the mask instead
+    Plain = 0,
+    OmitEmpty = 1,  // left out of the JSON when empty
+    NotOnWire = 2,  // never written and never read
+    Secret = 4,     // a credential: encodeMasked writes the mask instead
 };
 
 template <class R, class M>
@@ -47,7 +47,7 @@ struct Field {
 };
 
 template <class R, class M>
-constexpr Field<R, M> field(std::string_view name, M R::*member, unsigned flags = plain) {
+constexpr Field<R, M> field(std::string_view name, M R::*member, unsigned flags = Plain) {
     return {name, member, flags};
 }
 
@@ -75,7 +75,7 @@ namespace detail {
 // A record's table of fields, one copy for every reader of the record (a
 // copy in each reader of a field would fill pages that every start relocates).
 template <class R>
-inline constexpr auto fieldTable = JSONFields(static_cast<const R*>(nullptr));
+inline constexpr auto FieldTable = JSONFields(static_cast<const R*>(nullptr));
 }  // namespace detail
 
 // Some of a record's fields, by their place in its table. A reader told to
@@ -174,7 +174,7 @@ constexpr bool isField(const Embedded<R, E>&) {
 
 template <class R, class M>
 constexpr bool isNotOnWire(const Field<R, M>& f) {
-    return (f.flags & notOnWire) != 0;
+    return (f.flags & NotOnWire) != 0;
 }
 template <class R, class E>
 constexpr bool isNotOnWire(const Embedded<R, E>&) {
@@ -186,11 +186,11 @@ void writeMembers(Writer& w, const R& record);
 
 template <class R, class M>
 void writeMember(Writer& w, const R& record, const Field<R, M>& f) {
-    if (f.flags & notOnWire) return;
+    if (f.flags & NotOnWire) return;
     const M& value = record.*f.member;
-    if ((f.flags & omitEmpty) && Codec<M>::empty(value)) return;
+    if ((f.flags & OmitEmpty) && Codec<M>::empty(value)) return;
     w.key(f.name);
-    if (f.flags & secret) {
+    if (f.flags & Secret) {
         if (const auto mask = w.secretMask()) return w.string(*mask);
     }
     Codec<M>::write(w, value);
@@ -221,7 +221,7 @@ void readField(Cursor& c, R& record, DecodeContext& ctx, const Field<R, M>& f) {
 
 template <class R, class M>
 bool tryField(Cursor& c, R& record, std::string_view key, Match match, DecodeContext& ctx, const Field<R, M>& f) {
-    if (f.flags & notOnWire) return false;
+    if (f.flags & NotOnWire) return false;
     if (match == Match::Exact ? key != f.name : !equalFold(key, f.name)) return false;
     readField(c, record, ctx, f);
     return true;
@@ -240,7 +240,7 @@ bool tryField(Cursor& c, R& record, std::string_view key, Match match, DecodeCon
 
 template <class R, class M>
 bool keyMatches(std::string_view key, Match match, const Field<R, M>& f) {
-    if (f.flags & notOnWire) return false;
+    if (f.flags & NotOnWire) return false;
     return match == Match::Exact ? key == f.name : equalFold(key, f.name);
 }
 
@@ -265,12 +265,12 @@ bool readMember(Cursor& c, R& record, std::string_view key, Match match, DecodeC
 // starting where the previous key matched, since services send the keys of
 // a record in the same order every time.
 template <class R>
-constexpr bool isFlat = [] {
+constexpr bool IsFlat = [] {
     return std::apply([](const auto&... f) { return (isField(f) && ...); }, JSONFields(static_cast<const R*>(nullptr)));
 }();
 
 template <class R>
-constexpr auto wireNames = [] {
+constexpr auto WireNames = [] {
     return std::apply(
         [](const auto&... f) {
             return std::array<std::optional<std::string_view>, sizeof...(f)>{
@@ -281,7 +281,7 @@ constexpr auto wireNames = [] {
 
 template <class R, std::size_t I>
 void readFieldNumber(Cursor& c, R& record, DecodeContext& ctx) {
-    static constexpr auto& table = detail::fieldTable<R>;
+    static constexpr auto& table = detail::FieldTable<R>;
     readField(c, record, ctx, std::get<I>(table));
 }
 
@@ -302,7 +302,7 @@ void checkValue(Cursor& c, DecodeContext& ctx) {
 
 template <class R, std::size_t I>
 void checkFieldNumber(Cursor& c, R&, DecodeContext& ctx) {
-    static constexpr auto& table = detail::fieldTable<R>;
+    static constexpr auto& table = detail::FieldTable<R>;
     constexpr auto& f = std::get<I>(table);
     const bool hadError = ctx.error.has_value();
     checkValue<std::remove_cvref_t<decltype(std::declval<R&>().*f.member)>>(c, ctx);
@@ -340,13 +340,13 @@ template <class M>
 // order of its table, each compared with a name known here; stops at the
 // end of the object (ended), or at a member whose key is another (pending:
 // its key is still to be read). next is the place after the field read last.
-template <bool inlineTexts, class R, std::size_t... I>
+template <bool InlineTexts, class R, std::size_t... I>
 void readInOrder(Cursor& c, R& record, DecodeContext& ctx, FieldSet<R> keep, std::index_sequence<I...>,
                  bool& pending, bool& ended, std::size_t& next) {
-    static constexpr auto& table = detail::fieldTable<R>;
+    static constexpr auto& table = detail::FieldTable<R>;
     const auto step = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
         constexpr auto& f = std::get<J>(table);
-        if constexpr ((f.flags & notOnWire) != 0) {
+        if constexpr ((f.flags & NotOnWire) != 0) {
             return true;
         } else {
             if (!c.nextMember()) {
@@ -358,7 +358,7 @@ void readInOrder(Cursor& c, R& record, DecodeContext& ctx, FieldSet<R> keep, std
                 return false;
             }
             next = J + 1;
-            if constexpr (inlineTexts) {
+            if constexpr (InlineTexts) {
                 if (readText(c, record.*f.member, keep.has(J))) return true;
             }
             if (keep.has(J)) readFieldNumber<R, J>(c, record, ctx);
@@ -374,12 +374,12 @@ void readInOrder(Cursor& c, R& record, DecodeContext& ctx, FieldSet<R> keep, std
 // order every time. next moves past the field read.
 template <class R>
 bool readGuessed(Cursor& c, R& record, DecodeContext& ctx, std::size_t& next, FieldSet<R> keep) {
-    constexpr auto& names = wireNames<R>;
+    constexpr auto& names = WireNames<R>;
     if constexpr (names.empty()) return false;
     std::size_t i = next % names.size();
     for (std::size_t k = 0; k < names.size() && !names[i]; ++k) i = (i + 1) % names.size();
     if (!names[i] || !c.takeKey(*names[i])) return false;
-    readFieldAt(c, record, ctx, i, keep, std::make_index_sequence<wireNames<R>.size()>());
+    readFieldAt(c, record, ctx, i, keep, std::make_index_sequence<WireNames<R>.size()>());
     next = i + 1;
     return true;
 }
@@ -388,11 +388,11 @@ bool readGuessed(Cursor& c, R& record, DecodeContext& ctx, std::size_t& next, Fi
 // where the search starts and moves past the field found.
 template <class R>
 bool readExact(Cursor& c, R& record, std::string_view key, DecodeContext& ctx, std::size_t& next, FieldSet<R> keep) {
-    constexpr auto& names = wireNames<R>;
+    constexpr auto& names = WireNames<R>;
     for (std::size_t k = 0; k < names.size(); ++k) {
         const std::size_t i = (next + k) % names.size();
         if (names[i] && *names[i] == key) {
-            readFieldAt(c, record, ctx, i, keep, std::make_index_sequence<wireNames<R>.size()>());
+            readFieldAt(c, record, ctx, i, keep, std::make_index_sequence<WireNames<R>.size()>());
             next = i + 1;
             return true;
         }
@@ -573,7 +573,7 @@ struct Codec<R> {
     static void readElement(Cursor& c, R& v, DecodeContext& ctx, FieldSet<R> keep) { read<true>(c, v, ctx, keep); }
 
 private:
-    template <bool inlineTexts>
+    template <bool InlineTexts>
     static void read(Cursor& c, R& v, DecodeContext& ctx, FieldSet<R> keep) {
         const Value::Kind kind = c.peek();
         if (detail::readNull(c, kind, v)) return;
@@ -583,17 +583,17 @@ private:
         std::size_t next = 0;
         bool pending = false, ended = false;
         c.beginObject();
-        if constexpr (detail::isFlat<R>) {
-            detail::readInOrder<inlineTexts>(c, v, ctx, keep, std::make_index_sequence<detail::wireNames<R>.size()>(), pending,
+        if constexpr (detail::IsFlat<R>) {
+            detail::readInOrder<InlineTexts>(c, v, ctx, keep, std::make_index_sequence<detail::WireNames<R>.size()>(), pending,
                                 ended, next);
             if (ended) return;
         }
         while (std::exchange(pending, false) || c.nextMember()) {
-            if constexpr (detail::isFlat<R>) {
+            if constexpr (detail::IsFlat<R>) {
                 if (detail::readGuessed(c, v, ctx, next, keep)) continue;
             }
             c.readKey(key, scratch);
-            if constexpr (detail::isFlat<R>) {
+            if constexpr (detail::IsFlat<R>) {
                 if (detail::readExact(c, v, key, ctx, next, keep)) continue;
             } else {
                 if (detail::readMember(c, v, key, detail::Match::Exact, ctx)) continue;
@@ -678,7 +678,7 @@ bool isOneOf(const Embedded<R, E>&, N R::*...) {
 // The fields of members, for a reader that need not keep the others.
 template <Record R, class... M>
 FieldSet<R> only(M R::*... members) {
-    static constexpr auto& table = detail::fieldTable<R>;
+    static constexpr auto& table = detail::FieldTable<R>;
     static_assert(std::tuple_size_v<std::remove_cvref_t<decltype(table)>> <= 64);
     FieldSet<R> set{0};
     [&]<std::size_t... I>(std::index_sequence<I...>) {

@@ -27,8 +27,8 @@ constexpr auto JSONFields(const Sample*) {
     return json::fields(json::field("name", &Sample::Name), json::field("count", &Sample::Count),
                         json::field("size", &Sample::Size), json::field("isPaid", &Sample::Paid),
                         json::field("ratio", &Sample::Ratio), json::field("tags", &Sample::Tags),
-                        json::field("repos", &Sample::Repos), json::field("secret", &Sample::Secret, json::notOnWire),
-                        json::field("note", &Sample::Note, json::omitEmpty), json::embedded(&Sample::detail));
+                        json::field("repos", &Sample::Repos), json::field("secret", &Sample::Secret, json::NotOnWire),
+                        json::field("note", &Sample::Note, json::OmitEmpty), json::embedded(&Sample::detail));
 }
 
 TEST(JsonEncode, WritesFieldsInDeclarationOrderWithFlags) {
@@ -49,8 +49,8 @@ struct Hook {
     std::string URL, Level, Token;
 };
 constexpr auto JSONFields(const Hook*) {
-    return json::fields(json::field("url", &Hook::URL, json::secret), json::field("level", &Hook::Level),
-                        json::field("token", &Hook::Token, json::secret | json::omitEmpty));
+    return json::fields(json::field("url", &Hook::URL, json::Secret), json::field("level", &Hook::Level),
+                        json::field("token", &Hook::Token, json::Secret | json::OmitEmpty));
 }
 
 TEST(JsonEncode, SecretFieldsAreMaskedOnlyWhenAsked) {

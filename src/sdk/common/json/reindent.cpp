@@ -42,27 +42,27 @@ void copy(Cursor& cursor, Writer& out, std::string& scratch) {
 class Output {
 public:
     // The most a single room() asks for; what is longer goes through put.
-    static constexpr std::size_t maxRoom = 256;
+    static constexpr std::size_t MaxRoom = 256;
     // Bytes written sixteen at a time may run this far past those asked for.
-    static constexpr std::size_t slack = 16;
+    static constexpr std::size_t Slack = 16;
 
     explicit Output(const std::function<void(std::string_view)>& write) : write_(write) {}
     ~Output() { flush(); }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
-    // Where the next size bytes (at most maxRoom) go; written() says how
+    // Where the next size bytes (at most MaxRoom) go; written() says how
     // many went there.
     char* room(std::size_t size) {
-        if (blockSize - used_ < size) flush();
+        if (BlockSize - used_ < size) flush();
         return block_.get() + used_;
     }
     void written(std::size_t size) { used_ += size; }
 
     void put(const char* bytes, std::size_t size) {
-        if (blockSize - used_ < size) {
+        if (BlockSize - used_ < size) {
             flush();
-            if (size >= blockSize) return write_({bytes, size});
+            if (size >= BlockSize) return write_({bytes, size});
         }
         std::memcpy(block_.get() + used_, bytes, size);
         used_ += size;
@@ -75,9 +75,9 @@ public:
     }
 
 private:
-    static constexpr std::size_t blockSize = 64 * 1024;
+    static constexpr std::size_t BlockSize = 64 * 1024;
     const std::function<void(std::string_view)>& write_;
-    std::unique_ptr<char[]> block_{new char[blockSize + slack]};
+    std::unique_ptr<char[]> block_{new char[BlockSize + Slack]};
     std::size_t used_ = 0;
 };
 
@@ -119,9 +119,9 @@ void reindent(std::string_view text, int indent, std::string_view nullAs,
     // of depth, then after; either may be absent ('\0').
     const auto lineAt = [&](char before, std::size_t depth, char after) {
         const std::size_t breakSize = step > 0 ? 1 + depth * step : 0;
-        if (lineBreak.size() < breakSize + Output::slack) lineBreak.resize(breakSize + Output::slack, ' ');
+        if (lineBreak.size() < breakSize + Output::Slack) lineBreak.resize(breakSize + Output::Slack, ' ');
         const std::size_t size = (before ? 1 : 0) + breakSize + (after ? 1 : 0);
-        if (size > Output::maxRoom) {
+        if (size > Output::MaxRoom) {
             if (before) out.put(&before, 1);
             out.put(lineBreak.data(), breakSize);
             if (after) out.put(&after, 1);
@@ -175,7 +175,7 @@ void reindent(std::string_view text, int indent, std::string_view nullAs,
                 const std::size_t end = detail::plainBytesEnd(text, i + 1);
                 if (end < size && text[end] == '"') {
                     const std::size_t length = end + 1 - i;
-                    if (length <= Output::maxRoom && size - i >= length + Output::slack) {
+                    if (length <= Output::MaxRoom && size - i >= length + Output::Slack) {
                         copyOver(out.room(length), text.data() + i, length);
                         out.written(length);
                     } else {

@@ -14,7 +14,7 @@
 namespace json {
 
 // One list element, one record, one text: far beyond any the service sends.
-inline constexpr std::size_t maxValueSize = std::size_t{16} << 20;
+inline constexpr std::size_t MaxValueSize = std::size_t{16} << 20;
 
 // The refusal of an answer of which what ("a list element", "a single
 // record") is larger than limit bytes, a whole number of MB.

@@ -10,11 +10,11 @@ namespace json {
 
 namespace {
 
-constexpr char hexDigits[] = "0123456789abcdef";
+constexpr char HexDigits[] = "0123456789abcdef";
 
 void appendUnicodeEscape(std::string& out, unsigned code) {
     out += "\\u";
-    for (int shift = 12; shift >= 0; shift -= 4) out += hexDigits[(code >> shift) & 0xF];
+    for (int shift = 12; shift >= 0; shift -= 4) out += HexDigits[(code >> shift) & 0xF];
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ FileResult<FileLock> FileLock::open(const std::string& path, Open open) {
     // Not inherited by child processes, which would otherwise keep the lock
     // held after this process lets go of it.
     const int flags = open == Open::CreateIfMissing ? O_RDWR | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
-    const int fd = ::open(path.c_str(), flags, ownerOnlyFileMode);
+    const int fd = ::open(path.c_str(), flags, OwnerOnlyFileMode);
     if (fd < 0) return std::unexpected(lockError(errno, "open", path));
     return FileLock(fd);
 }

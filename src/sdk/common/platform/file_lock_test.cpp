@@ -14,7 +14,7 @@ namespace {
 using testsupport::modeOf;
 using testsupport::TempHome;
 
-constexpr std::chrono::seconds longWait(30);
+constexpr std::chrono::seconds LongWait(30);
 
 TEST(FileLock, AnotherProcessWaitsUntilTheLockIsReleased) {
     TempHome home;
@@ -25,7 +25,7 @@ TEST(FileLock, AnotherProcessWaitsUntilTheLockIsReleased) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        auto lock = platform::FileLock::acquire(path, longWait);
+        auto lock = platform::FileLock::acquire(path, LongWait);
         if (!lock) std::_Exit(2);
         char byte = 1;
         if (::write(ready[1], &byte, 1) != 1) std::_Exit(3);
@@ -34,7 +34,7 @@ TEST(FileLock, AnotherProcessWaitsUntilTheLockIsReleased) {
     }
     char byte = 0;
     ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    auto lock = platform::FileLock::acquire(path, longWait);
+    auto lock = platform::FileLock::acquire(path, LongWait);
     ASSERT_TRUE(lock) << lock.error().message;
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(350));
     int status = 0;
@@ -55,7 +55,7 @@ TEST(FileLock, ALockHeldLongerThanTheWaitIsAnErrorNamingTheFile) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        auto lock = platform::FileLock::acquire(path, longWait);
+        auto lock = platform::FileLock::acquire(path, LongWait);
         if (!lock) std::_Exit(2);
         char byte = 1;
         if (::write(ready[1], &byte, 1) != 1) std::_Exit(3);
@@ -87,7 +87,7 @@ TEST(FileLock, ReleasedAtDestructionAndMovable) {
     TempHome home;
     const std::string path = home.path("settings.lock");
     {
-        auto first = platform::FileLock::acquire(path, longWait);
+        auto first = platform::FileLock::acquire(path, LongWait);
         ASSERT_TRUE(first);
         platform::FileLock moved = std::move(*first);
     }
@@ -95,7 +95,7 @@ TEST(FileLock, ReleasedAtDestructionAndMovable) {
     // still held.
     EXPECT_TRUE(platform::FileLock::acquire(path, std::chrono::milliseconds(0)));
     auto missing =
-        platform::FileLock::acquire(home.path("absent"), longWait, platform::FileLock::Open::ExistingOnly);
+        platform::FileLock::acquire(home.path("absent"), LongWait, platform::FileLock::Open::ExistingOnly);
     ASSERT_FALSE(missing);
     EXPECT_TRUE(missing.error().notFound());
 }

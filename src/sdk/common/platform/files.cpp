@@ -5,12 +5,12 @@
 namespace platform {
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
-    : handle_(std::exchange(other.handle_, closedHandle)), path_(std::move(other.path_)) {}
+    : handle_(std::exchange(other.handle_, ClosedHandle)), path_(std::move(other.path_)) {}
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
         (void)close();
-        handle_ = std::exchange(other.handle_, closedHandle);
+        handle_ = std::exchange(other.handle_, ClosedHandle);
         path_ = std::move(other.path_);
     }
     return *this;

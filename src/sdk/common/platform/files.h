@@ -12,8 +12,8 @@ namespace platform {
 // Settings hold tokens: directories and files are for the owner only,
 // whatever the process umask. Windows has no mode bits: there the profile
 // folder's access list keeps other users out, and modes are ignored.
-inline constexpr unsigned ownerOnlyDirectoryMode = 0700;
-inline constexpr unsigned ownerOnlyFileMode = 0600;
+inline constexpr unsigned OwnerOnlyDirectoryMode = 0700;
+inline constexpr unsigned OwnerOnlyFileMode = 0600;
 
 // A failed file operation: the system's error number (errno, or Windows'
 // error code) and a message naming the operation and the path
@@ -71,7 +71,7 @@ public:
 
 private:
     // A descriptor, or a Windows handle; -1 once closed.
-    static constexpr std::intptr_t closedHandle = -1;
+    static constexpr std::intptr_t ClosedHandle = -1;
     OutputFile(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
     std::intptr_t handle_;
     std::string path_;

@@ -158,8 +158,8 @@ FileResult<void> OutputFile::write(std::string_view bytes) {
 }
 
 FileResult<void> OutputFile::close() {
-    if (handle_ == closedHandle) return {};
-    if (::close(static_cast<int>(std::exchange(handle_, closedHandle))) != 0) {
+    if (handle_ == ClosedHandle) return {};
+    if (::close(static_cast<int>(std::exchange(handle_, ClosedHandle))) != 0) {
         return std::unexpected(errorFrom(errno, "close", path_));
     }
     return {};

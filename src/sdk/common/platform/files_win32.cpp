@@ -186,8 +186,8 @@ FileResult<void> OutputFile::write(std::string_view bytes) {
 }
 
 FileResult<void> OutputFile::close() {
-    if (handle_ == closedHandle) return {};
-    if (!::CloseHandle(reinterpret_cast<HANDLE>(std::exchange(handle_, closedHandle)))) {
+    if (handle_ == ClosedHandle) return {};
+    if (!::CloseHandle(reinterpret_cast<HANDLE>(std::exchange(handle_, ClosedHandle)))) {
         return std::unexpected(errorFrom(::GetLastError(), "close", path_));
     }
     return {};

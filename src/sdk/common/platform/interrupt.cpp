@@ -15,26 +15,26 @@ namespace {
 // included; Windows starts a thread of its own): a slot's content is written
 // before it is marked ready, and the handler claims a slot before it reads
 // it, so a guard that ends meanwhile never hands its slot to another.
-enum SlotState : int { freeSlot, filling, ready, undoing };
+enum SlotState : int { FreeSlot, Filling, Ready, Undoing };
 
 struct Slot {
-    std::atomic<int> state{freeSlot};
+    std::atomic<int> state{FreeSlot};
     OnInterrupt::Action action = nullptr;
-    char path[maxInterruptPath];
+    char path[MaxInterruptPath];
 };
 
-constexpr int slotCount = 8;
-Slot slots[slotCount];
+constexpr int SlotCount = 8;
+Slot slots[SlotCount];
 std::atomic<int> registered{0};
 
 int acquire(OnInterrupt::Action action, const std::string& path) {
-    if (path.size() >= maxInterruptPath) return -1;
-    for (int i = 0; i < slotCount; ++i) {
-        int expected = freeSlot;
-        if (!slots[i].state.compare_exchange_strong(expected, filling)) continue;
+    if (path.size() >= MaxInterruptPath) return -1;
+    for (int i = 0; i < SlotCount; ++i) {
+        int expected = FreeSlot;
+        if (!slots[i].state.compare_exchange_strong(expected, Filling)) continue;
         slots[i].action = action;
         std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
-        slots[i].state.store(ready, std::memory_order_release);
+        slots[i].state.store(Ready, std::memory_order_release);
         if (registered.fetch_add(1) == 0) installInterruptHandler();
         return i;
     }
@@ -45,8 +45,8 @@ int acquire(OnInterrupt::Action action, const std::string& path) {
 
 void runInterruptUndos() {
     for (Slot& slot : slots) {
-        int expected = ready;
-        if (!slot.state.compare_exchange_strong(expected, undoing, std::memory_order_acquire)) continue;
+        int expected = Ready;
+        if (!slot.state.compare_exchange_strong(expected, Undoing, std::memory_order_acquire)) continue;
         if (slot.action) {
             slot.action();
         } else {
@@ -63,12 +63,12 @@ OnInterrupt::OnInterrupt(OnInterrupt&& other) noexcept : slot_(other.slot_) { ot
 
 OnInterrupt::~OnInterrupt() {
     if (slot_ < 0) return;
-    int expected = ready;
+    int expected = Ready;
     // A slot the handler has claimed stays claimed: the handler ends the
     // process once its undos are done.
-    while (!slots[slot_].state.compare_exchange_weak(expected, freeSlot, std::memory_order_release)) {
-        if (expected == undoing) std::this_thread::yield();
-        expected = ready;
+    while (!slots[slot_].state.compare_exchange_weak(expected, FreeSlot, std::memory_order_release)) {
+        if (expected == Undoing) std::this_thread::yield();
+        expected = Ready;
     }
     if (registered.fetch_sub(1) == 1) restoreInterruptHandler();
 }

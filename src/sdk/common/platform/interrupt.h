@@ -4,14 +4,14 @@
 // undo before the process ends: a terminal mode to put back, files and
 // folders that a half-done operation has written. While at least one guard
 // lives, an interrupt runs every registered undo and ends the process with
-// interruptedExitStatus. An interrupt the process was started
+// InterruptedExitStatus. An interrupt the process was started
 // to ignore stays ignored.
 
 #include <string>
 
 namespace platform {
 
-inline constexpr int interruptedExitStatus = 2;
+inline constexpr int InterruptedExitStatus = 2;
 
 class OnInterrupt {
 public:

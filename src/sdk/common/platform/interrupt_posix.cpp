@@ -12,13 +12,13 @@ namespace platform {
 
 namespace {
 
-constexpr int handledSignals[] = {SIGINT, SIGTERM};
-struct sigaction previous[std::size(handledSignals)];
-bool replaced[std::size(handledSignals)];
+constexpr int HandledSignals[] = {SIGINT, SIGTERM};
+struct sigaction previous[std::size(HandledSignals)];
+bool replaced[std::size(HandledSignals)];
 
 // Deep enough for any configuration archive; each level costs a buffer on
 // the stack of the interrupted thread.
-constexpr int maxTreeDepth = 32;
+constexpr int MaxTreeDepth = 32;
 
 bool isDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -27,7 +27,7 @@ bool isDotOrDotDot(const char* name) {
 // Removes name below the folder parent, and everything below it, with calls
 // that are safe in a signal handler (no opendir, which allocates).
 void removeTree(int parent, const char* name, int depth) {
-    if (::unlinkat(parent, name, 0) == 0 || errno == ENOENT || depth >= maxTreeDepth) return;
+    if (::unlinkat(parent, name, 0) == 0 || errno == ENOENT || depth >= MaxTreeDepth) return;
     const int dir = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir < 0) return;
     alignas(8) char buffer[1024];
@@ -50,7 +50,7 @@ void removeTree(int parent, const char* name, int depth) {
 
 extern "C" void undoAndExit(int) {
     runInterruptUndos();
-    ::_exit(interruptedExitStatus);
+    ::_exit(InterruptedExitStatus);
 }
 
 }  // namespace
@@ -61,17 +61,17 @@ void installInterruptHandler() {
     struct sigaction action{};
     action.sa_handler = undoAndExit;
     sigemptyset(&action.sa_mask);
-    for (int signal : handledSignals) sigaddset(&action.sa_mask, signal);
-    for (std::size_t i = 0; i < std::size(handledSignals); ++i) {
-        replaced[i] = ::sigaction(handledSignals[i], nullptr, &previous[i]) == 0 &&
+    for (int signal : HandledSignals) sigaddset(&action.sa_mask, signal);
+    for (std::size_t i = 0; i < std::size(HandledSignals); ++i) {
+        replaced[i] = ::sigaction(HandledSignals[i], nullptr, &previous[i]) == 0 &&
                       previous[i].sa_handler != SIG_IGN &&
-                      ::sigaction(handledSignals[i], &action, nullptr) == 0;
+                      ::sigaction(HandledSignals[i], &action, nullptr) == 0;
     }
 }
 
 void restoreInterruptHandler() {
-    for (std::size_t i = 0; i < std::size(handledSignals); ++i) {
-        if (replaced[i]) ::sigaction(handledSignals[i], &previous[i], nullptr);
+    for (std::size_t i = 0; i < std::size(HandledSignals); ++i) {
+        if (replaced[i]) ::sigaction(HandledSignals[i], &previous[i], nullptr);
         replaced[i] = false;
     }
 }

@@ -9,7 +9,7 @@
 namespace platform {
 
 // The longest path (in UTF-8 bytes, with its terminating zero) a guard keeps.
-inline constexpr std::size_t maxInterruptPath = 4096;
+inline constexpr std::size_t MaxInterruptPath = 4096;
 
 // Called when the first guard is registered and when the last one ends.
 void installInterruptHandler();
@@ -20,7 +20,7 @@ void restoreInterruptHandler();
 void removeTreeOnInterrupt(const char* path);
 
 // Runs every registered undo; the system's handler calls it, then ends the
-// process with interruptedExitStatus.
+// process with InterruptedExitStatus.
 void runInterruptUndos();
 
 }  // namespace platform

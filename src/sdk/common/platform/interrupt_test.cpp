@@ -68,7 +68,7 @@ TEST(OnInterrupt, RemovesWhatIsRegisteredAndEndsWithTwo) {
             { const auto ended = platform::OnInterrupt::Remove(kept); }
         });
         ASSERT_TRUE(WIFEXITED(status)) << status;
-        EXPECT_EQ(WEXITSTATUS(status), platform::interruptedExitStatus);
+        EXPECT_EQ(WEXITSTATUS(status), platform::InterruptedExitStatus);
         EXPECT_FALSE(fs::exists(tree));
         EXPECT_FALSE(fs::exists(file));
         EXPECT_EQ(readText(kept + "/kube.yml"), "kept");

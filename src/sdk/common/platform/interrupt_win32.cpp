@@ -15,7 +15,7 @@ namespace {
 BOOL WINAPI undoAndExit(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
     runInterruptUndos();
-    ::ExitProcess(interruptedExitStatus);
+    ::ExitProcess(InterruptedExitStatus);
 }
 
 }  // namespace

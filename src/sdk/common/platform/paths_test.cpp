@@ -13,7 +13,7 @@ std::string native(std::string path) {
     return path;
 }
 
-const bool windowsNames = platform::pathSeparator() == '\\';
+const bool WindowsNames = platform::pathSeparator() == '\\';
 
 TEST(JoinPath, JoinsAndCleans) {
     struct Case {
@@ -36,7 +36,7 @@ TEST(JoinPath, JoinsAndCleans) {
 }
 
 TEST(JoinPath, KeepsWindowsDrivesAndProfileNames) {
-    if (!windowsNames) GTEST_SKIP() << "drive letters are Windows paths";
+    if (!WindowsNames) GTEST_SKIP() << "drive letters are Windows paths";
     EXPECT_EQ(platform::joinPath({"C:\\Users\\J\xc3\xbcrgen", ".nubira"}), "C:\\Users\\J\xc3\xbcrgen\\.nubira");
     EXPECT_EQ(platform::joinPath({"C:/Users/u/", "x"}), "C:\\Users\\u\\x");
     EXPECT_EQ(platform::joinPath({"C:\\"}), "C:\\");
@@ -83,7 +83,7 @@ TEST(RelativePathInside, ResolvesOrRefusesArchiveNamesByEachSystemsRules) {
         if (windows) std::replace(windows->begin(), windows->end(), '/', '\\');
         EXPECT_EQ(platform::relativePathInside(c.name, platform::PathRules::Windows), windows);
         // This system's own rules.
-        EXPECT_EQ(platform::relativePathInside(c.name), windowsNames ? windows : posix);
+        EXPECT_EQ(platform::relativePathInside(c.name), WindowsNames ? windows : posix);
     }
 }
 

@@ -52,8 +52,8 @@ std::expected<Table, std::string> LoadFunctions(const std::string& name, std::st
 }
 
 // The file names under which this system's build finds the libraries.
-extern const char* const curlLibraryName;
-extern const char* const zipLibraryName;
-extern const char* const yamlLibraryName;
+extern const char* const CurlLibraryName;
+extern const char* const ZipLibraryName;
+extern const char* const YamlLibraryName;
 
 }  // namespace platform

@@ -4,9 +4,9 @@
 
 namespace platform {
 
-const char* const curlLibraryName = "libcurl.so.4";
-const char* const zipLibraryName = "libzip.so.4";
-const char* const yamlLibraryName = "libyaml-0.so.2";
+const char* const CurlLibraryName = "libcurl.so.4";
+const char* const ZipLibraryName = "libzip.so.4";
+const char* const YamlLibraryName = "libyaml-0.so.2";
 
 std::expected<SharedLibrary, std::string> SharedLibrary::open(const std::string& name) {
     // Lazy binding: the library's own dependencies (TLS, compression, name

@@ -12,9 +12,9 @@
 
 namespace platform {
 
-const char* const curlLibraryName = "libcurl";
-const char* const zipLibraryName = "libzip";
-const char* const yamlLibraryName = "libyaml";
+const char* const CurlLibraryName = "libcurl";
+const char* const ZipLibraryName = "libzip";
+const char* const YamlLibraryName = "libyaml";
 
 namespace {
 
@@ -33,7 +33,7 @@ struct LinkedLibrary {
     std::span<const LinkedFunction> functions;
 };
 
-const LinkedFunction curlFunctions[] = {
+const LinkedFunction CurlFunctions[] = {
     linked("curl_global_init", &curl_global_init),     linked("curl_easy_init", &curl_easy_init),
     linked("curl_easy_setopt", &curl_easy_setopt),     linked("curl_easy_perform", &curl_easy_perform),
     linked("curl_easy_getinfo", &curl_easy_getinfo),   linked("curl_easy_cleanup", &curl_easy_cleanup),
@@ -41,7 +41,7 @@ const LinkedFunction curlFunctions[] = {
     linked("curl_slist_free_all", &curl_slist_free_all),
 };
 
-const LinkedFunction zipFunctions[] = {
+const LinkedFunction ZipFunctions[] = {
     linked("zip_open", &zip_open),
     linked("zip_discard", &zip_discard),
     linked("zip_get_num_entries", &zip_get_num_entries),
@@ -58,7 +58,7 @@ const LinkedFunction zipFunctions[] = {
     linked("zip_error_fini", &zip_error_fini),
 };
 
-const LinkedFunction yamlFunctions[] = {
+const LinkedFunction YamlFunctions[] = {
     linked("yaml_parser_initialize", &yaml_parser_initialize),
     linked("yaml_parser_set_input_string", &yaml_parser_set_input_string),
     linked("yaml_parser_load", &yaml_parser_load),
@@ -83,16 +83,16 @@ const LinkedFunction yamlFunctions[] = {
     linked("yaml_emitter_delete", &yaml_emitter_delete),
 };
 
-const LinkedLibrary libraries[] = {
-    {"libcurl", curlFunctions},
-    {"libzip", zipFunctions},
-    {"libyaml", yamlFunctions},
+const LinkedLibrary Libraries[] = {
+    {"libcurl", CurlFunctions},
+    {"libzip", ZipFunctions},
+    {"libyaml", YamlFunctions},
 };
 
 }  // namespace
 
 std::expected<SharedLibrary, std::string> SharedLibrary::open(const std::string& name) {
-    for (const LinkedLibrary& library : libraries) {
+    for (const LinkedLibrary& library : Libraries) {
         if (name == library.name) return SharedLibrary(const_cast<LinkedLibrary*>(&library));
     }
     return std::unexpected("not linked into this program");

@@ -33,7 +33,7 @@ private:
 }  // namespace
 
 std::ostream& standardError() {
-    static DescriptorBuffer buffer(stderrFd);
+    static DescriptorBuffer buffer(StderrFd);
     static std::ostream stream(&buffer);
     return stream;
 }

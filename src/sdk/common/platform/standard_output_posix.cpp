@@ -10,7 +10,7 @@ namespace platform {
 
 StandardOutputWrite writeStandardOutputOnce(std::string_view data) {
     for (;;) {
-        const ssize_t n = ::write(stdoutFd, data.data(), data.size());
+        const ssize_t n = ::write(StdoutFd, data.data(), data.size());
         if (n >= 0) return {.written = static_cast<std::size_t>(n)};
         if (errno == EINTR) continue;
         if (errno == EPIPE) return {.readerGone = true};

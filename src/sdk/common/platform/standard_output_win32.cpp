@@ -9,8 +9,8 @@ namespace platform {
 // A console gets the text through the console writer (UTF-16, colours); a
 // pipe or file gets the bytes as they are.
 StandardOutputWrite writeStandardOutputOnce(std::string_view data) {
-    if (isTerminal(stdoutFd)) {
-        writeAll(stdoutFd, data);
+    if (isTerminal(StdoutFd)) {
+        writeAll(StdoutFd, data);
         return {.written = data.size()};
     }
     DWORD written = 0;

@@ -11,9 +11,9 @@
 
 namespace platform {
 
-inline constexpr int stdinFd = 0;
-inline constexpr int stdoutFd = 1;
-inline constexpr int stderrFd = 2;
+inline constexpr int StdinFd = 0;
+inline constexpr int StdoutFd = 1;
+inline constexpr int StderrFd = 2;
 
 bool isTerminal(int fd);
 

@@ -14,9 +14,9 @@ namespace {
 
 HANDLE handleOf(int fd) {
     switch (fd) {
-    case stdinFd: return ::GetStdHandle(STD_INPUT_HANDLE);
-    case stdoutFd: return ::GetStdHandle(STD_OUTPUT_HANDLE);
-    case stderrFd: return ::GetStdHandle(STD_ERROR_HANDLE);
+    case StdinFd: return ::GetStdHandle(STD_INPUT_HANDLE);
+    case StdoutFd: return ::GetStdHandle(STD_OUTPUT_HANDLE);
+    case StderrFd: return ::GetStdHandle(STD_ERROR_HANDLE);
     default: return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
     }
 }
@@ -133,7 +133,7 @@ private:
 ConsoleWriter* consoleWriter(int fd) {
     static ConsoleWriter* writers[3] = {};
     static bool checked[3] = {};
-    if (fd != stdoutFd && fd != stderrFd) return nullptr;
+    if (fd != StdoutFd && fd != StderrFd) return nullptr;
     if (!checked[fd]) {
         checked[fd] = true;
         if (HANDLE handle = handleOf(fd); isConsole(handle)) writers[fd] = new ConsoleWriter(handle);

@@ -16,7 +16,7 @@ bool isSuccess(int status) { return status >= 200 && status <= 299; }
 
 // An error answer is held whole to be decoded or shown; beyond this size it
 // is no error record, and reading on would only cost memory.
-constexpr std::size_t maxErrorBody = std::size_t{1} << 20;
+constexpr std::size_t MaxErrorBody = std::size_t{1} << 20;
 
 // Hands what is written to it to a piece reader, up to the answer's limit.
 // Once the reader refuses the text, or the limit is passed, writes fail,
@@ -72,7 +72,7 @@ DoResult Client::Do(const Request& request, const Target& success, const Target&
     PieceBuffer pieces(reader.get(), success.limit());
     std::ostream toReader(&pieces);
     const BodyChooser choose = [&](const HttpResponse& head) {
-        if (!isSuccess(head.StatusCode)) return BodyTarget::Collect(maxErrorBody);
+        if (!isSuccess(head.StatusCode)) return BodyTarget::Collect(MaxErrorBody);
         if (success.absent()) return BodyTarget::Discard();
         if (success.sink()) return BodyTarget::Stream(*success.sink());
         if (reader) return BodyTarget::Stream(toReader);

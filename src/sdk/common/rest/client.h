@@ -41,7 +41,7 @@ struct AnswerLimit {
     std::string_view what;
 };
 // One record or other value.
-inline constexpr AnswerLimit ValueLimit{json::maxValueSize, "a single value"};
+inline constexpr AnswerLimit ValueLimit{json::MaxValueSize, "a single value"};
 // A whole answer of any kind: far beyond a list of 100,000 clusters (about
 // 40 MB), and the most any answer may take in memory.
 inline constexpr AnswerLimit WholeAnswerLimit{std::size_t{256} << 20, "the whole answer"};
@@ -54,14 +54,14 @@ template <class T>
 struct ListElements {
     std::function<void(const T&)> each;
     json::FieldSet<T> keep{};
-    AnswerLimit limit = WholeAnswerLimit;  // of the whole list; one element holds up to json::maxValueSize
+    AnswerLimit limit = WholeAnswerLimit;  // of the whole list; one element holds up to json::MaxValueSize
 };
 
 namespace detail {
 template <class T>
-inline constexpr bool isListElements = false;
+inline constexpr bool IsListElements = false;
 template <class T>
-inline constexpr bool isListElements<ListElements<T>> = true;
+inline constexpr bool IsListElements<ListElements<T>> = true;
 }  // namespace detail
 
 // A caller's own reading of a success body: given the body and whether text
@@ -74,9 +74,9 @@ struct DecodeWith {
 
 namespace detail {
 template <class T>
-inline constexpr bool isList = false;
+inline constexpr bool IsList = false;
 template <class T>
-inline constexpr bool isList<std::vector<T>> = true;
+inline constexpr bool IsList<std::vector<T>> = true;
 }  // namespace detail
 
 // Where Do puts a response body: nowhere (nullptr, std::nullopt or nothing),
@@ -86,7 +86,7 @@ inline constexpr bool isList<std::vector<T>> = true;
 // caller's own reading (DecodeWith). References and pointers both work; a
 // null pointer means nowhere. A body held whole is held up to its limit: a
 // list up to WholeAnswerLimit, any other value up to ValueLimit; a list read
-// element by element holds one element up to json::maxValueSize, and is
+// element by element holds one element up to json::MaxValueSize, and is
 // read up to its limit (WholeAnswerLimit unless the caller gives another).
 class Target {
 public:
@@ -104,12 +104,12 @@ public:
 
     template <class T>
         requires(!std::is_base_of_v<std::ostream, T> && !std::is_const_v<T> && !std::is_same_v<T, Target> &&
-                 !detail::isListElements<T> && !std::is_same_v<T, DecodeWith>)
+                 !detail::IsListElements<T> && !std::is_same_v<T, DecodeWith>)
     Target(T& value)
         : decode_([&value](std::string_view text, json::Trailing trailing) {
               return json::decode(text, value, trailing);
           }),
-          limit_(detail::isList<T> ? WholeAnswerLimit : ValueLimit) {}
+          limit_(detail::IsList<T> ? WholeAnswerLimit : ValueLimit) {}
 
     template <class T>
         requires(!std::is_base_of_v<std::ostream, T> && !std::is_const_v<T>)

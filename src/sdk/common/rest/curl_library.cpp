@@ -8,10 +8,10 @@ namespace rest {
 namespace {
 
 Result<CurlLibrary> open(const std::string& name) {
-    CURLcode (*global_init)(long) = nullptr;
+    CURLcode (*globalInit)(long) = nullptr;
     auto lib = platform::LoadFunctions<CurlLibrary>(
-        name, "the HTTP library", [&global_init](auto& table, const auto& resolve) {
-            resolve("curl_global_init", global_init);
+        name, "the HTTP library", [&globalInit](auto& table, const auto& resolve) {
+            resolve("curl_global_init", globalInit);
             resolve("curl_easy_init", table.easy_init);
             resolve("curl_easy_setopt", table.easy_setopt);
             resolve("curl_easy_perform", table.easy_perform);
@@ -22,7 +22,7 @@ Result<CurlLibrary> open(const std::string& name) {
             resolve("curl_slist_free_all", table.slist_free_all);
         });
     if (!lib) return fail(lib.error());
-    if (const CURLcode rc = global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
+    if (const CURLcode rc = globalInit(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
         return fail("cannot initialise the HTTP library " + name + ": error " + std::to_string(rc));
     }
     return *lib;

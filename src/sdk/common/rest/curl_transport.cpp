@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 
 // Upper bound for reserving the body buffer from a Content-Length, so that a
 // bogus length cannot make us allocate a huge block up front.
-constexpr std::size_t maxReserve = std::size_t{256} << 20;
+constexpr std::size_t MaxReserve = std::size_t{256} << 20;
 
 // One exchange of a request that may be redirected.
 struct Hop {
@@ -100,7 +100,7 @@ void finishHead(Exchange& x) {
     const std::string length = x.response.Header.Get("Content-Length");
     std::size_t size = 0;
     const auto r = std::from_chars(length.data(), length.data() + length.size(), size);
-    const std::size_t cap = x.target.limit > 0 ? std::min(x.target.limit, maxReserve) : maxReserve;
+    const std::size_t cap = x.target.limit > 0 ? std::min(x.target.limit, MaxReserve) : MaxReserve;
     if (r.ec == std::errc() && size > 0) x.response.Body.reserve(std::min(size, cap));
 }
 

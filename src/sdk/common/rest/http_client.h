@@ -83,7 +83,7 @@ struct ClientOptions {
     std::chrono::seconds keepAlive{30};
     int maxRedirects = 10;
     // The shared library that does the work, loaded on the first request.
-    std::string library = platform::curlLibraryName;
+    std::string library = platform::CurlLibraryName;
 };
 
 // Proxies from the environment, no overall limit.

@@ -6,7 +6,7 @@ namespace rest {
 
 namespace {
 
-constexpr char hexDigits[] = "0123456789ABCDEF";
+constexpr char HexDigits[] = "0123456789ABCDEF";
 
 bool unreserved(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
@@ -53,8 +53,8 @@ std::string QueryEscape(std::string_view text) {
             out += '+';
         } else {
             out += '%';
-            out += hexDigits[c >> 4];
-            out += hexDigits[c & 0xF];
+            out += HexDigits[c >> 4];
+            out += HexDigits[c & 0xF];
         }
     }
     return out;

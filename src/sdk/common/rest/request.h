@@ -110,7 +110,7 @@ struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 template <class T>
-constexpr bool isByteVector = std::is_same_v<T, std::vector<char>> || std::is_same_v<T, std::vector<unsigned char>> ||
+constexpr bool IsByteVector = std::is_same_v<T, std::vector<char>> || std::is_same_v<T, std::vector<unsigned char>> ||
                               std::is_same_v<T, std::vector<std::byte>>;
 }  // namespace detail
 
@@ -124,7 +124,7 @@ Request& Request::Body(T value) & {
         return *this;
     } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
         body_.bytes = std::string(std::string_view(value));
-    } else if constexpr (detail::isByteVector<T>) {
+    } else if constexpr (detail::IsByteVector<T>) {
         body_.bytes = std::string(reinterpret_cast<const char*>(value.data()), value.size());
     } else if constexpr (std::is_convertible_v<T, std::shared_ptr<std::istream>>) {
         body_.stream = std::move(value);

@@ -12,7 +12,7 @@ struct Unit {
 };
 
 // Longer names first, so that "ms" is not read as "m" followed by "s".
-constexpr Unit units[] = {{"ns", 1e-6}, {"us", 1e-3}, {"\xc2\xb5s", 1e-3}, {"ms", 1},
+constexpr Unit Units[] = {{"ns", 1e-6}, {"us", 1e-3}, {"\xc2\xb5s", 1e-3}, {"ms", 1},
                           {"h", 3'600'000}, {"m", 60'000}, {"s", 1'000}};
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -40,7 +40,7 @@ std::optional<std::chrono::milliseconds> ParseDuration(std::string_view text) {
         if (!anyDigit || number > 1e15) return std::nullopt;
         text.remove_prefix(i);
         const Unit* unit = nullptr;
-        for (const Unit& candidate : units) {
+        for (const Unit& candidate : Units) {
             if (text.starts_with(candidate.name)) {
                 unit = &candidate;
                 break;

@@ -9,7 +9,7 @@ namespace {
 using namespace std::chrono;
 
 // 2027-01-15T08:00:00Z
-const system_clock::time_point eight = system_clock::from_time_t(1'800'000'000);
+const system_clock::time_point Eight = system_clock::from_time_t(1'800'000'000);
 
 TEST(RFC3339, ParsesZonesAndFractions) {
     struct Case {
@@ -41,13 +41,13 @@ TEST(RFC3339, ParsesZonesAndFractions) {
         SCOPED_TRACE(c.text);
         const auto parsed = timing::ParseRFC3339(c.text);
         ASSERT_EQ(parsed.has_value(), c.sinceEight.has_value());
-        if (parsed) EXPECT_EQ(duration_cast<nanoseconds>(*parsed - eight), *c.sinceEight);
+        if (parsed) EXPECT_EQ(duration_cast<nanoseconds>(*parsed - Eight), *c.sinceEight);
         else EXPECT_EQ(parsed.error().message, "cannot parse \"" + std::string(c.text) + "\" as a time");
     }
 }
 
 TEST(RFC3339, FormatsWholeSecondsInTheLocalZoneThatParseBack) {
-    for (const system_clock::time_point t : {eight, eight + hours(24 * 180)}) {
+    for (const system_clock::time_point t : {Eight, Eight + hours(24 * 180)}) {
         const std::string text = timing::FormatRFC3339(t + milliseconds(700));
         SCOPED_TRACE(text);
         ASSERT_GE(text.size(), 20u);

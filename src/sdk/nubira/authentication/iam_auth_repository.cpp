@@ -10,7 +10,7 @@ namespace authentication {
 
 namespace {
 
-constexpr std::string_view invalidTokenCode = "NBNIM0407E";
+constexpr std::string_view InvalidTokenCode = "NBNIM0407E";
 
 }  // namespace
 
@@ -33,7 +33,7 @@ Status IAMAuthRepository::getToken(rest::Values grant) {
     IAMTokenResponse tokens;
     IAMError refusal;
     const rest::DoResult result = client_.Do(request, tokens, refusal);
-    if (auto refused = checkTokenAnswer(result, refusal.ErrorCode, refusal.Description, invalidTokenCode, tokens.AccessToken);
+    if (auto refused = checkTokenAnswer(result, refusal.ErrorCode, refusal.Description, InvalidTokenCode, tokens.AccessToken);
         !refused) {
         return refused;
     }

@@ -62,11 +62,11 @@ protected:
     ScopedEnv secret_{"PELORIN_IAM_CLIENT_SECRET", std::nullopt};
 };
 
-constexpr const char* goodAnswer =
+constexpr const char* GoodAnswer =
     R"({"access_token":"new-iam","refresh_token":"new-iam-refresh","uaa_token":"new-uaa","uaa_refresh_token":"new-uaa-refresh","token_type":"Bearer","expires_in":3600})";
 
 TEST_F(IAMRepository, RefreshSendsTheFormAndStoresFourTokens) {
-    server_.Route("POST", "/oidc/token", Reply{200, goodAnswer, "application/json", {}, {}});
+    server_.Route("POST", "/oidc/token", Reply{200, GoodAnswer, "application/json", {}, {}});
     const auto token = repository().RefreshToken();
     ASSERT_TRUE(token) << token.error().message;
     EXPECT_EQ(*token, "Bearer new-iam");
@@ -86,7 +86,7 @@ TEST_F(IAMRepository, RefreshSendsTheFormAndStoresFourTokens) {
 
 TEST_F(IAMRepository, ClientSecretComesFromTheDeploymentSetting) {
     ScopedEnv secret("PELORIN_IAM_CLIENT_SECRET", "xy");
-    server_.Route("POST", "/oidc/token", Reply{200, goodAnswer, "application/json", {}, {}});
+    server_.Route("POST", "/oidc/token", Reply{200, GoodAnswer, "application/json", {}, {}});
     ASSERT_TRUE(repository().RefreshToken());
     EXPECT_EQ(server_.LastRequest().Header("Authorization"), "Basic " + encoding::Base64Encode("nb:xy"));
 }
@@ -112,7 +112,7 @@ TEST_F(IAMRepository, GrantFields) {
         {"passcode", [](auto& r) { return r.AuthenticateSSO("123456"); },
          {{"grant_type", "password"}, {"passcode", "123456"}}},
     };
-    server_.Route("POST", "/oidc/token", Reply{200, goodAnswer, "application/json", {}, {}});
+    server_.Route("POST", "/oidc/token", Reply{200, GoodAnswer, "application/json", {}, {}});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto repo = repository();

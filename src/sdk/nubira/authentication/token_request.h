@@ -29,7 +29,7 @@ rest::Request NewTokenRequest(std::string url, std::string_view client, std::str
 inline constexpr std::string_view NoAccessTokenMessage = "the token service answered without an access token";
 
 // The outcome of one token request: the transport's error, a refusal (an
-// error code, invalidTokenCode giving InvalidTokenError, or any error
+// error code, InvalidTokenCode giving InvalidTokenError, or any error
 // status), or an answer without an access token. Success means the tokens
 // may be stored.
 Status checkTokenAnswer(const rest::DoResult& result, const std::string& errorCode, const std::string& description,

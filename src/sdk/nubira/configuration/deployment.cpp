@@ -6,7 +6,7 @@ namespace configuration {
 
 // Production values use the reserved ".example" domain, so a build that was
 // never configured cannot reach anything by accident.
-const DeploymentSetting deploymentSettings[10] = {
+const DeploymentSetting DeploymentSettings[10] = {
     {Deployment::APIEndpointDefault, "https://pelorin.us-south.nubira.example", "PELORIN_API_ENDPOINT_DEFAULT"},
     {Deployment::StagingAPIEndpoint, "https://pelorin.us-south.stage1.nubira.example", "PELORIN_STAGING_API_ENDPOINT"},
     {Deployment::PlatformHost, "api.nubira.example", "PELORIN_PLATFORM_HOST"},
@@ -20,7 +20,7 @@ const DeploymentSetting deploymentSettings[10] = {
 };
 
 std::string DeploymentValue(Deployment name) {
-    for (const DeploymentSetting& s : deploymentSettings) {
+    for (const DeploymentSetting& s : DeploymentSettings) {
         if (s.name != name) continue;
         if (!s.overrideVariable.empty()) {
             if (auto value = platform::getNonEmptyEnvironment(s.overrideVariable)) return *value;

@@ -29,7 +29,7 @@ struct DeploymentSetting {
 };
 
 // Every deployment setting with its value and override.
-extern const DeploymentSetting deploymentSettings[10];
+extern const DeploymentSetting DeploymentSettings[10];
 
 // The setting's value, or its environment override.
 std::string DeploymentValue(Deployment name);

@@ -26,10 +26,10 @@ ReadFiles& readFiles() {
     return files;
 }
 
-constexpr std::string_view byteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 void dropByteOrderMark(std::string& text) {
-    if (text.starts_with(byteOrderMark)) text.erase(0, byteOrderMark.size());
+    if (text.starts_with(ByteOrderMark)) text.erase(0, ByteOrderMark.size());
 }
 
 // Our own saves hold a settings file's lock for a few milliseconds. A lock
@@ -37,7 +37,7 @@ void dropByteOrderMark(std::string& text) {
 // purpose: waiting for it would hang the command without a word, and
 // waiting again for the next save of the same file would only add to the
 // delay.
-constexpr std::chrono::seconds settingsLockWait(5);
+constexpr std::chrono::seconds SettingsLockWait(5);
 
 struct HeldLocks {
     std::mutex mutex;
@@ -51,7 +51,7 @@ HeldLocks& heldLocks() {
 
 platform::FileResult<platform::FileLock> acquireLock(const std::string& lockPath, platform::FileLock::Open open) {
     HeldLocks& held = heldLocks();
-    std::chrono::milliseconds wait = settingsLockWait;
+    std::chrono::milliseconds wait = SettingsLockWait;
     {
         std::lock_guard guard(held.mutex);
         if (held.paths.contains(lockPath)) wait = std::chrono::milliseconds(0);
@@ -91,7 +91,7 @@ Result<platform::FileLock> lockSettingsFile(const std::string& path) {
 // that the user can recover what it held; says so once per file.
 Status keepDamagedFile(const std::string& path, std::string_view content) {
     const std::string copy = path + ".corrupt";
-    if (auto kept = platform::replaceFile(copy, content, platform::ownerOnlyFileMode); !kept) {
+    if (auto kept = platform::replaceFile(copy, content, platform::OwnerOnlyFileMode); !kept) {
         return fail("not replacing " + path + ", which is not valid JSON, because no copy of it could be kept: " +
                     kept.error().message);
     }
@@ -99,7 +99,7 @@ Status keepDamagedFile(const std::string& path, std::string_view content) {
     static std::set<std::string> announced;
     std::lock_guard lock(mutex);
     if (announced.insert(path).second) {
-        platform::writeAll(platform::stderrFd, "The settings file " + path +
+        platform::writeAll(platform::StderrFd, "The settings file " + path +
                                                    " was not valid JSON and has been replaced; its content is kept in " +
                                                    copy + "\n");
     }
@@ -107,7 +107,7 @@ Status keepDamagedFile(const std::string& path, std::string_view content) {
 }
 
 Status writeSettingsFile(const std::string& path, std::string_view text) {
-    auto written = platform::replaceFile(path, text, platform::ownerOnlyFileMode);
+    auto written = platform::replaceFile(path, text, platform::OwnerOnlyFileMode);
     {
         // After a failed save the file's content is not known for sure.
         ReadFiles& files = readFiles();
@@ -170,20 +170,20 @@ Status updateSettingsFile(const std::string& path, const Persistor::Update& make
     return writeSettingsFile(path, replacement);
 }
 
-bool DiskPersistor::Exists() { return file_helpers::FileExists(filePath); }
+bool DiskPersistor::Exists() { return file_helpers::FileExists(filePath_); }
 
-std::expected<std::string, LoadError> DiskPersistor::read() { return readSettingsFile(filePath); }
+std::expected<std::string, LoadError> DiskPersistor::read() { return readSettingsFile(filePath_); }
 
 Status DiskPersistor::update(const Update& make) {
-    if (!file_helpers::FileExists(filePath)) {
-        const std::string dir = platform::parentPath(filePath);
+    if (!file_helpers::FileExists(filePath_)) {
+        const std::string dir = platform::parentPath(filePath_);
         if (!dir.empty()) {
-            if (auto made = platform::makeDirectories(dir, platform::ownerOnlyDirectoryMode); !made) {
+            if (auto made = platform::makeDirectories(dir, platform::OwnerOnlyDirectoryMode); !made) {
                 return fail(made.error().message);
             }
         }
     }
-    return updateSettingsFile(filePath, make);
+    return updateSettingsFile(filePath_, make);
 }
 
 }  // namespace configuration

@@ -104,14 +104,14 @@ private:
 // when the file does not exist yet; the file itself is written with 0600.
 class DiskPersistor : public Persistor {
 public:
-    explicit DiskPersistor(std::string filePath) : filePath(std::move(filePath)) {}
+    explicit DiskPersistor(std::string filePath) : filePath_(std::move(filePath)) {}
 
     bool Exists() override;
     std::expected<std::string, LoadError> read() override;
     Status update(const Update& make) override;
 
 private:
-    std::string filePath;
+    std::string filePath_;
 };
 
 // Reads a settings file and classifies a failure for Persistor::read. A

@@ -30,7 +30,7 @@ std::vector<Member> membersOf(std::string_view object) {
     return members;
 }
 
-constexpr std::size_t none = static_cast<std::size_t>(-1);
+constexpr std::size_t None = static_cast<std::size_t>(-1);
 
 }  // namespace
 
@@ -50,7 +50,7 @@ std::string mergeSettings(std::string_view current, std::string_view ours, const
     const auto exactly = [&](std::string_view key) {
         for (std::size_t i = 0; i < merged.size(); ++i)
             if (merged[i].key == key) return i;
-        return none;
+        return None;
     };
 
     for (std::size_t r = 0; r < record.size(); ++r) {
@@ -63,9 +63,9 @@ std::string mergeSettings(std::string_view current, std::string_view ours, const
         // The first spelling of the key keeps its place; loading would read
         // the last, so the others go.
         std::size_t at = exactly(mine.key);
-        for (std::size_t i = 0; at == none && i < merged.size(); ++i)
+        for (std::size_t i = 0; at == None && i < merged.size(); ++i)
             if (sameKey(merged[i].key, mine.key)) at = i;
-        if (at != none) {
+        if (at != None) {
             for (std::size_t i = merged.size(); i-- > 0;) {
                 if (i != at && sameKey(merged[i].key, mine.key)) {
                     merged.erase(merged.begin() + static_cast<std::ptrdiff_t>(i));
@@ -85,10 +85,10 @@ std::string mergeSettings(std::string_view current, std::string_view ours, const
                 merged.begin());
         }
         for (std::size_t k = r; !placed && k-- > 0;) {
-            if (const std::size_t i = exactly(record[k].key); i != none) insertAt = i + 1, placed = true;
+            if (const std::size_t i = exactly(record[k].key); i != None) insertAt = i + 1, placed = true;
         }
         for (std::size_t k = r + 1; !placed && k < record.size(); ++k) {
-            if (const std::size_t i = exactly(record[k].key); i != none) insertAt = i, placed = true;
+            if (const std::size_t i = exactly(record[k].key); i != None) insertAt = i, placed = true;
         }
         merged.insert(merged.begin() + static_cast<std::ptrdiff_t>(insertAt), mine);
     }

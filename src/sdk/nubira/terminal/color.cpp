@@ -12,8 +12,8 @@ namespace terminal {
 
 namespace {
 
-enum class Mode { undecided, off, on };
-Mode mode = Mode::undecided;
+enum class Mode { Undecided, Off, On };
+Mode mode = Mode::Undecided;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -47,7 +47,7 @@ std::size_t sequenceLength(std::string_view text, std::size_t i) {
 }  // namespace
 
 bool TerminalSupportsColors() {
-    static const bool supported = platform::isTerminal(platform::stdoutFd);
+    static const bool supported = platform::isTerminal(platform::StdoutFd);
     return supported;
 }
 
@@ -59,20 +59,20 @@ bool ColorsEnabled(const char* nubiraColor, bool terminalSupportsColors, const c
 }
 
 void InitColorSupport() {
-    if (mode != Mode::undecided) return;
+    if (mode != Mode::Undecided) return;
     const std::optional<std::string> setting = platform::getEnvironment("NUBIRA_COLOR");
     const std::optional<std::string> noColor = platform::getEnvironment("NO_COLOR");
     mode = ColorsEnabled(setting ? setting->c_str() : nullptr, TerminalSupportsColors(),
                          noColor ? noColor->c_str() : nullptr)
-               ? Mode::on
-               : Mode::off;
+               ? Mode::On
+               : Mode::Off;
 }
 
-void SetColorsEnabled(bool enabled) { mode = enabled ? Mode::on : Mode::off; }
+void SetColorsEnabled(bool enabled) { mode = enabled ? Mode::On : Mode::Off; }
 
 bool ColorsOn() {
     InitColorSupport();
-    return mode == Mode::on;
+    return mode == Mode::On;
 }
 
 namespace {
@@ -91,15 +91,15 @@ std::string ColorizeBold(std::string_view text, Color color) {
     return sequences.start + shown + sequences.end;
 }
 
-std::string HeaderColor(std::string_view text) { return ColorizeBold(text, grey); }
-std::string CommandColor(std::string_view text) { return ColorizeBold(text, yellow); }
-std::string FailureColor(std::string_view text) { return ColorizeBold(text, red); }
-std::string SuccessColor(std::string_view text) { return ColorizeBold(text, green); }
-std::string EntityNameColor(std::string_view text) { return ColorizeBold(text, cyan); }
-std::string PromptColor(std::string_view text) { return ColorizeBold(text, cyan); }
-std::string TableContentHeaderColor(std::string_view text) { return ColorizeBold(text, cyan); }
-ColorSequences TableContentHeaderSequences() { return boldSequences(cyan); }
-std::string WarningColor(std::string_view text) { return ColorizeBold(text, magenta); }
+std::string HeaderColor(std::string_view text) { return ColorizeBold(text, Grey); }
+std::string CommandColor(std::string_view text) { return ColorizeBold(text, Yellow); }
+std::string FailureColor(std::string_view text) { return ColorizeBold(text, Red); }
+std::string SuccessColor(std::string_view text) { return ColorizeBold(text, Green); }
+std::string EntityNameColor(std::string_view text) { return ColorizeBold(text, Cyan); }
+std::string PromptColor(std::string_view text) { return ColorizeBold(text, Cyan); }
+std::string TableContentHeaderColor(std::string_view text) { return ColorizeBold(text, Cyan); }
+ColorSequences TableContentHeaderSequences() { return boldSequences(Cyan); }
+std::string WarningColor(std::string_view text) { return ColorizeBold(text, Magenta); }
 
 std::string Decolorize(std::string_view text) {
     std::string out;

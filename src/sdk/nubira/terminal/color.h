@@ -12,12 +12,12 @@ namespace terminal {
 // An ANSI SGR foreground colour code.
 using Color = unsigned;
 
-inline constexpr Color red = 31;
-inline constexpr Color green = 32;
-inline constexpr Color yellow = 33;
-inline constexpr Color magenta = 35;
-inline constexpr Color cyan = 36;
-inline constexpr Color grey = 38;
+inline constexpr Color Red = 31;
+inline constexpr Color Green = 32;
+inline constexpr Color Yellow = 33;
+inline constexpr Color Magenta = 35;
+inline constexpr Color Cyan = 36;
+inline constexpr Color Grey = 38;
 
 // Whether standard output is an interactive terminal (tested once).
 bool TerminalSupportsColors();

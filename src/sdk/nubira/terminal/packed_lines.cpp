@@ -14,12 +14,12 @@ namespace terminal::detail {
 namespace {
 
 // A cell's length is followed by these flags in its lowest bits.
-constexpr std::size_t hexFlag = 1;   // the bytes are hexadecimal digits, two to a byte
-constexpr std::size_t wideFlag = 2;  // its width, which differs from its length, follows
-constexpr int flagBits = 2;
+constexpr std::size_t HexFlag = 1;   // the bytes are hexadecimal digits, two to a byte
+constexpr std::size_t WideFlag = 2;  // its width, which differs from its length, follows
+constexpr int FlagBits = 2;
 
-constexpr std::size_t blockSize = 64 * 1024;
-constexpr std::size_t maxNumberBytes = 10;
+constexpr std::size_t BlockSize = 64 * 1024;
+constexpr std::size_t MaxNumberBytes = 10;
 
 char* putNumber(char* p, std::size_t n) {
     for (; n >= 0x80; n >>= 7) *p++ = static_cast<char>((n & 0x7F) | 0x80);
@@ -78,7 +78,7 @@ char* PackedLines::Column::keep(std::size_t shared, std::size_t rest) {
     const std::size_t size = shared + rest;
     if (size > capacity_) {
         const std::size_t capacity = std::max({size, 2 * capacity_, std::size_t{32}});
-        auto bytes = std::make_unique_for_overwrite<char[]>(capacity + readablePastCells);
+        auto bytes = std::make_unique_for_overwrite<char[]>(capacity + ReadablePastCells);
         if (shared != 0) std::memcpy(bytes.get(), bytes_.get(), shared);
         bytes_ = std::move(bytes);
         capacity_ = capacity;
@@ -94,12 +94,12 @@ void PackedLines::add(std::span<const std::string_view> cells, std::span<const s
 bool PackedLines::addPlain(std::span<const std::string_view> cells) { return write(cells, {}, true); }
 
 bool PackedLines::write(std::span<const std::string_view> cells, std::span<const std::size_t> widths, bool plain) {
-    std::size_t worst = maxNumberBytes;
-    for (std::string_view cell : cells) worst += 3 * maxNumberBytes + cell.size();
+    std::size_t worst = MaxNumberBytes;
+    for (std::string_view cell : cells) worst += 3 * MaxNumberBytes + cell.size();
     if (blocks_.empty() || blocks_.back().capacity - blocks_.back().size < worst) {
-        const std::size_t capacity = std::max(blockSize, worst);
+        const std::size_t capacity = std::max(BlockSize, worst);
         // Room past the end, for take to copy sixteen bytes at a time.
-        blocks_.push_back({std::make_unique_for_overwrite<char[]>(capacity + readablePastCells), 0, capacity});
+        blocks_.push_back({std::make_unique_for_overwrite<char[]>(capacity + ReadablePastCells), 0, capacity});
     }
     Block& block = blocks_.back();
     char* p = putNumber(block.bytes.get() + block.size, cells.size());
@@ -121,7 +121,7 @@ bool PackedLines::write(std::span<const std::string_view> cells, std::span<const
         // The flags are in the first byte of the number, and do not change
         // how many bytes it takes.
         char* const flags = p;
-        p = putNumber(p, rest.size() << flagBits | (wide ? wideFlag : 0) | hexFlag);
+        p = putNumber(p, rest.size() << FlagBits | (wide ? WideFlag : 0) | HexFlag);
         if (wide) p = putNumber(p, widths[c]);
         above[c].plain = plain;
         char* const kept = above[c].keep(shared, rest.size());
@@ -132,7 +132,7 @@ bool PackedLines::write(std::span<const std::string_view> cells, std::span<const
         if (packed) {
             p = packed;
         } else {
-            *flags = static_cast<char>(*flags & ~static_cast<char>(hexFlag));
+            *flags = static_cast<char>(*flags & ~static_cast<char>(HexFlag));
             p = copyRest(p, rest);
         }
     }
@@ -171,13 +171,13 @@ bool PackedLines::take(Line& line) {
     for (std::size_t c = 0; c < count; ++c) {
         const std::size_t shared = takeNumber(p);
         const std::size_t header = takeNumber(p);
-        const std::size_t rest = header >> flagBits;
+        const std::size_t rest = header >> FlagBits;
         bytes += shared + rest;
-        widths[c] = header & wideFlag ? takeNumber(p) : shared + rest;
+        widths[c] = header & WideFlag ? takeNumber(p) : shared + rest;
         char* const to = read[c].keep(shared, rest);
         cells[c] = read[c].text();
         if (rest == 0) continue;
-        if (header & hexFlag) {
+        if (header & HexFlag) {
             p = encoding::UnpackHex(p, rest, to);
         } else {
             encoding::copyInBlocks(to, p, rest);

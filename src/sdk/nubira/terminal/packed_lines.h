@@ -24,8 +24,8 @@ public:
     bool addPlain(std::span<const std::string_view> cells);
 
     // A line read back. Its cells last until the next call of take; the
-    // bytes after each cell can be read up to readablePastCells of them.
-    static constexpr std::size_t readablePastCells = 16;
+    // bytes after each cell can be read up to ReadablePastCells of them.
+    static constexpr std::size_t ReadablePastCells = 16;
     struct Line {
         std::span<const std::string_view> cells;
         std::span<const std::size_t> widths;

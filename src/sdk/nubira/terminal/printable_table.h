@@ -26,18 +26,18 @@ public:
 private:
     void addLine(std::span<const std::string_view> cells);
 
-    std::ostream& writer;
-    std::vector<std::string> headers;
-    bool headerPrinted = false;
+    std::ostream& writer_;
+    std::vector<std::string> headers_;
+    bool headerPrinted_ = false;
     // Widths of every cell added so far, pending rows included: they only
     // grow, so measuring as rows come in gives what Print would measure.
-    std::vector<std::size_t> maxSizes;
-    detail::PackedLines pending;
+    std::vector<std::size_t> maxSizes_;
+    detail::PackedLines pending_;
     // Scratch of addLine: the cells as shown, their widths, and those that
     // needed escaping.
-    std::vector<std::string_view> shown;
-    std::vector<std::size_t> widths;
-    std::vector<std::string> escaped;
+    std::vector<std::string_view> shown_;
+    std::vector<std::size_t> widths_;
+    std::vector<std::string> escaped_;
 };
 
 }  // namespace terminal

@@ -35,21 +35,21 @@ int Input::readByte(char& byte) {
 bool Input::isTerminal() const { return fd_ >= 0 && platform::isTerminal(fd_); }
 
 Prompt::Prompt(std::string message, PromptOptions options, Input reader, std::ostream& writer)
-    : message(std::move(message)), options(options), Reader(reader), Writer(&writer) {}
+    : message_(std::move(message)), options_(options), reader_(reader), writer_(&writer) {}
 
 Status Prompt::Resolve(std::string* answer) const {
-    std::string shown = message;
+    std::string shown = message_;
     shown += PromptColor(">");
     shown += ' ';
-    *Writer << shown;
-    Writer->flush();
+    *writer_ << shown;
+    writer_->flush();
 
-    const bool terminal = Reader.isTerminal();
-    const bool hidden = options.HideInput && terminal;
+    const bool terminal = reader_.isTerminal();
+    const bool hidden = options_.HideInput && terminal;
     Result<std::string> line;
     {
         std::optional<platform::HiddenInput> noEcho;
-        if (hidden) noEcho.emplace(Reader.fd());
+        if (hidden) noEcho.emplace(reader_.fd());
         line = readLine();
     }
     if (line) {
@@ -61,12 +61,12 @@ Status Prompt::Resolve(std::string* answer) const {
     // Hidden input ends the question's line itself, as the typed line end
     // was not echoed; a redirected answer is shown after the question as if
     // it had been typed.
-    if (options.HideInput) {
-        *Writer << '\n';
+    if (options_.HideInput) {
+        *writer_ << '\n';
     } else if (!terminal && line) {
-        *Writer << *line << '\n';
+        *writer_ << *line << '\n';
     }
-    Writer->flush();
+    writer_->flush();
 
     if (!line) return std::unexpected(line.error());
     if (!line->empty()) *answer = std::move(*line);
@@ -79,11 +79,11 @@ Result<std::string> Prompt::readLine() const {
     std::string line;
     char byte = 0;
     for (;;) {
-        const int n = Reader.readByte(byte);
+        const int n = reader_.readByte(byte);
         if (n == 0) return fail(std::string(ErrEndOfInput));
         if (n < 0) return fail("read error: " + std::string(std::strerror(errno)));
         if (byte == '\n') return line;
-        if (options.MaxLength > 0 && line.size() == options.MaxLength) return fail(std::string(ErrInputTooLong));
+        if (options_.MaxLength > 0 && line.size() == options_.MaxLength) return fail(std::string(ErrInputTooLong));
         line += byte;
     }
 }

@@ -56,10 +56,10 @@ public:
 private:
     Result<std::string> readLine() const;
 
-    std::string message;
-    PromptOptions options;
-    mutable Input Reader;
-    std::ostream* Writer;
+    std::string message_;
+    PromptOptions options_;
+    mutable Input reader_;
+    std::ostream* writer_;
 };
 
 }  // namespace terminal

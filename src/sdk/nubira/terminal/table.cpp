@@ -21,7 +21,7 @@ std::size_t widthWithoutColor(std::string_view text) {
     while (i < text.size()) {
         // Runs of ASCII, the usual text, are counted eight bytes at a time.
         if (i + 8 <= text.size()) {
-            if ((encoding::loadWord(text.data() + i) & encoding::byteHighBits) == 0) {
+            if ((encoding::loadWord(text.data() + i) & encoding::ByteHighBits) == 0) {
                 width += 8;
                 i += 8;
                 continue;
@@ -50,7 +50,7 @@ bool mayHoldControls(std::string_view text) {
 }
 
 // Output is written in blocks of about this size.
-constexpr std::size_t flushAt = 64 * 1024;
+constexpr std::size_t FlushAt = 64 * 1024;
 
 // Output gathered into blocks before it is written.
 class BlockWriter {
@@ -65,7 +65,7 @@ public:
     }
     void wrote(const char* end) {
         size_ = static_cast<std::size_t>(end - bytes_.get());
-        if (size_ >= flushAt) flush();
+        if (size_ >= FlushAt) flush();
     }
     void flush() {
         if (size_ != 0) writer_.write(bytes_.get(), static_cast<std::streamsize>(size_));
@@ -76,7 +76,7 @@ private:
     void grow(std::size_t n) {
         flush();
         if (capacity_ >= n) return;
-        capacity_ = std::max(n, flushAt + 4096);
+        capacity_ = std::max(n, FlushAt + 4096);
         bytes_ = std::make_unique_for_overwrite<char[]>(capacity_);
     }
 
@@ -107,15 +107,15 @@ std::unique_ptr<Table> NewPrintableTable(std::ostream& writer, std::vector<std::
 }
 
 PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> headers)
-    : writer(writer), headers(std::move(headers)), maxSizes(this->headers.size(), 0) {
-    for (std::string& header : this->headers) encoding::EscapeControlCharactersIn(header);
+    : writer_(writer), headers_(std::move(headers)), maxSizes_(this->headers_.size(), 0) {
+    for (std::string& header : this->headers_) encoding::EscapeControlCharactersIn(header);
 }
 
 void PrintableTable::Add(std::span<const std::string_view> cells) {
     // The usual row: printable ASCII only, kept as it is.
-    if (!cells.empty() && pending.addPlain(cells)) {
-        for (std::size_t c = 0; c < std::min(cells.size(), maxSizes.size()); ++c) {
-            maxSizes[c] = std::max(maxSizes[c], cells[c].size());
+    if (!cells.empty() && pending_.addPlain(cells)) {
+        for (std::size_t c = 0; c < std::min(cells.size(), maxSizes_.size()); ++c) {
+            maxSizes_[c] = std::max(maxSizes_[c], cells[c].size());
         }
         return;
     }
@@ -145,40 +145,40 @@ void PrintableTable::Add(std::span<const std::string_view> cells) {
 // control characters escaped before it is measured and kept, so that widths
 // count what the terminal shows.
 void PrintableTable::addLine(std::span<const std::string_view> cells) {
-    shown.assign(cells.begin(), cells.end());
-    widths.resize(cells.size());
-    escaped.resize(cells.size());
-    for (std::size_t c = 0; c < shown.size(); ++c) {
-        if (mayHoldControls(shown[c])) shown[c] = escaped[c] = encoding::EscapeControlCharacters(shown[c]);
+    shown_.assign(cells.begin(), cells.end());
+    widths_.resize(cells.size());
+    escaped_.resize(cells.size());
+    for (std::size_t c = 0; c < shown_.size(); ++c) {
+        if (mayHoldControls(shown_[c])) shown_[c] = escaped_[c] = encoding::EscapeControlCharacters(shown_[c]);
         // Escaped text holds no colour sequence.
-        widths[c] = widthWithoutColor(shown[c]);
-        if (c < maxSizes.size()) maxSizes[c] = std::max(maxSizes[c], widths[c]);
+        widths_[c] = widthWithoutColor(shown_[c]);
+        if (c < maxSizes_.size()) maxSizes_[c] = std::max(maxSizes_[c], widths_[c]);
     }
-    pending.add(shown, widths);
+    pending_.add(shown_, widths_);
 }
 
 void PrintableTable::Print() {
-    for (std::size_t c = 0; c < headers.size(); ++c) maxSizes[c] = std::max(maxSizes[c], VisibleWidth(headers[c]));
+    for (std::size_t c = 0; c < headers_.size(); ++c) maxSizes_[c] = std::max(maxSizes_[c], VisibleWidth(headers_[c]));
     // Kept in locals: the bytes written below could otherwise be any of the
     // members, which would be read again after each write.
-    const std::size_t* const widest = maxSizes.data();
-    const std::size_t filled = headers.empty() ? 0 : headers.size() - 1;
+    const std::size_t* const widest = maxSizes_.data();
+    const std::size_t filled = headers_.empty() ? 0 : headers_.size() - 1;
     // The spaces after a cell: those that fill it to its column's width (the
     // last column is not filled), and three between columns.
     const auto spacesAfter = [widest, filled](std::size_t width, std::size_t column) {
         return (column < filled && widest[column] > width ? widest[column] - width : 0) + 3;
     };
 
-    BlockWriter out(writer);
-    if (!headerPrinted) {
+    BlockWriter out(writer_);
+    if (!headerPrinted_) {
         std::string line;
-        for (std::size_t c = 0; c < headers.size(); ++c) {
-            line += HeaderColor(headers[c]);
-            line.append(spacesAfter(VisibleWidth(headers[c]), c), ' ');
+        for (std::size_t c = 0; c < headers_.size(); ++c) {
+            line += HeaderColor(headers_[c]);
+            line.append(spacesAfter(VisibleWidth(headers_[c]), c), ' ');
         }
         line += '\n';
         out.wrote(put(out.room(line.size()), line));
-        headerPrinted = true;
+        headerPrinted_ = true;
     }
     // The first cell of each line is coloured.
     const ColorSequences first = TableContentHeaderSequences();
@@ -186,10 +186,10 @@ void PrintableTable::Print() {
     // colour, the fill up to each column's width, the line break, and the
     // sixteen bytes that copying sixteen at a time may write past the line.
     std::size_t besidesCells = first.start.size() + first.end.size() + 1 + 16;
-    for (std::size_t width : maxSizes) besidesCells += width;
-    static_assert(detail::PackedLines::readablePastCells >= 16);
+    for (std::size_t width : maxSizes_) besidesCells += width;
+    static_assert(detail::PackedLines::ReadablePastCells >= 16);
     detail::PackedLines::Line line;
-    while (pending.take(line)) {
+    while (pending_.take(line)) {
         char* p = out.room(besidesCells + line.bytes + 3 * line.cells.size());
         for (std::size_t c = 0; c < line.cells.size(); ++c) {
             const std::string_view cell = line.cells[c];
@@ -204,7 +204,7 @@ void PrintableTable::Print() {
         out.wrote(p);
     }
     out.flush();
-    writer.flush();
+    writer_.flush();
 }
 
 }  // namespace terminal

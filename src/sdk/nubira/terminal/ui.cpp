@@ -7,13 +7,13 @@
 
 namespace terminal {
 
-TerminalUI::TerminalUI(int inFd, std::ostream& out) : In(inFd), Out(out) {}
-TerminalUI::TerminalUI(std::istream& in, std::ostream& out) : In(in), Out(out) {}
+TerminalUI::TerminalUI(int inFd, std::ostream& out) : in_(inFd), out_(out) {}
+TerminalUI::TerminalUI(std::istream& in, std::ostream& out) : in_(in), out_(out) {}
 
 void TerminalUI::writeLine(std::string line) {
     line += '\n';
-    Out.write(line.data(), static_cast<std::streamsize>(line.size()));
-    Out.flush();
+    out_.write(line.data(), static_cast<std::streamsize>(line.size()));
+    out_.flush();
 }
 
 void TerminalUI::Say(std::string_view text) { writeLine(std::string(text)); }
@@ -21,7 +21,7 @@ void TerminalUI::Say(std::string_view text) { writeLine(std::string(text)); }
 void TerminalUI::Ok() { writeLine(SuccessColor("OK")); }
 
 terminal::Prompt TerminalUI::Prompt(std::string message, const PromptOptions* options) {
-    return terminal::Prompt(std::move(message), options ? *options : PromptOptions{}, In, Out);
+    return terminal::Prompt(std::move(message), options ? *options : PromptOptions{}, in_, out_);
 }
 
 std::string TerminalUI::AskForPassword(std::string_view message) {
@@ -40,9 +40,9 @@ bool TerminalUI::Confirm(std::string_view message) {
 }
 
 std::unique_ptr<terminal::Table> TerminalUI::Table(std::vector<std::string> headers) {
-    return NewPrintableTable(Out, std::move(headers));
+    return NewPrintableTable(out_, std::move(headers));
 }
 
-std::unique_ptr<UI> NewStdUI() { return std::make_unique<TerminalUI>(platform::stdinFd, platform::standardOutput()); }
+std::unique_ptr<UI> NewStdUI() { return std::make_unique<TerminalUI>(platform::StdinFd, platform::standardOutput()); }
 
 }  // namespace terminal

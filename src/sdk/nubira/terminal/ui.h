@@ -57,13 +57,13 @@ public:
     bool Confirm(std::string_view message) override;
 
     std::unique_ptr<terminal::Table> Table(std::vector<std::string> headers) override;
-    std::ostream& Writer() override { return Out; }
+    std::ostream& Writer() override { return out_; }
 
 private:
     void writeLine(std::string line);
 
-    Input In;
-    std::ostream& Out;
+    Input in_;
+    std::ostream& out_;
 };
 
 // Standard input and standard output.

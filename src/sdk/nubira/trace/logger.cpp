@@ -43,7 +43,7 @@ private:
         std::lock_guard lock(mutex_);
         if (closed_) return;
         if (file_) (void)file_->write(entry);
-        else platform::writeAll(platform::stderrFd, entry);
+        else platform::writeAll(platform::StderrFd, entry);
     }
 
     std::mutex mutex_;
@@ -75,7 +75,7 @@ std::unique_ptr<Printer> NewLogger(std::string_view setting) {
 std::unique_ptr<PrinterCloser> NewFileLogger(const std::string& path) {
     // The trace names accounts, clusters and endpoints, so it is kept private
     // to the user like the settings files.
-    platform::FileResult<platform::OutputFile> file = platform::OutputFile::append(path, platform::ownerOnlyFileMode);
+    platform::FileResult<platform::OutputFile> file = platform::OutputFile::append(path, platform::OwnerOnlyFileMode);
     if (file) return std::make_unique<loggerImpl>(std::move(*file));
     auto logger = std::make_unique<loggerImpl>();
     logger->Printf("An error occurred when creating log file '" + path + "':\n" + file.error().reason + "\n\n");

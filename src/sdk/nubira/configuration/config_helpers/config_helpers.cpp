@@ -32,7 +32,7 @@ std::string TmpDir() { return platform::joinPath({ConfigDir(), "tmp"}); }
 void CreateTmpDir() {
     // Owner-only like every other directory here: created first, this also
     // creates the configuration directory that later holds the tokens.
-    (void)platform::makeDirectories(TmpDir(), platform::ownerOnlyDirectoryMode);
+    (void)platform::makeDirectories(TmpDir(), platform::OwnerOnlyDirectoryMode);
 }
 
 }  // namespace configuration

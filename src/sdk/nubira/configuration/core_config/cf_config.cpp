@@ -62,20 +62,20 @@ CFOrganizationFields toCFOrganizationFields(const OrganizationFields& org) {
 }
 
 std::expected<std::string, configuration::LoadError> CFDiskPersistor::read() {
-    const std::string dir = platform::parentPath(filePath);
+    const std::string dir = platform::parentPath(filePath_);
     if (!dir.empty()) {
-        if (auto made = platform::makeDirectories(dir, platform::ownerOnlyDirectoryMode); !made) {
+        if (auto made = platform::makeDirectories(dir, platform::OwnerOnlyDirectoryMode); !made) {
             const auto failure = made.error().permissionDenied() ? configuration::LoadFailure::PermissionDenied
                                                                  : configuration::LoadFailure::Unreadable;
             return std::unexpected(configuration::LoadError{failure, Error(made.error().message)});
         }
     }
-    return configuration::readSettingsFile(filePath);
+    return configuration::readSettingsFile(filePath_);
 }
 
-bool CFDiskPersistor::Exists() { return file_helpers::FileExists(filePath); }
+bool CFDiskPersistor::Exists() { return file_helpers::FileExists(filePath_); }
 
-Status CFDiskPersistor::update(const Update& make) { return configuration::updateSettingsFile(filePath, make); }
+Status CFDiskPersistor::update(const Update& make) { return configuration::updateSettingsFile(filePath_, make); }
 
 cfConfigRepository::cfConfigRepository(std::shared_ptr<configuration::Persistor> persistor, ErrorHandler handler)
     : LazyRepository<CFConfigData>(initialCFData(persistor->Exists()), persistor, std::move(handler), loadCFFile,

@@ -13,14 +13,14 @@ namespace core_config {
 // file's directory exists (0700); saving never creates it.
 class CFDiskPersistor : public configuration::Persistor {
 public:
-    explicit CFDiskPersistor(std::string filePath) : filePath(std::move(filePath)) {}
+    explicit CFDiskPersistor(std::string filePath) : filePath_(std::move(filePath)) {}
 
     bool Exists() override;
     std::expected<std::string, configuration::LoadError> read() override;
     Status update(const Update& make) override;
 
 private:
-    std::string filePath;
+    std::string filePath_;
 };
 
 // The repository over the Cloud Foundry file. A file that is missing or

@@ -27,7 +27,7 @@ struct CFQuotaFields {
     json::Value ReservedRoutePorts;  // kept as written; null leaves the key out
 };
 constexpr auto JSONFields(const CFQuotaFields*) {
-    return json::fields(json::field("guid", &CFQuotaFields::GUID, json::omitEmpty),
+    return json::fields(json::field("guid", &CFQuotaFields::GUID, json::OmitEmpty),
                         json::field("name", &CFQuotaFields::Name),
                         json::field("memory_limit", &CFQuotaFields::MemoryLimit),
                         json::field("instance_memory_limit", &CFQuotaFields::InstanceMemoryLimit),
@@ -35,7 +35,7 @@ constexpr auto JSONFields(const CFQuotaFields*) {
                         json::field("total_services", &CFQuotaFields::ServicesLimit),
                         json::field("non_basic_services_allowed", &CFQuotaFields::NonBasicServicesAllowed),
                         json::field("app_instance_limit", &CFQuotaFields::AppInstanceLimit),
-                        json::field("total_reserved_route_ports", &CFQuotaFields::ReservedRoutePorts, json::omitEmpty));
+                        json::field("total_reserved_route_ports", &CFQuotaFields::ReservedRoutePorts, json::OmitEmpty));
 }
 
 struct CFOrganizationFields {

@@ -23,7 +23,7 @@ std::unique_ptr<cfConfigAdapter> adapterOver(const std::string& text) {
     return std::make_unique<cfConfigAdapter>(std::make_shared<MemoryPersistor>(text), nullptr);
 }
 
-constexpr const char* emptyVersion3 = R"({
+constexpr const char* EmptyVersion3 = R"({
   "ConfigVersion": 3,
   "Target": "",
   "APIVersion": "",
@@ -66,7 +66,7 @@ constexpr const char* emptyVersion3 = R"({
 })";
 
 std::string emptyFileWith(const std::string& repos) {
-    std::string text = emptyVersion3;
+    std::string text = EmptyVersion3;
     text.replace(text.find("%REPOS%"), 7, repos);
     return text;
 }

@@ -22,7 +22,7 @@ std::shared_ptr<configuration::DiskPersistor> diskAt(const std::string& path) {
     return std::make_shared<configuration::DiskPersistor>(path);
 }
 
-constexpr const char* firstRunFile = R"({
+constexpr const char* FirstRunFile = R"({
   "Region": "",
   "IAMToken": "",
   "IAMRefreshToken": "",
@@ -50,7 +50,7 @@ TEST(NBConfig, FirstRunWritesTheDefaultFile) {
     ErrorLog log;
     nbConfigRepository repo(diskAt(home.nubira("config.json")), log.handler());
     EXPECT_EQ(repo.Region(), "");
-    EXPECT_EQ(readText(home.nubira("config.json")), firstRunFile);
+    EXPECT_EQ(readText(home.nubira("config.json")), FirstRunFile);
     EXPECT_EQ(modeOf(home.nubira()), 0700);
     EXPECT_EQ(modeOf(home.nubira("config.json")), 0600);
     EXPECT_TRUE(log.errors.empty());
