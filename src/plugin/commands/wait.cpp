@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 #include "halvo-api/error_response.h"
@@ -172,11 +171,14 @@ char interruptedLine[256];
 
 void sayInterrupted() { platform::writeAll(platform::StderrFd, interruptedLine); }
 
-[[noreturn]] void failWith(terminal::UI& ui, const std::string& message, int status) {
+// FAILED with the message, like FailWithError, but ending with the status
+// that tells a script the wait ran out of time. The service's texts in the
+// message are escaped where it is put together.
+[[noreturn]] void failTimedOut(terminal::UI& ui, const std::string& message) {
     trace::Logger().Println("Failing with error: ", message);
     ui.Say(terminal::FailureColor("FAILED"));
     ui.Say(message + "\n");
-    pluginsdk::abortWith(status == 1 ? std::string() : std::to_string(status));
+    pluginsdk::abortWith(std::to_string(WaitTimedOutStatus));
 }
 
 std::string joined(const std::vector<std::string>& parts) {
@@ -233,7 +235,7 @@ void WaitUntilSettled(Services& services, session::HalvoEndpoint& endpoint, cons
             last = *snapshot;
             if (snapshot->failure) {
                 progress.finish();
-                failWith(ui, *snapshot->failure, 1);
+                FailWithError(*snapshot->failure, ui);
             }
             if (snapshot->settled) break;
             progress.show(progressLine(request, *snapshot), waited);
@@ -247,10 +249,8 @@ void WaitUntilSettled(Services& services, session::HalvoEndpoint& endpoint, cons
             progress.finish();
             const std::string pending =
                 last.pending.empty() ? std::string("the service did not answer") : joined(last.pending);
-            failWith(ui,
-                     "Timed out after " + timing::FormatDuration(timeout) + " waiting for " + shown(request.cluster) +
-                         ". Still pending: " + pending,
-                     WaitTimedOutStatus);
+            failTimedOut(ui, "Timed out after " + timing::FormatDuration(timeout) + " waiting for " +
+                                 shown(request.cluster) + ". Still pending: " + pending);
         }
         runtime.sleep(std::min(interval, std::chrono::duration_cast<milliseconds>(deadline - now)));
         interval = std::min(interval * 2, LongestInterval);

@@ -34,9 +34,9 @@ Result<std::vector<T>> collect(Read read) {
 }
 
 template <class T>
-inline constexpr bool isList = false;
+inline constexpr bool IsList = false;
 template <class T>
-inline constexpr bool isList<std::vector<T>> = true;
+inline constexpr bool IsList<std::vector<T>> = true;
 
 }  // namespace
 
@@ -50,10 +50,10 @@ Result<T> HalvoEndpoint::get(std::string_view path) {
         // and the text is copied as it stands.
         target = rest::DecodeWith{[write = answer_](std::string_view text, json::Trailing trailing) -> Status {
                                       if (Status decoded = json::check<T>(text, trailing); !decoded) return decoded;
-                                      json::reindent(text, 2, isList<T> ? "[]" : "", *write);
+                                      json::reindent(text, 2, IsList<T> ? "[]" : "", *write);
                                       return {};
                                   },
-                                  isList<T> ? rest::WholeAnswerLimit : rest::ValueLimit};
+                                  IsList<T> ? rest::WholeAnswerLimit : rest::ValueLimit};
     }
     if (Status sent = makeRequest("GET", path, std::nullopt, target); !sent) return std::unexpected(sent.error());
     return value;

@@ -99,7 +99,6 @@ std::string EntityNameColor(std::string_view text) { return ColorizeBold(text, C
 std::string PromptColor(std::string_view text) { return ColorizeBold(text, Cyan); }
 std::string TableContentHeaderColor(std::string_view text) { return ColorizeBold(text, Cyan); }
 ColorSequences TableContentHeaderSequences() { return boldSequences(Cyan); }
-std::string WarningColor(std::string_view text) { return ColorizeBold(text, Magenta); }
 
 std::string Decolorize(std::string_view text) {
     std::string out;

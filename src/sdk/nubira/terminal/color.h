@@ -55,7 +55,6 @@ struct ColorSequences {
 // Those of TableContentHeaderColor, for table cells (escaped when they were
 // added).
 ColorSequences TableContentHeaderSequences();
-std::string WarningColor(std::string_view text);
 
 // Removes every colour or erase sequence: escape, "[", an optional one or two
 // digit parameter optionally followed by ";" and one or two digits, and one

@@ -47,7 +47,6 @@ TEST(Colorize, WrapsInBoldSequenceOnlyWhenColoursAreOn) {
     EXPECT_EQ(terminal::EntityNameColor("e"), "\x1b[1;36me\x1b[0m");
     EXPECT_EQ(terminal::PromptColor(">"), "\x1b[1;36m>\x1b[0m");
     EXPECT_EQ(terminal::TableContentHeaderColor("t"), "\x1b[1;36mt\x1b[0m");
-    EXPECT_EQ(terminal::WarningColor("w"), "\x1b[1;35mw\x1b[0m");
     // Text is never interpreted: percent signs and braces pass unchanged.
     EXPECT_EQ(terminal::ColorizeBold("100% {{.x}}", 36), "\x1b[1;36m100% {{.x}}\x1b[0m");
 
