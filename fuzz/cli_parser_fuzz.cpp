@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
                                                         command->Declaration->flags.end());
             const std::vector<std::string> rest(args.begin() + 2, args.end());
             commands::cli::ParsedFlags parsed;
-            if (!commands::cli::parseFlags(defs, rest, parsed, commands::cli::FlagPlacement::Anywhere)) {
+            if (!commands::cli::ParseFlags(defs, rest, parsed, commands::cli::FlagPlacement::Anywhere)) {
                 auto next = rest.begin();
                 for (const std::string& name : parsed.positional) {
                     next = std::find(next, rest.end(), name);

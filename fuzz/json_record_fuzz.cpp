@@ -2,7 +2,7 @@
 // on the wire or sits in a settings file: parsing and decoding never crash,
 // and whatever decodes is written as text that reads back to the same
 // record, compact or indented. The reader, which checks the text in the same
-// pass as it reads it, accepts exactly what validate() accepts, a list read
+// pass as it reads it, accepts exactly what Validate() accepts, a list read
 // in pieces gives what the whole text gives, and reindent writes what a
 // reader and a Writer write.
 #include <algorithm>
@@ -34,12 +34,12 @@ template <class T>
 void roundTrip(std::string_view text) {
     for (const json::Trailing trailing : {json::Trailing::Reject, json::Trailing::Ignore}) {
         T value{};
-        if (!json::decode(text, value, trailing)) continue;
-        const std::string compact = json::encode(value);
+        if (!json::Decode(text, value, trailing)) continue;
+        const std::string compact = json::Encode(value);
         for (const int indent : {0, 2}) {
             T again{};
-            FUZZ_CHECK(json::decode(json::encode(value, indent), again), "encoded record decodes");
-            FUZZ_CHECK(json::encode(again) == compact, "encoded record reads back the same");
+            FUZZ_CHECK(json::Decode(json::Encode(value, indent), again), "encoded record decodes");
+            FUZZ_CHECK(json::Encode(again) == compact, "encoded record reads back the same");
         }
     }
 }
@@ -54,13 +54,13 @@ void roundTripAll(std::string_view text) {
 void sameVerdictAsValidate(std::string_view text) {
     for (const json::Trailing trailing : {json::Trailing::Reject, json::Trailing::Ignore}) {
         json::Cursor cursor(text);
-        cursor.skipValue();
-        if (trailing == json::Trailing::Reject) cursor.expectEnd();
-        const auto valid = json::validate(text, trailing);
-        FUZZ_CHECK(cursor.good() == valid.has_value(), "the reader accepts what validate() accepts");
+        cursor.SkipValue();
+        if (trailing == json::Trailing::Reject) cursor.ExpectEnd();
+        const auto valid = json::Validate(text, trailing);
+        FUZZ_CHECK(cursor.Good() == valid.has_value(), "the reader accepts what validate() accepts");
         if (!valid) {
             const bool endOfInput = valid.error().message == "unexpected end of JSON input";
-            FUZZ_CHECK(cursor.truncated() == endOfInput, "the reader finds the text cut short where validate() does");
+            FUZZ_CHECK(cursor.Truncated() == endOfInput, "the reader finds the text cut short where validate() does");
         }
     }
 }
@@ -74,38 +74,38 @@ void samePiecesAsWhole(std::string_view text, std::size_t first, std::size_t sec
         for (api::Cluster& c : list) c = api::Cluster{.Name = c.Name, .WorkerCount = c.WorkerCount};
     };
     std::vector<api::Cluster> whole;
-    const Status wanted = json::decode(text, whole, json::Trailing::Ignore);
+    const Status wanted = json::Decode(text, whole, json::Trailing::Ignore);
     kept(whole);
-    const Status checked = json::check<std::vector<api::Cluster>>(text, json::Trailing::Ignore);
+    const Status checked = json::Check<std::vector<api::Cluster>>(text, json::Trailing::Ignore);
     FUZZ_CHECK(checked.has_value() == wanted.has_value() && (wanted || checked.error().message == wanted.error().message),
                "checking a list gives what decoding it gives");
     std::vector<api::Cluster> got;
     json::ListReader<api::Cluster> reader(
         [&got](const api::Cluster& c) { got.push_back(c); },
-        someFields ? json::only(&api::Cluster::Name, &api::Cluster::WorkerCount) : json::FieldSet<api::Cluster>{});
-    reader.feed(std::string(text.substr(0, first)));
-    reader.feed(std::string(text.substr(first, second)));
-    reader.feed(std::string(text.substr(std::min(first + second, text.size()))));
-    if (reader.blank()) return;
-    const Status outcome = reader.finish();
+        someFields ? json::Only(&api::Cluster::Name, &api::Cluster::WorkerCount) : json::FieldSet<api::Cluster>{});
+    reader.Feed(std::string(text.substr(0, first)));
+    reader.Feed(std::string(text.substr(first, second)));
+    reader.Feed(std::string(text.substr(std::min(first + second, text.size()))));
+    if (reader.Blank()) return;
+    const Status outcome = reader.Finish();
     FUZZ_CHECK(outcome.has_value() == wanted.has_value(), "a list in pieces succeeds where the whole text does");
     if (!wanted) {
         FUZZ_CHECK(outcome.error().message == wanted.error().message, "a list in pieces fails with the same words");
     } else {
         kept(got);
-        FUZZ_CHECK(json::encode(got) == json::encode(whole), "a list in pieces gives the same elements");
+        FUZZ_CHECK(json::Encode(got) == json::Encode(whole), "a list in pieces gives the same elements");
     }
 }
 
 // reindent copies valid text token by token; a reader and a Writer give
 // what it must write.
 void reindentWritesWhatAWriterWrites(std::string_view text, int indent) {
-    if (!json::validate(text, json::Trailing::Ignore)) return;
+    if (!json::Validate(text, json::Trailing::Ignore)) return;
     std::string want;
     json::Writer writer(want, indent);
     json::Cursor cursor(text);
-    json::copyValue(cursor, writer);
-    FUZZ_CHECK(json::reindent(text, indent) == want, "reindent writes what a Writer writes");
+    json::CopyValue(cursor, writer);
+    FUZZ_CHECK(json::Reindent(text, indent) == want, "reindent writes what a Writer writes");
 }
 
 }  // namespace
@@ -117,11 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     reindentWritesWhatAWriterWrites(text, size > 0 ? data[0] % 3 * 2 : 2);
     if (size >= 2) samePiecesAsWhole(text, data[0] % size, data[1] % size, (data[0] & 1) != 0);
 
-    if (auto value = json::parse(text)) {
-        const std::string once = json::encode(*value);
-        auto reread = json::parse(once);
+    if (auto value = json::Parse(text)) {
+        const std::string once = json::Encode(*value);
+        auto reread = json::Parse(once);
         FUZZ_CHECK(reread.has_value(), "encoded value parses");
-        FUZZ_CHECK(json::encode(*reread) == once, "encoded value reads back the same");
+        FUZZ_CHECK(json::Encode(*reread) == once, "encoded value reads back the same");
     }
     // The tables that decide how each record reads are all different, so
     // every input goes through each of them.

@@ -22,7 +22,7 @@ namespace {
 
 template <class T>
 std::string encoded(const T& value) {
-    return json::encode(value);
+    return json::Encode(value);
 }
 
 // How far the fast outcome must agree with the reference's: exactly, or
@@ -49,19 +49,19 @@ void decodeAlike(std::string_view text, bool orderFree) {
     for (const json::Trailing trailing : {json::Trailing::Reject, json::Trailing::Ignore}) {
         T fast{};
         T plain{};
-        const Status decoded = json::decode(text, fast, trailing);
+        const Status decoded = json::Decode(text, fast, trailing);
         const reference::DecodeOutcome outcome = reference::decode(text, plain, trailing);
         sameOutcome(decoded, outcome, orderFree, "decode fails or succeeds as the plain decode, with its error");
         // A type error still leaves the rest decoded.
         FUZZ_CHECK(encoded(fast) == encoded(plain), "decode gives the plain decode's record");
         if constexpr (requires { typename T::value_type; }) {
-            sameOutcome(json::check<T>(text, trailing), outcome, orderFree, "check agrees with the plain decode");
+            sameOutcome(json::Check<T>(text, trailing), outcome, orderFree, "check agrees with the plain decode");
         }
     }
 }
 
 // A list read in pieces, as a listing reads it, keeping only the fields of
-// keep; kept() leaves a record with those fields alone, written out member
+// keep; Kept() leaves a record with those fields alone, written out member
 // by member, so that a wrong set is seen. Each piece is fed from storage of
 // its own.
 template <class R, class Kept>
@@ -69,11 +69,11 @@ void piecesAlike(std::string_view text, std::size_t first, std::size_t second, j
                  bool orderFree) {
     std::vector<R> got;
     json::ListReader<R> reader([&got, &kept](const R& item) { got.push_back(kept(item)); }, keep);
-    reader.feed(std::string(text.substr(0, first)));
-    reader.feed(std::string(text.substr(first, second)));
-    reader.feed(std::string(text.substr(std::min(first + second, text.size()))));
-    if (reader.blank()) return;
-    const Status outcome = reader.finish();
+    reader.Feed(std::string(text.substr(0, first)));
+    reader.Feed(std::string(text.substr(first, second)));
+    reader.Feed(std::string(text.substr(std::min(first + second, text.size()))));
+    if (reader.Blank()) return;
+    const Status outcome = reader.Finish();
     std::vector<R> plain;
     const reference::DecodeOutcome wanted = reference::decode(text, plain, json::Trailing::Ignore);
     sameOutcome(outcome, wanted, orderFree, "a list in pieces fails or succeeds as the plain decode");
@@ -98,7 +98,7 @@ void allAlike(std::string_view text, bool orderFree, unsigned char choice, std::
     decodeAlike<std::vector<api::Cluster>>(text, orderFree);
     decodeAlike<std::vector<api::Worker>>(text, orderFree);
     piecesAlikeAnyKeep(text, first, second, choice,
-                       json::only(&api::Cluster::Name, &api::Cluster::ID, &api::Cluster::State,
+                       json::Only(&api::Cluster::Name, &api::Cluster::ID, &api::Cluster::State,
                                   &api::Cluster::CreatedDate, &api::Cluster::WorkerCount),
                        [](const api::Cluster& c) {
                            return api::Cluster{.ID = c.ID, .Name = c.Name, .State = c.State,
@@ -106,7 +106,7 @@ void allAlike(std::string_view text, bool orderFree, unsigned char choice, std::
                        },
                        orderFree);
     piecesAlikeAnyKeep(text, first, second, static_cast<unsigned char>(choice >> 2),
-                       json::only(&api::Worker::ID, &api::Worker::PublicIP, &api::Worker::PrivateIP,
+                       json::Only(&api::Worker::ID, &api::Worker::PublicIP, &api::Worker::PrivateIP,
                                   &api::Worker::MachineType, &api::Worker::State, &api::Worker::Status,
                                   &api::Worker::ErrorMessage),
                        [](const api::Worker& w) {
@@ -127,13 +127,13 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
 
     // Any text: the same syntax error; text its value tells all of: the same
     // records, and type errors of the same kind.
-    const bool told = json::validate(text, json::Trailing::Ignore) && reference::writtenAsValue(text);
+    const bool told = json::Validate(text, json::Trailing::Ignore) && reference::writtenAsValue(text);
     if (!told) {
         for (const json::Trailing trailing : {json::Trailing::Reject, json::Trailing::Ignore}) {
             std::vector<api::Cluster> fast, plain;
-            const Status decoded = json::decode(text, fast, trailing);
+            const Status decoded = json::Decode(text, fast, trailing);
             const reference::DecodeOutcome outcome = reference::decode(text, plain, trailing);
-            FUZZ_CHECK(outcome.syntaxError.has_value() == (!decoded && !json::validate(text, trailing)),
+            FUZZ_CHECK(outcome.syntaxError.has_value() == (!decoded && !json::Validate(text, trailing)),
                        "decode finds text invalid where the plain decode does");
             if (outcome.syntaxError) FUZZ_CHECK(decoded.error().message == *outcome.syntaxError, "the same syntax error");
         }
@@ -141,8 +141,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
         allAlike(text, true, choice, first, second);
     }
     // The value written back as text, its members in the value's order.
-    if (const auto value = json::parse(text.substr(0, json::validate(text, json::Trailing::Ignore).value_or(0)))) {
-        const std::string written = json::encode(*value);
+    if (const auto value = json::Parse(text.substr(0, json::Validate(text, json::Trailing::Ignore).value_or(0)))) {
+        const std::string written = json::Encode(*value);
         allAlike(written, false, choice, first % (written.size() + 1), second % (written.size() + 1));
     }
     return 0;

@@ -28,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
 
     const std::string stored(token);
     const core_config::IAMTokenInfo info = core_config::NewIAMTokenInfo(stored);
-    const core_config::UserClaims user = core_config::decodeUserClaims(stored);
-    if (!core_config::tokenPayload(stored)) {
+    const core_config::UserClaims user = core_config::DecodeUserClaims(stored);
+    if (!core_config::TokenPayload(stored)) {
         FUZZ_CHECK(info.Accounts.AccountID.empty() && info.Accounts.IMSAccountID.empty(), "no payload, no account");
         FUZZ_CHECK(user.Username.empty() && user.Email.empty() && user.UserGUID.empty(), "no payload, no user");
     }

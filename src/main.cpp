@@ -17,7 +17,7 @@ std::string translate(std::string_view id) { return i18n::T(id); }
 
 int main(int argc, char** argv) {
     const platform::Arguments arguments(argc, argv);
-    platform::SetProgramPath(arguments.count() > 0 ? arguments.values()[0] : "");
+    platform::SetProgramPath(arguments.Count() > 0 ? arguments.Values()[0] : "");
     // Start-up, in this order: the colour decision, the language, then the
     // catalogue in that language.
     configuration::KeepSettingsFilesRead(true);
@@ -33,5 +33,5 @@ int main(int argc, char** argv) {
 
     pluginsdk::DynamicBuildNumber = pluginsdk::PluginBuildNumber;
     pel::PelPlugin plugin;
-    return pluginsdk::Start(plugin, arguments.count(), arguments.values());
+    return pluginsdk::Start(plugin, arguments.Count(), arguments.Values());
 }

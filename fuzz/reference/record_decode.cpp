@@ -7,24 +7,24 @@ namespace reference {
 namespace {
 
 bool plainValue(json::Cursor& c) {
-    switch (c.peek()) {
+    switch (c.Peek()) {
         case json::Value::Kind::Number: {
-            const std::string_view text = c.readNumberText();
+            const std::string_view text = c.ReadNumberText();
             double d = 0;
             const auto r = std::from_chars(text.data(), text.data() + text.size(), d);
-            return r.ec == std::errc() && json::formatNumber(d) == text;
+            return r.ec == std::errc() && json::FormatNumber(d) == text;
         }
         case json::Value::Kind::Array:
-            c.beginArray();
-            while (c.nextElement()) {
+            c.BeginArray();
+            while (c.NextElement()) {
                 if (!plainValue(c)) return false;
             }
             return true;
         case json::Value::Kind::Object: {
             std::vector<std::string> keys;
             std::string key;
-            c.beginObject();
-            while (c.nextKey(key)) {
+            c.BeginObject();
+            while (c.NextKey(key)) {
                 for (const std::string& other : keys) {
                     if (detail::sameButCase(key, other)) return false;
                 }
@@ -33,7 +33,7 @@ bool plainValue(json::Cursor& c) {
             }
             return true;
         }
-        default: c.skipValue(); return true;
+        default: c.SkipValue(); return true;
     }
 }
 
@@ -41,7 +41,7 @@ bool plainValue(json::Cursor& c) {
 
 bool writtenAsValue(std::string_view text) {
     json::Cursor cursor(text);
-    return plainValue(cursor) && cursor.good();
+    return plainValue(cursor) && cursor.Good();
 }
 
 }  // namespace reference

@@ -51,8 +51,8 @@ inline void typeError(DecodeOutcome& out, const Path& path, const std::string& w
 }
 
 inline std::string described(const json::Value& v) {
-    if (v.isNumber()) return "number " + json::formatNumber(v.asNumber());
-    return json::kindName(v.kind());
+    if (v.IsNumber()) return "number " + json::FormatNumber(v.AsNumber());
+    return json::KindName(v.GetKind());
 }
 
 // The integer a number's text spells in plain decimals, if it is one.
@@ -75,23 +75,23 @@ template <class T>
 void fill(const json::Value& v, T& target, DecodeOutcome& out, Path& path);
 
 inline void fillValue(const json::Value& v, std::string& target, DecodeOutcome& out, Path& path) {
-    if (v.isNull()) target.clear();
-    else if (v.isString()) target = v.asString();
+    if (v.IsNull()) target.clear();
+    else if (v.IsString()) target = v.AsString();
     else typeError(out, path, described(v), "string");
 }
 
 inline void fillValue(const json::Value& v, bool& target, DecodeOutcome& out, Path& path) {
-    if (v.isNull()) target = false;
-    else if (v.isBool()) target = v.asBool();
+    if (v.IsNull()) target = false;
+    else if (v.IsBool()) target = v.AsBool();
     else typeError(out, path, described(v), "bool");
 }
 
 inline void fillValue(const json::Value& v, std::int64_t& target, DecodeOutcome& out, Path& path) {
-    if (v.isNull()) {
+    if (v.IsNull()) {
         target = 0;
-    } else if (!v.isNumber()) {
+    } else if (!v.IsNumber()) {
         typeError(out, path, described(v), "int64");
-    } else if (const auto n = integer(json::formatNumber(v.asNumber()))) {
+    } else if (const auto n = integer(json::FormatNumber(v.AsNumber()))) {
         target = *n;
     } else {
         typeError(out, path, described(v), "int64");
@@ -100,10 +100,10 @@ inline void fillValue(const json::Value& v, std::int64_t& target, DecodeOutcome&
 
 template <class T>
 void fillValue(const json::Value& v, std::vector<T>& target, DecodeOutcome& out, Path& path) {
-    if (v.isNull()) return target.clear();
-    if (!v.isArray()) return typeError(out, path, described(v), "array");
+    if (v.IsNull()) return target.clear();
+    if (!v.IsArray()) return typeError(out, path, described(v), "array");
     target.clear();
-    for (const json::Value& item : v.asArray()) fill(item, target.emplace_back(), out, path);
+    for (const json::Value& item : v.AsArray()) fill(item, target.emplace_back(), out, path);
 }
 
 inline bool sameButCase(std::string_view a, std::string_view b) {
@@ -120,13 +120,13 @@ inline bool sameButCase(std::string_view a, std::string_view b) {
 // fields never on the wire are never filled.
 template <json::Record R>
 void fillValue(const json::Value& v, R& target, DecodeOutcome& out, Path& path) {
-    if (v.isNull()) {
+    if (v.IsNull()) {
         target = R{};
         return;
     }
-    if (!v.isObject()) return typeError(out, path, described(v), "object");
+    if (!v.IsObject()) return typeError(out, path, described(v), "object");
     const auto& table = json::detail::FieldTable<R>;
-    for (const auto& [key, item] : v.asObject()) {
+    for (const auto& [key, item] : v.AsObject()) {
         const auto fillIf = [&](auto matches) {
             return std::apply(
                 [&](const auto&... f) {
@@ -159,14 +159,14 @@ template <class T>
 DecodeOutcome decode(std::string_view text, T& target, json::Trailing trailing = json::Trailing::Reject) {
     DecodeOutcome out;
     if (trailing == json::Trailing::Ignore) {
-        const auto end = json::validate(text, trailing);
+        const auto end = json::Validate(text, trailing);
         if (!end) {
             out.syntaxError = end.error().message;
             return out;
         }
         text = text.substr(0, *end);
     }
-    const auto value = json::parse(text);
+    const auto value = json::Parse(text);
     if (!value) {
         out.syntaxError = value.error().message;
         return out;
@@ -182,7 +182,7 @@ R keptFields(const R& record, json::FieldSet<R> keep) {
     R kept{};
     const auto& table = json::detail::FieldTable<R>;
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((keep.has(I) ? void(kept.*std::get<I>(table).member = record.*std::get<I>(table).member) : void()), ...);
+        ((keep.Has(I) ? void(kept.*std::get<I>(table).member = record.*std::get<I>(table).member) : void()), ...);
     }(std::make_index_sequence<std::tuple_size_v<std::remove_cvref_t<decltype(table)>>>());
     return kept;
 }

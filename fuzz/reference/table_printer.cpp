@@ -12,7 +12,7 @@ std::size_t VisibleWidth(std::string_view text) {
     const std::string plain = terminal::Decolorize(text);
     std::size_t width = 0;
     for (std::size_t i = 0; i < plain.size();) {
-        const std::size_t length = encoding::decodeUtf8(plain, i).length;
+        const std::size_t length = encoding::DecodeUtf8(plain, i).length;
         width += length == 3 ? 2 : 1;
         i += std::max<std::size_t>(length, 1);
     }

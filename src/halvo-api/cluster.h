@@ -30,20 +30,20 @@ struct Cluster {
 };
 
 constexpr auto JSONFields(const Cluster*) {
-    return json::fields(json::field("id", &Cluster::ID), json::field("name", &Cluster::Name),
-                        json::field("region", &Cluster::Region), json::field("dataCenter", &Cluster::DataCenter),
-                        json::field("location", &Cluster::Location),
-                        json::field("caCert", &Cluster::CACert, json::NotOnWire),
-                        json::field("adminCert", &Cluster::AdminCert, json::NotOnWire),
-                        json::field("adminKey", &Cluster::AdminKey, json::NotOnWire),
-                        json::field("serverURL", &Cluster::ServerURL), json::field("state", &Cluster::State),
-                        json::field("createdDate", &Cluster::CreatedDate),
-                        json::field("modifiedDate", &Cluster::ModifiedDate),
-                        json::field("workerCount", &Cluster::WorkerCount), json::field("isPaid", &Cluster::IsPaid),
-                        json::field("masterKubeVersion", &Cluster::MasterKubeVersion),
-                        json::field("ingressHostname", &Cluster::IngressHostname),
-                        json::field("ingressSecretName", &Cluster::IngressSecretName),
-                        json::field("desiredState", &Cluster::DesiredState, json::NotOnWire));
+    return json::Fields(json::Field("id", &Cluster::ID), json::Field("name", &Cluster::Name),
+                        json::Field("region", &Cluster::Region), json::Field("dataCenter", &Cluster::DataCenter),
+                        json::Field("location", &Cluster::Location),
+                        json::Field("caCert", &Cluster::CACert, json::NotOnWire),
+                        json::Field("adminCert", &Cluster::AdminCert, json::NotOnWire),
+                        json::Field("adminKey", &Cluster::AdminKey, json::NotOnWire),
+                        json::Field("serverURL", &Cluster::ServerURL), json::Field("state", &Cluster::State),
+                        json::Field("createdDate", &Cluster::CreatedDate),
+                        json::Field("modifiedDate", &Cluster::ModifiedDate),
+                        json::Field("workerCount", &Cluster::WorkerCount), json::Field("isPaid", &Cluster::IsPaid),
+                        json::Field("masterKubeVersion", &Cluster::MasterKubeVersion),
+                        json::Field("ingressHostname", &Cluster::IngressHostname),
+                        json::Field("ingressSecretName", &Cluster::IngressSecretName),
+                        json::Field("desiredState", &Cluster::DesiredState, json::NotOnWire));
 }
 
 // The request that creates a cluster. Empty texts are sent as empty strings.
@@ -63,18 +63,18 @@ struct ClusterConfig {
 };
 
 constexpr auto JSONFields(const ClusterConfig*) {
-    return json::fields(json::field("name", &ClusterConfig::Name),
-                        json::field("machineType", &ClusterConfig::MachineType),
-                        json::field("dataCenter", &ClusterConfig::DataCenter),
-                        json::field("privateVlan", &ClusterConfig::PrivateVlan),
-                        json::field("publicVlan", &ClusterConfig::PublicVlan),
-                        json::field("workerNum", &ClusterConfig::WorkerNum),
-                        json::field("billing", &ClusterConfig::Billing),
-                        json::field("isolation", &ClusterConfig::Isolation),
-                        json::field("spaceID", &ClusterConfig::SpaceID, json::NotOnWire),
-                        json::field("registryDockerCfg", &ClusterConfig::RegistryDockerCfg, json::NotOnWire),
-                        json::field("id", &ClusterConfig::ID, json::NotOnWire),
-                        json::field("region", &ClusterConfig::Region, json::NotOnWire));
+    return json::Fields(json::Field("name", &ClusterConfig::Name),
+                        json::Field("machineType", &ClusterConfig::MachineType),
+                        json::Field("dataCenter", &ClusterConfig::DataCenter),
+                        json::Field("privateVlan", &ClusterConfig::PrivateVlan),
+                        json::Field("publicVlan", &ClusterConfig::PublicVlan),
+                        json::Field("workerNum", &ClusterConfig::WorkerNum),
+                        json::Field("billing", &ClusterConfig::Billing),
+                        json::Field("isolation", &ClusterConfig::Isolation),
+                        json::Field("spaceID", &ClusterConfig::SpaceID, json::NotOnWire),
+                        json::Field("registryDockerCfg", &ClusterConfig::RegistryDockerCfg, json::NotOnWire),
+                        json::Field("id", &ClusterConfig::ID, json::NotOnWire),
+                        json::Field("region", &ClusterConfig::Region, json::NotOnWire));
 }
 
 }  // namespace api

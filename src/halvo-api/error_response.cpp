@@ -5,7 +5,7 @@
 namespace api {
 
 Error ServiceError(ErrorResponse record, std::string message) {
-    if (message.empty()) message = json::encode(record);
+    if (message.empty()) message = json::Encode(record);
     Error error(std::move(message), ErrorKind::Service);
     error.record = std::move(record);
     return error;

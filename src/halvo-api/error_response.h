@@ -19,8 +19,8 @@ struct UserError {
 };
 
 constexpr auto JSONFields(const UserError*) {
-    return json::fields(json::field("code", &UserError::ID), json::field("description", &UserError::Err),
-                        json::field("type", &UserError::Type));
+    return json::Fields(json::Field("code", &UserError::ID), json::Field("description", &UserError::Err),
+                        json::Field("type", &UserError::Type));
 }
 
 // The body of a service error. The detail is absent when the body carries
@@ -31,7 +31,7 @@ struct ErrorResponse {
 };
 
 constexpr auto JSONFields(const ErrorResponse*) {
-    return json::fields(json::field("incidentID", &ErrorResponse::ReqID), json::embedded(&ErrorResponse::userError));
+    return json::Fields(json::Field("incidentID", &ErrorResponse::ReqID), json::Embedded(&ErrorResponse::userError));
 }
 
 }  // namespace api

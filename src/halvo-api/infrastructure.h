@@ -15,9 +15,9 @@ struct VLANProperties {
 };
 
 constexpr auto JSONFields(const VLANProperties*) {
-    return json::fields(json::field("name", &VLANProperties::Name), json::field("note", &VLANProperties::Note),
-                        json::field("primary_router", &VLANProperties::PrimaryRouter),
-                        json::field("vlan_number", &VLANProperties::VLANNumber));
+    return json::Fields(json::Field("name", &VLANProperties::Name), json::Field("note", &VLANProperties::Note),
+                        json::Field("primary_router", &VLANProperties::PrimaryRouter),
+                        json::Field("vlan_number", &VLANProperties::VLANNumber));
 }
 
 struct VLAN {
@@ -27,8 +27,8 @@ struct VLAN {
 };
 
 constexpr auto JSONFields(const VLAN*) {
-    return json::fields(json::field("id", &VLAN::ID), json::field("type", &VLAN::Type),
-                        json::field("properties", &VLAN::Properties));
+    return json::Fields(json::Field("id", &VLAN::ID), json::Field("type", &VLAN::Type),
+                        json::Field("properties", &VLAN::Properties));
 }
 
 struct SubnetProperties {
@@ -41,12 +41,12 @@ struct SubnetProperties {
 };
 
 constexpr auto JSONFields(const SubnetProperties*) {
-    return json::fields(json::field("cidr", &SubnetProperties::CIDR),
-                        json::field("network_identifier", &SubnetProperties::NetworkIdentifier),
-                        json::field("note", &SubnetProperties::Note),
-                        json::field("subnet_type", &SubnetProperties::SubnetType),
-                        json::field("display_label", &SubnetProperties::DisplayLabel),
-                        json::field("gateway", &SubnetProperties::Gateway));
+    return json::Fields(json::Field("cidr", &SubnetProperties::CIDR),
+                        json::Field("network_identifier", &SubnetProperties::NetworkIdentifier),
+                        json::Field("note", &SubnetProperties::Note),
+                        json::Field("subnet_type", &SubnetProperties::SubnetType),
+                        json::Field("display_label", &SubnetProperties::DisplayLabel),
+                        json::Field("gateway", &SubnetProperties::Gateway));
 }
 
 struct Subnet {
@@ -58,9 +58,9 @@ struct Subnet {
 };
 
 constexpr auto JSONFields(const Subnet*) {
-    return json::fields(json::field("id", &Subnet::ID), json::field("type", &Subnet::Type),
-                        json::field("vlan_id", &Subnet::VLANID), json::field("ip_addresses", &Subnet::IPAddresses),
-                        json::field("properties", &Subnet::Properties));
+    return json::Fields(json::Field("id", &Subnet::ID), json::Field("type", &Subnet::Type),
+                        json::Field("vlan_id", &Subnet::VLANID), json::Field("ip_addresses", &Subnet::IPAddresses),
+                        json::Field("properties", &Subnet::Properties));
 }
 
 struct MachineType {
@@ -74,11 +74,11 @@ struct MachineType {
 };
 
 constexpr auto JSONFields(const MachineType*) {
-    return json::fields(json::field("name", &MachineType::Name), json::field("memory", &MachineType::Memory),
-                        json::field("networkSpeed", &MachineType::NetworkSpeed),
-                        json::field("cores", &MachineType::Cores), json::field("os", &MachineType::OS),
-                        json::field("storage", &MachineType::Storage),
-                        json::field("serverType", &MachineType::ServerType));
+    return json::Fields(json::Field("name", &MachineType::Name), json::Field("memory", &MachineType::Memory),
+                        json::Field("networkSpeed", &MachineType::NetworkSpeed),
+                        json::Field("cores", &MachineType::Cores), json::Field("os", &MachineType::OS),
+                        json::Field("storage", &MachineType::Storage),
+                        json::Field("serverType", &MachineType::ServerType));
 }
 
 using MachineTypes = std::vector<MachineType>;

@@ -17,20 +17,20 @@ TEST(WireRecords, ClusterConfigSendsEveryWireKeyAndNothingElse) {
     config.RegistryDockerCfg = "cfg";
     config.ID = "id";
     config.Region = "region";
-    EXPECT_EQ(json::encode(config),
+    EXPECT_EQ(json::Encode(config),
               R"({"name":"c1","machineType":"","dataCenter":"","privateVlan":"","publicVlan":"",)"
               R"("workerNum":2,"billing":"","isolation":""})");
 }
 
 TEST(WireRecords, CommandLeavesOutAZeroCount) {
-    EXPECT_EQ(json::encode(api::Command{"add", 3}), R"({"action":"add","count":3})");
-    EXPECT_EQ(json::encode(api::Command{"reload", 0}), R"({"action":"reload"})");
+    EXPECT_EQ(json::Encode(api::Command{"add", 3}), R"({"action":"add","count":3})");
+    EXPECT_EQ(json::Encode(api::Command{"reload", 0}), R"({"action":"reload"})");
 }
 
 TEST(WireRecords, WebhookAndBindRequestKeys) {
-    EXPECT_EQ(json::encode(api::ClusterWebhook{"c1", "slack", "http://h", "Warning"}),
+    EXPECT_EQ(json::Encode(api::ClusterWebhook{"c1", "slack", "http://h", "Warning"}),
               R"({"type":"slack","url":"http://h","level":"Warning"})");
-    EXPECT_EQ(json::encode(api::ServiceBindRequest{"s", "i", "n"}),
+    EXPECT_EQ(json::Encode(api::ServiceBindRequest{"s", "i", "n"}),
               R"({"spaceGUID":"s","serviceInstanceGUID":"i","namespaceID":"n"})");
 }
 
@@ -49,7 +49,7 @@ TEST(WireRecords, ClusterDecoding) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         api::Cluster cluster;
-        EXPECT_EQ(bool(json::decode(c.body, cluster)), c.ok);
+        EXPECT_EQ(bool(json::Decode(c.body, cluster)), c.ok);
         EXPECT_EQ(cluster.WorkerCount, c.workerCount);
         EXPECT_EQ(cluster.CACert + cluster.AdminKey + cluster.DesiredState, "");
     }
@@ -57,9 +57,9 @@ TEST(WireRecords, ClusterDecoding) {
 
 TEST(WireRecords, ListsDecodeNestedRecordsAndNullAsEmpty) {
     std::vector<api::Subnet> subnets{api::Subnet{}};
-    ASSERT_TRUE(json::decode("null", subnets));
+    ASSERT_TRUE(json::Decode("null", subnets));
     EXPECT_TRUE(subnets.empty());
-    ASSERT_TRUE(json::decode(
+    ASSERT_TRUE(json::Decode(
         R"([{"id":"1","vlan_id":"9","ip_addresses":["10.0.0.1"],"properties":{"cidr":"26","display_label":"x"}}])",
         subnets));
     ASSERT_EQ(subnets.size(), 1u);
@@ -67,7 +67,7 @@ TEST(WireRecords, ListsDecodeNestedRecordsAndNullAsEmpty) {
     EXPECT_EQ(subnets[0].Properties.DisplayLabel, "x");
 
     std::vector<api::VLAN> vlans;
-    EXPECT_FALSE(json::decode(R"([{"properties":{"vlan_number":1234}}])", vlans));
+    EXPECT_FALSE(json::Decode(R"([{"properties":{"vlan_number":1234}}])", vlans));
 }
 
 TEST(WireRecords, MachineTypesSortByNameBytewise) {
@@ -94,8 +94,8 @@ TEST(WireRecords, ErrorResponseReencodesInFixedKeyOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         api::ErrorResponse error;
-        ASSERT_TRUE(json::decode(c.body, error));
-        EXPECT_EQ(json::encode(error), c.encoded);
+        ASSERT_TRUE(json::Decode(c.body, error));
+        EXPECT_EQ(json::Encode(error), c.encoded);
     }
 }
 

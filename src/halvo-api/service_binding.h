@@ -14,9 +14,9 @@ struct ServiceBindRequest {
 };
 
 constexpr auto JSONFields(const ServiceBindRequest*) {
-    return json::fields(json::field("spaceGUID", &ServiceBindRequest::SpaceGUID),
-                        json::field("serviceInstanceGUID", &ServiceBindRequest::ServiceInstanceNameOrID),
-                        json::field("namespaceID", &ServiceBindRequest::NamespaceID));
+    return json::Fields(json::Field("spaceGUID", &ServiceBindRequest::SpaceGUID),
+                        json::Field("serviceInstanceGUID", &ServiceBindRequest::ServiceInstanceNameOrID),
+                        json::Field("namespaceID", &ServiceBindRequest::NamespaceID));
 }
 
 struct ServiceBindResponse {
@@ -27,10 +27,10 @@ struct ServiceBindResponse {
 };
 
 constexpr auto JSONFields(const ServiceBindResponse*) {
-    return json::fields(json::field("serviceInstanceGUID", &ServiceBindResponse::ServiceInstanceGUID),
-                        json::field("namespaceID", &ServiceBindResponse::NamespaceID),
-                        json::field("secretName", &ServiceBindResponse::SecretName),
-                        json::field("binding", &ServiceBindResponse::Binding));
+    return json::Fields(json::Field("serviceInstanceGUID", &ServiceBindResponse::ServiceInstanceGUID),
+                        json::Field("namespaceID", &ServiceBindResponse::NamespaceID),
+                        json::Field("secretName", &ServiceBindResponse::SecretName),
+                        json::Field("binding", &ServiceBindResponse::Binding));
 }
 
 }  // namespace api

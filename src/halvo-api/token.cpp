@@ -21,17 +21,17 @@ std::vector<std::string_view> segments(std::string_view token) {
 template <class Claims>
 Result<Claims> decodeClaims(std::string_view text) {
     const std::vector<std::string_view> parts = segments(WithoutTokenType(text));
-    if (parts.size() != 3) return fail("token malformed");
+    if (parts.size() != 3) return Fail("token malformed");
     const std::optional<std::string> header = encoding::Base64URLDecode(parts[0]);
-    if (!header) return fail("token malformed");
-    const Result<json::Value> headerValue = json::parse(*header);
-    if (!headerValue || !headerValue->isObject()) return fail("token malformed");
+    if (!header) return Fail("token malformed");
+    const Result<json::Value> headerValue = json::Parse(*header);
+    if (!headerValue || !headerValue->IsObject()) return Fail("token malformed");
 
     const std::optional<std::string> payload = encoding::Base64URLDecode(parts[1]);
-    if (!payload || !json::validate(*payload, json::Trailing::Reject)) return fail("cannot parse token");
+    if (!payload || !json::Validate(*payload, json::Trailing::Reject)) return Fail("cannot parse token");
     Claims claims;
     // A claim of an unexpected type stays absent; the others still count.
-    (void)json::decode(*payload, claims);
+    (void)json::Decode(*payload, claims);
     return claims;
 }
 

@@ -21,10 +21,10 @@ struct StandardClaims {
 };
 
 constexpr auto JSONFields(const StandardClaims*) {
-    return json::fields(json::field("aud", &StandardClaims::Audience), json::field("exp", &StandardClaims::ExpiresAt),
-                        json::field("jti", &StandardClaims::TokenID), json::field("iat", &StandardClaims::IssuedAt),
-                        json::field("iss", &StandardClaims::Issuer), json::field("nbf", &StandardClaims::NotBefore),
-                        json::field("sub", &StandardClaims::Subject));
+    return json::Fields(json::Field("aud", &StandardClaims::Audience), json::Field("exp", &StandardClaims::ExpiresAt),
+                        json::Field("jti", &StandardClaims::TokenID), json::Field("iat", &StandardClaims::IssuedAt),
+                        json::Field("iss", &StandardClaims::Issuer), json::Field("nbf", &StandardClaims::NotBefore),
+                        json::Field("sub", &StandardClaims::Subject));
 }
 
 struct UAAAccount {
@@ -33,7 +33,7 @@ struct UAAAccount {
 };
 
 constexpr auto JSONFields(const UAAAccount*) {
-    return json::fields(json::field("ims", &UAAAccount::IMS), json::field("bss", &UAAAccount::BSS));
+    return json::Fields(json::Field("ims", &UAAAccount::IMS), json::Field("bss", &UAAAccount::BSS));
 }
 
 // The claims of a UAA token; only the standard ones take part in the
@@ -47,15 +47,15 @@ struct UAAClaims : StandardClaims {
 
 constexpr auto JSONFields(const UAAClaims*) {
     using C = UAAClaims;
-    return json::fields(json::field("user_id", &C::UserID), json::field("id", &C::ID),
-                        json::field("email", &C::Email), json::field("account", &C::Account),
-                        json::field<C, std::string>("aud", &C::Audience),
-                        json::field<C, std::int64_t>("exp", &C::ExpiresAt),
-                        json::field<C, std::string>("jti", &C::TokenID),
-                        json::field<C, std::int64_t>("iat", &C::IssuedAt),
-                        json::field<C, std::string>("iss", &C::Issuer),
-                        json::field<C, std::int64_t>("nbf", &C::NotBefore),
-                        json::field<C, std::string>("sub", &C::Subject));
+    return json::Fields(json::Field("user_id", &C::UserID), json::Field("id", &C::ID),
+                        json::Field("email", &C::Email), json::Field("account", &C::Account),
+                        json::Field<C, std::string>("aud", &C::Audience),
+                        json::Field<C, std::int64_t>("exp", &C::ExpiresAt),
+                        json::Field<C, std::string>("jti", &C::TokenID),
+                        json::Field<C, std::int64_t>("iat", &C::IssuedAt),
+                        json::Field<C, std::string>("iss", &C::Issuer),
+                        json::Field<C, std::int64_t>("nbf", &C::NotBefore),
+                        json::Field<C, std::string>("sub", &C::Subject));
 }
 
 // The token without its leading "Bearer " or "bearer " type.

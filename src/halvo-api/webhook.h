@@ -16,9 +16,9 @@ struct ClusterWebhook {
 };
 
 constexpr auto JSONFields(const ClusterWebhook*) {
-    return json::fields(json::field("clusterID", &ClusterWebhook::ClusterID, json::NotOnWire),
-                        json::field("type", &ClusterWebhook::Type), json::field("url", &ClusterWebhook::URL, json::Secret),
-                        json::field("level", &ClusterWebhook::Level));
+    return json::Fields(json::Field("clusterID", &ClusterWebhook::ClusterID, json::NotOnWire),
+                        json::Field("type", &ClusterWebhook::Type), json::Field("url", &ClusterWebhook::URL, json::Secret),
+                        json::Field("level", &ClusterWebhook::Level));
 }
 
 }  // namespace api

@@ -24,12 +24,12 @@ struct Worker {
 };
 
 constexpr auto JSONFields(const Worker*) {
-    return json::fields(json::field("id", &Worker::ID), json::field("state", &Worker::State),
-                        json::field("status", &Worker::Status), json::field("privateVlan", &Worker::PrivateVlan),
-                        json::field("publicVlan", &Worker::PublicVlan), json::field("privateIP", &Worker::PrivateIP),
-                        json::field("publicIP", &Worker::PublicIP), json::field("machineType", &Worker::MachineType),
-                        json::field("errorMessage", &Worker::ErrorMessage), json::field("billing", &Worker::Billing),
-                        json::field("isolation", &Worker::Isolation), json::field("kubeVersion", &Worker::KubeVersion));
+    return json::Fields(json::Field("id", &Worker::ID), json::Field("state", &Worker::State),
+                        json::Field("status", &Worker::Status), json::Field("privateVlan", &Worker::PrivateVlan),
+                        json::Field("publicVlan", &Worker::PublicVlan), json::Field("privateIP", &Worker::PrivateIP),
+                        json::Field("publicIP", &Worker::PublicIP), json::Field("machineType", &Worker::MachineType),
+                        json::Field("errorMessage", &Worker::ErrorMessage), json::Field("billing", &Worker::Billing),
+                        json::Field("isolation", &Worker::Isolation), json::Field("kubeVersion", &Worker::KubeVersion));
 }
 
 // An action on workers: "add" with a count, or "reload", "os_reboot" and
@@ -40,8 +40,8 @@ struct Command {
 };
 
 constexpr auto JSONFields(const Command*) {
-    return json::fields(json::field("action", &Command::Action),
-                        json::field("count", &Command::Count, json::OmitEmpty));
+    return json::Fields(json::Field("action", &Command::Action),
+                        json::Field("count", &Command::Count, json::OmitEmpty));
 }
 
 }  // namespace api

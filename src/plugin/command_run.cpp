@@ -18,9 +18,9 @@ namespace {
 // Output lost on a full disk must not pass for success. The message goes to
 // standard error, the only place left to say it.
 int checkedOutput(int status) {
-    const auto error = platform::standardOutputError();
+    const auto error = platform::StandardOutputError();
     if (!error) return status;
-    platform::writeAll(platform::StderrFd, "Error writing standard output: " + *error + "\n");
+    platform::WriteAll(platform::StderrFd, "Error writing standard output: " + *error + "\n");
     return status == 0 ? 1 : status;
 }
 
@@ -38,16 +38,16 @@ int PelPlugin::runCommand(pluginsdk::PluginContext& context, const std::vector<s
     std::unique_ptr<terminal::UI> toStandardError;
     const bool credentialOnly = commands::PrintsCredentialOnly(args);
     if (credentialOnly || commands::JSONRequested(args)) {
-        toStandardError = std::make_unique<terminal::TerminalUI>(platform::StdinFd, platform::standardError());
+        toStandardError = std::make_unique<terminal::TerminalUI>(platform::StdinFd, platform::StandardError());
     }
     terminal::UI& messages = toStandardError ? *toStandardError : *ui;
     try {
-        const auto traceVariable = platform::getNonEmptyEnvironment("NUBIRA_TRACE");
+        const auto traceVariable = platform::GetNonEmptyEnvironment("NUBIRA_TRACE");
         const std::string setting = traceVariable ? *traceVariable : context.Trace();
         trace::SetLogger(trace::NewLogger(setting));
 
-        commands::Services services{messages, ui->Writer(), context, runtime, platform::standardError(),
-                                    platform::isTerminal(platform::StderrFd)};
+        commands::Services services{messages, ui->Writer(), context, runtime, platform::StandardError(),
+                                    platform::IsTerminal(platform::StderrFd)};
         // kubectl runs cluster-token on every command: it must not wait for,
         // or print, an update notice.
         if (!credentialOnly) CheckPluginVersion(services);
@@ -55,16 +55,16 @@ int PelPlugin::runCommand(pluginsdk::PluginContext& context, const std::vector<s
         const commands::cli::App app = commands::GetCLIApp(services);
         std::vector<std::string> commandLine{"kube"};
         commandLine.insert(commandLine.end(), args.begin(), args.end());
-        const int status = app.Run(commandLine, messages.Writer(), platform::standardError());
+        const int status = app.Run(commandLine, messages.Writer(), platform::StandardError());
         ui->Writer().flush();
         trace::CloseLogger();
         return status;
     } catch (const pluginsdk::Abort& abort) {
         ui->Writer().flush();
-        return pluginsdk::exitStatusFor(abort, messages.Writer());
+        return pluginsdk::ExitStatusFor(abort, messages.Writer());
     } catch (const std::exception& fault) {
         ui->Writer().flush();
-        return pluginsdk::exitStatusFor(pluginsdk::Abort{fault.what()}, messages.Writer());
+        return pluginsdk::ExitStatusFor(pluginsdk::Abort{fault.what()}, messages.Writer());
     }
 }
 

@@ -42,22 +42,22 @@ TEST(Handshake, DocumentIsOneCompactJsonObject) {
                         R"("HasValue":false}]})"),
               std::string::npos);
 
-    auto parsed = json::parse(text);
+    auto parsed = json::Parse(text);
     ASSERT_TRUE(parsed) << parsed.error().message;
-    const auto& commands = parsed->asObject().at("Commands").asArray();
+    const auto& commands = parsed->AsObject().at("Commands").AsArray();
     ASSERT_EQ(commands.size(), models::CLICommands().size());
     for (std::size_t i = 1; i < commands.size(); ++i) {
-        EXPECT_LT(commands[i - 1].asObject().at("Name").asString(), commands[i].asObject().at("Name").asString());
+        EXPECT_LT(commands[i - 1].AsObject().at("Name").AsString(), commands[i].AsObject().at("Name").AsString());
     }
     for (const auto& command : commands) {
-        EXPECT_TRUE(command.asObject().at("Flags").isArray());
+        EXPECT_TRUE(command.AsObject().at("Flags").IsArray());
     }
-    const auto& apiFlags = commands[0].asObject().at("Flags").asArray();
+    const auto& apiFlags = commands[0].AsObject().at("Flags").AsArray();
     ASSERT_EQ(apiFlags.size(), 2u);
-    EXPECT_EQ(apiFlags[0].asObject().at("Name").asString(), "skip-ssl-validation");
-    EXPECT_FALSE(apiFlags[0].asObject().at("HasValue").asBool());
-    EXPECT_EQ(apiFlags[1].asObject().at("Name").asString(), "api-version");
-    EXPECT_TRUE(apiFlags[1].asObject().at("HasValue").asBool());
+    EXPECT_EQ(apiFlags[0].AsObject().at("Name").AsString(), "skip-ssl-validation");
+    EXPECT_FALSE(apiFlags[0].AsObject().at("HasValue").AsBool());
+    EXPECT_EQ(apiFlags[1].AsObject().at("Name").AsString(), "api-version");
+    EXPECT_TRUE(apiFlags[1].AsObject().at("HasValue").AsBool());
 }
 
 TEST(Handshake, BuildNumber) {

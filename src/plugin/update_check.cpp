@@ -20,8 +20,8 @@ struct PublishedVersion {
     std::string Updated;
 };
 constexpr auto JSONFields(const PublishedVersion*) {
-    return json::fields(json::field("version", &PublishedVersion::Version),
-                        json::field("updated", &PublishedVersion::Updated));
+    return json::Fields(json::Field("version", &PublishedVersion::Version),
+                        json::Field("updated", &PublishedVersion::Updated));
 }
 
 bool lower(const pluginsdk::VersionType& a, const pluginsdk::VersionType& b) {
@@ -40,13 +40,13 @@ std::string readable(const std::vector<PublishedVersion>& list) {
 }
 
 pluginsdk::VersionType fetchLatest(pluginsdk::PluginContext& context, const Runtime& runtime) {
-    const std::string url = pluginListURL(isStaging(context));
+    const std::string url = PluginListURL(IsStaging(context));
     rest::Client client;
     client.HTTPClient = runtime.httpClient(rest::Purpose::Other);
     trace::Logger().Println("calling plugin list endpoint: " + url);
     std::vector<PublishedVersion> versions;
     const rest::DoResult result = client.Do(rest::NewRequest("GET", url).Timeout(std::chrono::seconds(3)), versions);
-    if (!result.ok()) {
+    if (!result.Ok()) {
         trace::Logger().Println("failed to get plugin versions: " + result.error->message);
         return {};
     }
@@ -75,19 +75,19 @@ Result<pluginsdk::VersionType> getVersion(std::string_view text) {
         if (dot == std::string_view::npos) break;
         start = dot + 1;
     }
-    if (parts.size() != 3) return fail("could not parse version string");
+    if (parts.size() != 3) return Fail("could not parse version string");
     const auto number = [](std::string_view part) {
         return encoding::ParseInteger<std::int64_t>(part, {.minusAfterPlus = true}).value_or(0);
     };
     return pluginsdk::VersionType{number(parts[0]), number(parts[1]), number(parts[2])};
 }
 
-bool isStaging(pluginsdk::PluginContext& context) {
+bool IsStaging(pluginsdk::PluginContext& context) {
     const std::string stagingHost = configuration::DeploymentValue(configuration::Deployment::StagingPlatformHost);
     return !stagingHost.empty() && context.APIEndpoint().find(stagingHost) != std::string::npos;
 }
 
-std::string pluginListURL(bool staging) {
+std::string PluginListURL(bool staging) {
     std::string url = session::PluginEndpointDefault();
     if (!staging) return url;
     // The staging label goes after the host's first label.
@@ -126,7 +126,7 @@ void PelPlugin::CheckPluginVersion(commands::Services& services) {
     const pluginsdk::VersionType current = GetMetadata().Version;
     const pluginsdk::VersionType latest = getLatestPluginVersion(context, services.runtime);
     if (!lower(current, latest)) return;
-    const std::string command = isStaging(context) ? "nb plugin update pelorin-service -r stage"
+    const std::string command = IsStaging(context) ? "nb plugin update pelorin-service -r stage"
                                                    : "nb plugin update pelorin-service -r Nubira";
     out.Say("\nPlugin version " + terminal::EntityNameColor(latest.String()) +
             " is now available. To update please run: " + terminal::CommandColor(command) + "\n");

@@ -23,8 +23,8 @@ Result<pluginsdk::VersionType> getVersion(std::string_view text);
 pluginsdk::VersionType getLatestPluginVersion(pluginsdk::PluginContext& context, const Runtime& runtime);
 
 // True when the host points at the staging platform.
-bool isStaging(pluginsdk::PluginContext& context);
+bool IsStaging(pluginsdk::PluginContext& context);
 // The version list URL for production or staging.
-std::string pluginListURL(bool staging);
+std::string PluginListURL(bool staging);
 
 }  // namespace pel

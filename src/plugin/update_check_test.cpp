@@ -103,8 +103,8 @@ TEST_F(UpdateCheck, StaleOrUnreadableCacheIsFetchedAgain) {
         EXPECT_EQ(settings_->GetString("latest-version").value_or(""), "0.1.230");
         EXPECT_EQ(settings_->GetString("latest-version-checked").value_or(""), timing::FormatRFC3339(Now));
     }
-    ASSERT_TRUE(persistor_->text());
-    EXPECT_NE(persistor_->text()->find("\"latest-version\": \"0.1.230\""), std::string::npos);
+    ASSERT_TRUE(persistor_->Text());
+    EXPECT_NE(persistor_->Text()->find("\"latest-version\": \"0.1.230\""), std::string::npos);
 }
 
 TEST_F(UpdateCheck, NoNoticeForEqualOrLowerVersions) {
@@ -157,10 +157,10 @@ TEST_F(UpdateCheck, EnvironmentOverridesTheCachedText) {
 
 TEST_F(UpdateCheck, StagingFormsOfTheListAndTheCommand) {
     ::unsetenv("PELORIN_PLUGIN_REPO_URL");
-    EXPECT_EQ(pluginListURL(false), "https://plugins.nubira.example/nb/list/pelorin-service");
-    EXPECT_EQ(pluginListURL(true), "https://plugins.stage1.nubira.example/nb/list/pelorin-service");
+    EXPECT_EQ(PluginListURL(false), "https://plugins.nubira.example/nb/list/pelorin-service");
+    EXPECT_EQ(PluginListURL(true), "https://plugins.stage1.nubira.example/nb/list/pelorin-service");
     context_.apiEndpoint = "https://api.stage1.nubira.example";
-    EXPECT_TRUE(isStaging(context_));
+    EXPECT_TRUE(IsStaging(context_));
     cache("0.2.0", Now);
     EXPECT_EQ(check(), notice("0.2.0", "stage"));
 }

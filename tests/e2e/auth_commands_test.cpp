@@ -35,12 +35,12 @@ std::string showForm(const std::string& endpoint, const std::string& version, co
            "Skip SSL Validation:   " + skipSSL + "   \n";
 }
 
-std::string text(const json::Value& value) { return value.isString() ? value.asString() : "<not text>"; }
+std::string text(const json::Value& value) { return value.IsString() ? value.AsString() : "<not text>"; }
 
 // True when some file below dir holds needle.
 bool anyFileHolds(const std::filesystem::path& dir, const std::string& needle) {
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
-        if (entry.is_regular_file() && e2e::readFile(entry.path()).find(needle) != std::string::npos) return true;
+        if (entry.is_regular_file() && e2e::ReadFile(entry.path()).find(needle) != std::string::npos) return true;
     }
     return false;
 }
@@ -61,7 +61,7 @@ TEST(ApiCommand, SetFormStoresAllThreeSettingsAndChecksTheEndpoint) {
     auto run = home.Run({"api", sim.URL(), "--skip-ssl-validation", "--api-version", "v1"});
     EXPECT_EQ(run.Status, 0) << run.Out;
     EXPECT_EQ(run.Out, "Setting the API endpoint to " + sim.URL() + "...\nOK\n");
-    EXPECT_EQ(home.Setting("api-skip-ssl-validation").isBool() && home.Setting("api-skip-ssl-validation").asBool(), true);
+    EXPECT_EQ(home.Setting("api-skip-ssl-validation").IsBool() && home.Setting("api-skip-ssl-validation").AsBool(), true);
     EXPECT_EQ(home.Run({"api"}).Out, showForm(sim.URL(), "v1", "true"));
 
     // The check asks for the public configuration, without credentials.
@@ -76,8 +76,8 @@ TEST(ApiCommand, SetFormStoresAllThreeSettingsAndChecksTheEndpoint) {
     EXPECT_EQ(run.Status, 0) << run.Out;
     EXPECT_EQ(text(home.Setting("api-endpoint")), sim.URL());
     EXPECT_EQ(text(home.Setting("api-version")), "v1");
-    EXPECT_TRUE(home.Setting("api-skip-ssl-validation").isBool());
-    EXPECT_FALSE(home.Setting("api-skip-ssl-validation").asBool());
+    EXPECT_TRUE(home.Setting("api-skip-ssl-validation").IsBool());
+    EXPECT_FALSE(home.Setting("api-skip-ssl-validation").AsBool());
     EXPECT_EQ(home.Run({"api"}).Out, showForm(sim.URL(), "v1", "false"));
 }
 
@@ -117,8 +117,8 @@ TEST(ApiCommand, TwoArgumentsAreAUsageFailureThatStoresNothing) {
                                          "       --skip-ssl-validation  Allow insecure SSL certificate\n"
                                          "       --api-version value    Set the API version.\n"
                                          "    \n"));
-    EXPECT_TRUE(home.Setting("api-endpoint").isNull());
-    EXPECT_TRUE(home.Setting("api-version").isNull());
+    EXPECT_TRUE(home.Setting("api-endpoint").IsNull());
+    EXPECT_TRUE(home.Setting("api-version").IsNull());
     EXPECT_TRUE(ServiceRequests(sim).empty());
 }
 
@@ -213,7 +213,7 @@ TEST(CredentialsCommands, TheKeyCanComeFromAFileOrStandardInput) {
     PluginHome home(sim);
     const std::string key = "tvx-secret-key-4411";
     const std::filesystem::path keyFile = home.Path() / "tavrix.key";
-    e2e::writeFile(keyFile, key + "\r\n");
+    e2e::WriteFile(keyFile, key + "\r\n");
     struct Case {
         const char* name;
         std::string value;
@@ -245,7 +245,7 @@ TEST(CredentialsCommands, AKeyThatCannotBeReadFailsBeforeAnythingIsSent) {
     PluginHome home(sim);
     const std::filesystem::path missing = home.Path() / "missing.key";
     const std::filesystem::path empty = home.Path() / "empty.key";
-    e2e::writeFile(empty, "\n");
+    e2e::WriteFile(empty, "\n");
     struct Case {
         const char* name;
         std::string value;
@@ -276,7 +276,7 @@ TEST(CredentialsCommands, AKeyWithoutALineEndWithinTheLimitIsRefused) {
     HalvoSim sim;
     PluginHome home(sim);
     const std::filesystem::path longLine = home.Path() / "long.key";
-    e2e::writeFile(longLine, std::string(4097, 'k') + "\n");
+    e2e::WriteFile(longLine, std::string(4097, 'k') + "\n");
     const std::string tooLong = "The Tavrix API key could not be read: no line end within the first 4096 bytes of ";
     struct Case {
         const char* name;

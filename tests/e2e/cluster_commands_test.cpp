@@ -345,7 +345,7 @@ TEST_F(ClusterCommands, ClusterConfigStoresTheYAMLAndPrintsTheExportLine) {
     RunResult run = pel({"cluster-config", "c1"}, "", {{"NUBIRA_TRACE", "true"}});
     ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
 
-    const std::filesystem::path clusterDir = home_.nubira() / "plugins/pelorin-service/clusters/c1";
+    const std::filesystem::path clusterDir = home_.Nubira() / "plugins/pelorin-service/clusters/c1";
     std::vector<std::filesystem::path> yaml;
     for (const auto& entry : std::filesystem::directory_iterator(clusterDir)) {
         if (entry.path().extension() == ".yml") yaml.push_back(entry.path());

@@ -80,7 +80,7 @@ protected:
 
     fs::path defaultConfig() const { return user_.Path() / ".kube" / "config"; }
     fs::path clusterFolder(const std::string& cluster) const {
-        return home_.nubira() / "plugins" / "pelorin-service" / "clusters" / cluster;
+        return home_.Nubira() / "plugins" / "pelorin-service" / "clusters" / cluster;
     }
 
     // Runs cluster-config --merge as the user whose home is `user`.
@@ -112,14 +112,14 @@ protected:
     // The whole configuration as kubectl reads it, parsed (kubectl lists
     // entries in name order).
     json::Value view(const std::string& kubeconfig = "") const {
-        auto parsed = json::parse(kube({"config", "view", "--raw", "-o", "json"}, kubeconfig));
+        auto parsed = json::Parse(kube({"config", "view", "--raw", "-o", "json"}, kubeconfig));
         EXPECT_TRUE(parsed) << "kubectl's JSON";
         return parsed ? *parsed : json::Value();
     }
 
     static json::Value entry(const json::Value& config, const std::string& list, const std::string& name) {
-        for (const json::Value& item : config.asObject().at(list).asArray()) {
-            if (item.asObject().at("name").asString() == name) return item;
+        for (const json::Value& item : config.AsObject().at(list).AsArray()) {
+            if (item.AsObject().at("name").AsString() == name) return item;
         }
         return {};
     }
@@ -127,7 +127,7 @@ protected:
     std::string downloadedToken(const std::string& cluster) const {
         for (const auto& file : fs::directory_iterator(clusterFolder(cluster))) {
             if (file.path().extension() != ".yml") continue;
-            const std::string text = e2e::readFile(file.path());
+            const std::string text = e2e::ReadFile(file.path());
             const std::size_t at = text.find("token: ");
             if (at != std::string::npos) return text.substr(at + 7, text.find('\n', at) - at - 7);
         }
@@ -135,9 +135,9 @@ protected:
     }
     static std::vector<std::string> names(const json::Value& config, const std::string& list) {
         std::vector<std::string> found;
-        const auto& object = config.asObject();
-        if (auto it = object.find(list); it != object.end() && it->second.isArray()) {
-            for (const json::Value& item : it->second.asArray()) found.push_back(item.asObject().at("name").asString());
+        const auto& object = config.AsObject();
+        if (auto it = object.find(list); it != object.end() && it->second.IsArray()) {
+            for (const json::Value& item : it->second.AsArray()) found.push_back(item.AsObject().at("name").AsString());
         }
         return found;
     }
@@ -158,7 +158,7 @@ TEST_F(ClusterConfigMerge, CreatesTheMissingDefaultFileAndKubectlUsesIt) {
     // which kubectl can read from anywhere.
     const json::Value config = view();
     const std::string ca =
-        entry(config, "clusters", "c1").asObject().at("cluster").asObject().at("certificate-authority").asString();
+        entry(config, "clusters", "c1").AsObject().at("cluster").AsObject().at("certificate-authority").AsString();
     EXPECT_TRUE(fs::path(ca).is_absolute()) << ca;
     EXPECT_EQ(fs::path(ca).parent_path(), clusterFolder("c1")) << ca;
     const std::string flat = kube({"config", "view", "--minify", "--flatten"});
@@ -167,17 +167,17 @@ TEST_F(ClusterConfigMerge, CreatesTheMissingDefaultFileAndKubectlUsesIt) {
 
     // The user runs cluster-token for its credentials instead of holding a
     // token that expires.
-    const std::string user = entry(config, "contexts", "c1").asObject().at("context").asObject().at("user").asString();
+    const std::string user = entry(config, "contexts", "c1").AsObject().at("context").AsObject().at("user").AsString();
     EXPECT_EQ(user, "c1/demo@example.com");
     const json::Value userEntry = entry(config, "users", user);
-    const json::Value& exec = userEntry.asObject().at("user").asObject().at("exec");
-    EXPECT_EQ(exec.asObject().at("command").asString(), "nb");
-    EXPECT_EQ(exec.asObject().at("apiVersion").asString(), "client.authentication.k8s.io/v1");
-    EXPECT_EQ(exec.asObject().at("interactiveMode").asString(), "Never");
+    const json::Value& exec = userEntry.AsObject().at("user").AsObject().at("exec");
+    EXPECT_EQ(exec.AsObject().at("command").AsString(), "nb");
+    EXPECT_EQ(exec.AsObject().at("apiVersion").AsString(), "client.authentication.k8s.io/v1");
+    EXPECT_EQ(exec.AsObject().at("interactiveMode").AsString(), "Never");
     std::vector<std::string> args;
-    for (const json::Value& arg : exec.asObject().at("args").asArray()) args.push_back(arg.asString());
+    for (const json::Value& arg : exec.AsObject().at("args").AsArray()) args.push_back(arg.AsString());
     EXPECT_EQ(args, (std::vector<std::string>{"pel", "cluster-token", "c1"}));
-    EXPECT_FALSE(userEntry.asObject().at("user").asObject().contains("token"));
+    EXPECT_FALSE(userEntry.AsObject().at("user").AsObject().contains("token"));
 }
 
 // --auth chooses: a token for a machine without the host tool, or the exec
@@ -186,7 +186,7 @@ TEST_F(ClusterConfigMerge, AuthChoosesBetweenATokenAndTheCommand) {
     const RunResult withToken = merge("c1", "", {"--auth", "token"});
     ASSERT_EQ(withToken.Status, 0) << withToken.Out << withToken.Err;
     const json::Value merged = view();
-    EXPECT_EQ(entry(merged, "users", "c1/demo@example.com").asObject().at("user").asObject().at("token").asString(),
+    EXPECT_EQ(entry(merged, "users", "c1/demo@example.com").AsObject().at("user").AsObject().at("token").AsString(),
               downloadedToken("c1"));
 
     testsupport::Headers env = {{"HOME", user_.String()}};
@@ -197,9 +197,9 @@ TEST_F(ClusterConfigMerge, AuthChoosesBetweenATokenAndTheCommand) {
         if (found.path().extension() == ".yml") file = found.path().string();
     }
     const json::Value config = view(file);
-    const json::Value& user = config.asObject().at("users").asArray().at(0).asObject().at("user");
-    EXPECT_FALSE(user.asObject().contains("token"));
-    EXPECT_EQ(user.asObject().at("exec").asObject().at("args").asArray().at(2).asString(), "c2");
+    const json::Value& user = config.AsObject().at("users").AsArray().at(0).AsObject().at("user");
+    EXPECT_FALSE(user.AsObject().contains("token"));
+    EXPECT_EQ(user.AsObject().at("exec").AsObject().at("args").AsArray().at(2).AsString(), "c2");
     EXPECT_EQ(modeOf(file), 0600u);
 
     const RunResult wrong = home_.Run({"cluster-config", "c2", "--auth", "password"}, "", env);
@@ -208,7 +208,7 @@ TEST_F(ClusterConfigMerge, AuthChoosesBetweenATokenAndTheCommand) {
 }
 
 TEST_F(ClusterConfigMerge, KeepsEveryOtherEntryAndSetting) {
-    e2e::writeFile(defaultConfig(), OthersConfig);
+    e2e::WriteFile(defaultConfig(), OthersConfig);
     ::chmod(defaultConfig().c_str(), 0640);
     const json::Value before = view();
 
@@ -219,11 +219,11 @@ TEST_F(ClusterConfigMerge, KeepsEveryOtherEntryAndSetting) {
         SCOPED_TRACE(name);
         EXPECT_EQ(entry(after, list, name), entry(before, list, name));
     }
-    EXPECT_EQ(after.asObject().at("preferences"), before.asObject().at("preferences"));
+    EXPECT_EQ(after.AsObject().at("preferences"), before.AsObject().at("preferences"));
     EXPECT_EQ(names(after, "clusters"), (std::vector<std::string>{"c1", "prod"}));
     EXPECT_EQ(names(after, "contexts"), (std::vector<std::string>{"c1", "prod"}));
     EXPECT_EQ(kube({"config", "current-context"}), "c1\n");
-    EXPECT_THAT(e2e::readFile(defaultConfig()), HasSubstr("x-company-note: keep me\n"));
+    EXPECT_THAT(e2e::ReadFile(defaultConfig()), HasSubstr("x-company-note: keep me\n"));
     EXPECT_EQ(modeOf(defaultConfig()), 0640u) << "an existing file keeps its permissions";
     // The other context still works as before.
     EXPECT_THAT(kube({"config", "view", "--minify", "--flatten", "--context", "prod"}),
@@ -231,7 +231,7 @@ TEST_F(ClusterConfigMerge, KeepsEveryOtherEntryAndSetting) {
 }
 
 TEST_F(ClusterConfigMerge, MergingAgainAddsNoDuplicates) {
-    e2e::writeFile(defaultConfig(), OthersConfig);
+    e2e::WriteFile(defaultConfig(), OthersConfig);
     std::map<std::string, std::string> tokens;
     for (const char* cluster : {"c1", "c2", "c1", "c1"}) {
         SCOPED_TRACE(cluster);
@@ -250,9 +250,9 @@ TEST_F(ClusterConfigMerge, MergingAgainAddsNoDuplicates) {
     for (const char* cluster : {"c1", "c2"}) {
         SCOPED_TRACE(cluster);
         const std::string user =
-            entry(config, "contexts", cluster).asObject().at("context").asObject().at("user").asString();
+            entry(config, "contexts", cluster).AsObject().at("context").AsObject().at("user").AsString();
         EXPECT_EQ(user, std::string(cluster) + "/demo@example.com");
-        EXPECT_EQ(entry(config, "users", user).asObject().at("user").asObject().at("token").asString(), tokens[cluster]);
+        EXPECT_EQ(entry(config, "users", user).AsObject().at("user").AsObject().at("token").AsString(), tokens[cluster]);
     }
     EXPECT_EQ(kube({"config", "get-contexts", "-o", "name"}), "c1\nc2\nprod\n");
 }
@@ -276,27 +276,27 @@ users:
   user:
     exec: {apiVersion: client.authentication.k8s.io/v1, command: my-own-helper}
 )";
-    e2e::writeFile(defaultConfig(), mine);
+    e2e::WriteFile(defaultConfig(), mine);
     const RunResult refused = merge("c1");
     EXPECT_EQ(refused.Status, 1);
     EXPECT_THAT(refused.Out, HasSubstr("FAILED\nThe kubeconfig file " + defaultConfig().string() +
                                        " already has a cluster entry named \"c1\" that was not merged from this "
                                        "cluster, so nothing was changed. Use --overwrite-existing to replace it.\n"));
-    EXPECT_EQ(e2e::readFile(defaultConfig()), mine);
+    EXPECT_EQ(e2e::ReadFile(defaultConfig()), mine);
     EXPECT_FALSE(fs::exists(defaultConfig().string() + ".lock"));
 
     testsupport::Headers env = {{"HOME", user_.String()}};
     const RunResult replaced = home_.Run({"cluster-config", "c1", "--merge", "--overwrite-existing"}, "", env);
     ASSERT_EQ(replaced.Status, 0) << replaced.Out << replaced.Err;
     const json::Value config = view();
-    EXPECT_THAT(entry(config, "clusters", "c1").asObject().at("cluster").asObject().at("server").asString(),
+    EXPECT_THAT(entry(config, "clusters", "c1").AsObject().at("cluster").AsObject().at("server").AsString(),
                 ::testing::Not(HasSubstr(":6443")));
     // The user's own entry named like the login is untouched, and so is the
     // context that uses it.
-    EXPECT_EQ(entry(config, "users", "demo@example.com").asObject().at("user").asObject().at("exec").asObject()
-                  .at("command").asString(),
+    EXPECT_EQ(entry(config, "users", "demo@example.com").AsObject().at("user").AsObject().at("exec").AsObject()
+                  .at("command").AsString(),
               "my-own-helper");
-    EXPECT_EQ(entry(config, "contexts", "prod").asObject().at("context").asObject().at("user").asString(),
+    EXPECT_EQ(entry(config, "contexts", "prod").AsObject().at("context").AsObject().at("user").AsString(),
               "demo@example.com");
 
     // A later merge of the same cluster replaces what it wrote, keeping the
@@ -304,19 +304,19 @@ users:
     kube({"config", "set-context", "c1", "--namespace", "team"});
     const RunResult again = merge("c1");
     ASSERT_EQ(again.Status, 0) << again.Out << again.Err;
-    EXPECT_EQ(entry(view(), "contexts", "c1").asObject().at("context").asObject().at("namespace").asString(), "team");
+    EXPECT_EQ(entry(view(), "contexts", "c1").AsObject().at("context").AsObject().at("namespace").AsString(), "team");
 }
 
 TEST_F(ClusterConfigMerge, OnlyTheFirstFileOfKubeconfigChanges) {
     testsupport::TempDir files{"kubeconfigs"};
     const fs::path first = files.Path() / "new" / "first", second = files.Path() / "second";
-    e2e::writeFile(second, OthersConfig);
+    e2e::WriteFile(second, OthersConfig);
     const std::string list = first.string() + ":" + second.string();
 
     const RunResult run = merge("c1", list);
     ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
     EXPECT_THAT(run.Out, HasSubstr("merged into " + first.string() + ".\n"));
-    EXPECT_EQ(e2e::readFile(second), OthersConfig);
+    EXPECT_EQ(e2e::ReadFile(second), OthersConfig);
     EXPECT_FALSE(fs::exists(defaultConfig()));
     EXPECT_EQ(kube({"config", "current-context"}, list), "c1\n");
     EXPECT_EQ(kube({"config", "get-contexts", "-o", "name"}, list), "c1\nprod\n");
@@ -348,13 +348,13 @@ TEST_F(ClusterConfigMerge, LeavesAnUnusableOrLockedTargetAlone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        e2e::writeFile(defaultConfig(), c.content);
-        if (c.locked) e2e::writeFile(target + ".lock", "");
+        e2e::WriteFile(defaultConfig(), c.content);
+        if (c.locked) e2e::WriteFile(target + ".lock", "");
         const RunResult run = merge("c1");
         EXPECT_EQ(run.Status, 1);
         EXPECT_THAT(run.Out, HasSubstr("FAILED\n" + c.want)) << run.Out;
         EXPECT_THAT(run.Out, ::testing::Not(HasSubstr("\nOK\n")));
-        EXPECT_EQ(e2e::readFile(defaultConfig()), c.content);
+        EXPECT_EQ(e2e::ReadFile(defaultConfig()), c.content);
         EXPECT_EQ(fs::exists(target + ".lock"), c.locked) << "a lock of its own is removed, another's kept";
         fs::remove(target + ".lock");
         std::vector<std::string> folder;
@@ -392,7 +392,7 @@ TEST_F(ClusterConfigMerge, RefusesADownloadKubectlCouldNotRead) {
         {"an alias bomb", "clusters: [{name: c1, cluster: {server: s}}]\n" + rest + aliasBomb,
          "nodes, more than kubectl reads"},
     };
-    e2e::writeFile(defaultConfig(), OthersConfig);
+    e2e::WriteFile(defaultConfig(), OthersConfig);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string escaped;
@@ -405,7 +405,7 @@ TEST_F(ClusterConfigMerge, RefusesADownloadKubectlCouldNotRead) {
         EXPECT_THAT(run.Out, HasSubstr("FAILED\nThe kubeconfig file " +
                                        (clusterFolder("c1") / "kube-config.yml").string() + " "));
         EXPECT_THAT(run.Out, HasSubstr(c.want)) << run.Out;
-        EXPECT_EQ(e2e::readFile(defaultConfig()), OthersConfig);
+        EXPECT_EQ(e2e::ReadFile(defaultConfig()), OthersConfig);
         EXPECT_FALSE(fs::exists(defaultConfig().string() + ".lock"));
     }
 }
@@ -420,9 +420,9 @@ TEST_F(ClusterConfigMerge, NamesATargetThatCannotBeRead) {
 }
 
 TEST_F(ClusterConfigMerge, WaitsForALockThatIsReleasedSoon) {
-    e2e::writeFile(defaultConfig(), OthersConfig);
+    e2e::WriteFile(defaultConfig(), OthersConfig);
     const std::string lock = defaultConfig().string() + ".lock";
-    e2e::writeFile(lock, "");
+    e2e::WriteFile(lock, "");
     std::thread release([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         fs::remove(lock);
@@ -434,11 +434,11 @@ TEST_F(ClusterConfigMerge, WaitsForALockThatIsReleasedSoon) {
 }
 
 TEST_F(ClusterConfigMerge, WithoutTheSwitchNoKubeconfigIsTouched) {
-    e2e::writeFile(defaultConfig(), OthersConfig);
+    e2e::WriteFile(defaultConfig(), OthersConfig);
     const RunResult run = home_.Run({"cluster-config", "c1"}, "", {{"HOME", user_.String()}});
     ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
     EXPECT_THAT(run.Out, HasSubstr("\nexport KUBECONFIG="));
-    EXPECT_EQ(e2e::readFile(defaultConfig()), OthersConfig);
+    EXPECT_EQ(e2e::ReadFile(defaultConfig()), OthersConfig);
 }
 
 }  // namespace

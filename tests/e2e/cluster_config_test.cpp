@@ -33,7 +33,7 @@ protected:
     testsupport::HalvoSim sim_;
     e2e::PluginHome home_{sim_};
 
-    fs::path clusters() const { return home_.nubira() / "plugins/pelorin-service/clusters"; }
+    fs::path clusters() const { return home_.Nubira() / "plugins/pelorin-service/clusters"; }
 
     void createCluster(const std::string& name) const {
         testsupport::HttpAnswer created = sim_.Authorized(
@@ -53,7 +53,7 @@ protected:
         ASSERT_TRUE(path.ends_with("\n")) << run.Out;
         path.pop_back();
         EXPECT_EQ(fs::path(path).parent_path(), clusters() / cluster) << path;
-        EXPECT_THAT(e2e::readFile(path), HasSubstr("\ncurrent-context: " + cluster + "\n")) << path;
+        EXPECT_THAT(e2e::ReadFile(path), HasSubstr("\ncurrent-context: " + cluster + "\n")) << path;
     }
 
     std::vector<std::string> clusterFolder() const {
@@ -87,20 +87,20 @@ TEST_F(ClusterConfig, ParallelRunsEachInstallTheirOwnCluster) {
 TEST_F(ClusterConfig, OnlyItsOwnDownloadIsInstalled) {
     createCluster("c1");
     createCluster("kubeConfig");
-    e2e::writeFile(clusters() / "kubeConfig-0" / "stale.yml", "stale");
-    e2e::writeFile(clusters() / "kubeConfig-0.zip", "");
+    e2e::WriteFile(clusters() / "kubeConfig-0" / "stale.yml", "stale");
+    e2e::WriteFile(clusters() / "kubeConfig-0.zip", "");
 
     for (const char* cluster : {"c1", "kubeConfig", "kubeConfig", "c1"}) {
         SCOPED_TRACE(cluster);
         expectOwnConfiguration(home_.Run({"cluster-config", cluster}), cluster);
     }
     EXPECT_EQ(clusterFolder(), (std::vector<std::string>{"c1", "kubeConfig", "kubeConfig-0", "kubeConfig-0.zip"}));
-    EXPECT_EQ(e2e::readFile(clusters() / "kubeConfig-0" / "stale.yml"), "stale");
+    EXPECT_EQ(e2e::ReadFile(clusters() / "kubeConfig-0" / "stale.yml"), "stale");
 }
 
 TEST_F(ClusterConfig, AnInterruptedDownloadLeavesNothingBehind) {
     createCluster("c1");
-    e2e::writeFile(clusters() / "c1" / "in-use.yml", "the configuration in use");
+    e2e::WriteFile(clusters() / "c1" / "in-use.yml", "the configuration in use");
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         sim_.ClearRequests();
@@ -125,7 +125,7 @@ TEST_F(ClusterConfig, AnInterruptedDownloadLeavesNothingBehind) {
         EXPECT_FALSE(run.TimedOut);
         EXPECT_EQ(run.Status, 2) << run.Out << run.Err;
         EXPECT_EQ(clusterFolder(), std::vector<std::string>{"c1"}) << "no archive, no unpacked folder";
-        EXPECT_EQ(e2e::readFile(clusters() / "c1" / "in-use.yml"), "the configuration in use");
+        EXPECT_EQ(e2e::ReadFile(clusters() / "c1" / "in-use.yml"), "the configuration in use");
     }
 }
 
@@ -145,10 +145,10 @@ TEST_F(ClusterConfig, OversizedArchivesFailAndLeaveNothing) {
     };
     const Case cases[] = {
         {"one file of 100 MB",
-         testsupport::zipBytes({{"kubeConfig-c1/", ""}, {"kubeConfig-c1/kube-config.yml", std::string(100 * megabyte, '\0')}}),
+         testsupport::ZipBytes({{"kubeConfig-c1/", ""}, {"kubeConfig-c1/kube-config.yml", std::string(100 * megabyte, '\0')}}),
          "Archive entry \"kubeConfig-c1/kube-config.yml\" unpacks to more than 16 MB, the limit for one file of a "
          "cluster configuration"},
-        {"five files of 15 MB", testsupport::zipBytes(manyFiles),
+        {"five files of 15 MB", testsupport::ZipBytes(manyFiles),
          "The archive unpacks to more than 64 MB, the limit for a cluster configuration"},
     };
     for (const Case& c : cases) {
@@ -179,7 +179,7 @@ TEST_F(ClusterConfig, OversizedArchivesFailAndLeaveNothing) {
 TEST_F(ClusterConfig, RenewsAnExpiredIAMTokenAndStoresIt) {
     createCluster("c1");
     const testsupport::SimTokens fresh = sim_.IssueTokens(), expired = sim_.IssueTokens(-60);
-    e2e::writeFile(home_.nubira() / "config.json",
+    e2e::WriteFile(home_.Nubira() / "config.json",
                    R"({"Region":"us-south","IAMToken":"Bearer )" + expired.AccessToken + R"(","IAMRefreshToken":")" +
                        fresh.RefreshToken + R"(","Account":{"GUID":"","Name":""}})");
     sim_.ClearRequests();
@@ -189,9 +189,9 @@ TEST_F(ClusterConfig, RenewsAnExpiredIAMTokenAndStoresIt) {
     EXPECT_THAT(run.Err, HasSubstr("The IAM token is expired, attempting to refresh\n"));
     EXPECT_THAT(run.Err, HasSubstr("Sleeping for a moment to allow token issue time to become valid\n"));
 
-    auto stored = json::parse(e2e::readFile(home_.nubira() / "config.json"));
-    ASSERT_TRUE(stored && stored->isObject());
-    const std::string token = stored->asObject().at("IAMToken").asString();
+    auto stored = json::Parse(e2e::ReadFile(home_.Nubira() / "config.json"));
+    ASSERT_TRUE(stored && stored->IsObject());
+    const std::string token = stored->AsObject().at("IAMToken").AsString();
     EXPECT_THAT(token, StartsWith("Bearer "));
     EXPECT_NE(token, "Bearer " + expired.AccessToken);
 
@@ -244,7 +244,7 @@ TEST_F(ClusterConfig, PrintsOnePathWhateverTheClustersName) {
         EXPECT_EQ(value.Out, (clusters() / c.folder / c.file).string());
         EXPECT_TRUE(fs::is_regular_file(value.Out)) << value.Out;
         if (*c.yaml != '\0') {
-            EXPECT_EQ(e2e::readFile(value.Out), "apiVersion: v1\ncurrent-context: crafted\n");
+            EXPECT_EQ(e2e::ReadFile(value.Out), "apiVersion: v1\ncurrent-context: crafted\n");
         }
     }
     EXPECT_EQ(clusterFolder(), (std::vector<std::string>{"a_3Ab", "c_3Ad", "e;f%PATH%"}));

@@ -19,13 +19,13 @@ using ::testing::HasSubstr;
 json::Value credentialOf(const RunResult& run) {
     EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
     EXPECT_TRUE(run.Out.ends_with("}\n")) << run.Out;
-    auto parsed = json::parse(run.Out);
-    EXPECT_TRUE(parsed && parsed->isObject()) << run.Out;
+    auto parsed = json::Parse(run.Out);
+    EXPECT_TRUE(parsed && parsed->IsObject()) << run.Out;
     return parsed ? *parsed : json::Value();
 }
 
 void storeIAMTokens(const e2e::PluginHome& home, const std::string& access, const std::string& refresh) {
-    e2e::writeFile(home.nubira() / "config.json", R"({"Region":"us-south","IAMToken":"Bearer )" + access +
+    e2e::WriteFile(home.Nubira() / "config.json", R"({"Region":"us-south","IAMToken":"Bearer )" + access +
                                                       R"(","IAMRefreshToken":")" + refresh +
                                                       R"(","Account":{"GUID":"","Name":""}})");
 }
@@ -40,10 +40,10 @@ TEST(ClusterToken, PrintsTheStoredTokenWithoutAnyRequest) {
     const RunResult run = home.Run({"cluster-token", "c1"});
     const json::Value credential = credentialOf(run);
     EXPECT_EQ(run.Err, "");
-    EXPECT_EQ(e2e::text(credential, {"apiVersion"}), "client.authentication.k8s.io/v1");
-    EXPECT_EQ(e2e::text(credential, {"kind"}), "ExecCredential");
-    EXPECT_EQ(e2e::text(credential, {"status", "token"}), tokens.AccessToken);
-    const std::string expiry = e2e::text(credential, {"status", "expirationTimestamp"});
+    EXPECT_EQ(e2e::Text(credential, {"apiVersion"}), "client.authentication.k8s.io/v1");
+    EXPECT_EQ(e2e::Text(credential, {"kind"}), "ExecCredential");
+    EXPECT_EQ(e2e::Text(credential, {"status", "token"}), tokens.AccessToken);
+    const std::string expiry = e2e::Text(credential, {"status", "expirationTimestamp"});
     EXPECT_THAT(expiry, ::testing::MatchesRegex("20[0-9][0-9]-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]Z"));
     EXPECT_TRUE(sim.Requests().empty()) << "no request, the update check included";
 
@@ -60,12 +60,12 @@ TEST(ClusterToken, RenewsAnExpiredLoginAndStoresIt) {
     storeIAMTokens(home, expired.AccessToken, fresh.RefreshToken);
     const RunResult run = home.Run({"cluster-token", "c1"}, "", {{"NUBIRA_TRACE", "false"}});
     const json::Value credential = credentialOf(run);
-    const std::string token = e2e::text(credential, {"status", "token"});
+    const std::string token = e2e::Text(credential, {"status", "token"});
     EXPECT_NE(token, expired.AccessToken);
-    EXPECT_THAT(e2e::readFile(home.nubira() / "config.json"), HasSubstr("Bearer " + token));
+    EXPECT_THAT(e2e::ReadFile(home.Nubira() / "config.json"), HasSubstr("Bearer " + token));
     // A second run uses the stored token and sends nothing.
     sim.ClearRequests();
-    EXPECT_EQ(e2e::text(credentialOf(home.Run({"cluster-token", "c1"})), {"status", "token"}), token);
+    EXPECT_EQ(e2e::Text(credentialOf(home.Run({"cluster-token", "c1"})), {"status", "token"}), token);
     EXPECT_TRUE(sim.Requests().empty());
 }
 
@@ -115,7 +115,7 @@ TEST(ClusterToken, AnswersInTheVersionKubectlAsksFor) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.info);
         const RunResult run = home.Run({"cluster-token", "c1"}, "", {{"KUBERNETES_EXEC_INFO", c.info}});
-        EXPECT_EQ(e2e::text(credentialOf(run), {"apiVersion"}), c.want);
+        EXPECT_EQ(e2e::Text(credentialOf(run), {"apiVersion"}), c.want);
     }
 }
 

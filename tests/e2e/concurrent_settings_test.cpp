@@ -22,9 +22,9 @@ using testsupport::Host;
 using testsupport::RunResult;
 
 json::Value::Object objectIn(const fs::path& file) {
-    auto parsed = json::parse(e2e::readFile(file));
-    if (!parsed || !parsed->isObject()) return {};
-    return parsed->asObject();
+    auto parsed = json::Parse(e2e::ReadFile(file));
+    if (!parsed || !parsed->IsObject()) return {};
+    return parsed->AsObject();
 }
 
 std::string nowRFC3339() {
@@ -48,11 +48,11 @@ TEST(ConcurrentSettings, ALoginDuringATokenRenewalSurvivesTheRenewalsSave) {
     // also hold a key of a newer host.
     const testsupport::SimTokens fresh = sim.IssueTokens();
     const testsupport::SimTokens expired = sim.IssueTokens(-60);
-    e2e::writeFile(hostFile, R"({"Region":"us-south","IAMToken":"Bearer )" + expired.AccessToken +
+    e2e::WriteFile(hostFile, R"({"Region":"us-south","IAMToken":"Bearer )" + expired.AccessToken +
                                  R"(","IAMRefreshToken":")" + fresh.RefreshToken + R"(","FutureSetting":"host"})");
-    std::string cf = e2e::readFile(cfFile);
+    std::string cf = e2e::ReadFile(cfFile);
     ASSERT_EQ(cf.front(), '{');
-    e2e::writeFile(cfFile, "{\"FutureSetting\": \"cf\"," + cf.substr(1));
+    e2e::WriteFile(cfFile, "{\"FutureSetting\": \"cf\"," + cf.substr(1));
 
     // The token service answers the renewal late, and the login runs in that
     // time. A recent update check keeps the command from fetching one, which
@@ -77,13 +77,13 @@ TEST(ConcurrentSettings, ALoginDuringATokenRenewalSurvivesTheRenewalsSave) {
 
     const json::Value::Object hostSettings = objectIn(hostFile);
     const json::Value::Object cfSettings = objectIn(cfFile);
-    ASSERT_FALSE(hostSettings.empty()) << e2e::readFile(hostFile);
-    ASSERT_FALSE(cfSettings.empty()) << e2e::readFile(cfFile);
+    ASSERT_FALSE(hostSettings.empty()) << e2e::ReadFile(hostFile);
+    ASSERT_FALSE(cfSettings.empty()) << e2e::ReadFile(cfFile);
     EXPECT_EQ(hostSettings.at("Region"), json::Value("eu-de"));
-    EXPECT_EQ(cfSettings.at("OrganizationFields").asObject().at("Name"), json::Value("other-org"));
+    EXPECT_EQ(cfSettings.at("OrganizationFields").AsObject().at("Name"), json::Value("other-org"));
     EXPECT_NE(hostSettings.at("IAMToken"), json::Value("Bearer " + expired.AccessToken));
-    EXPECT_EQ(hostSettings.count("FutureSetting"), 1u) << e2e::readFile(hostFile);
-    EXPECT_EQ(cfSettings.count("FutureSetting"), 1u) << e2e::readFile(cfFile);
+    EXPECT_EQ(hostSettings.count("FutureSetting"), 1u) << e2e::ReadFile(hostFile);
+    EXPECT_EQ(cfSettings.count("FutureSetting"), 1u) << e2e::ReadFile(cfFile);
 
     // The tokens in the files work for the next command.
     RunResult next = host.Pel({"clusters"});

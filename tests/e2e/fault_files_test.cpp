@@ -51,8 +51,8 @@ enum class Which { Host, CloudFoundry, Plugin };
 
 fs::path fileOf(const PluginHome& home, Which which) {
     switch (which) {
-        case Which::Host: return home.nubira() / "config.json";
-        case Which::CloudFoundry: return home.nubira() / ".cf" / "config.json";
+        case Which::Host: return home.Nubira() / "config.json";
+        case Which::CloudFoundry: return home.Nubira() / ".cf" / "config.json";
         case Which::Plugin: return home.SettingsFile();
     }
     return {};
@@ -63,11 +63,11 @@ const char* name(Which which) {
 }
 
 void damage(const fs::path& file, Fault fault) {
-    const std::string valid = e2e::readFile(file);
+    const std::string valid = e2e::ReadFile(file);
     switch (fault) {
-        case Fault::Empty: e2e::writeFile(file, ""); break;
-        case Fault::Truncated: e2e::writeFile(file, valid.substr(0, valid.size() / 2)); break;
-        case Fault::NotJSON: e2e::writeFile(file, "<html>not settings</html>"); break;
+        case Fault::Empty: e2e::WriteFile(file, ""); break;
+        case Fault::Truncated: e2e::WriteFile(file, valid.substr(0, valid.size() / 2)); break;
+        case Fault::NotJSON: e2e::WriteFile(file, "<html>not settings</html>"); break;
         case Fault::Directory:
             fs::remove(file);
             fs::create_directory(file);
@@ -105,9 +105,9 @@ TEST(FileFaults, DamagedSettingsEndClearlyAndKeepValidFiles) {
             SCOPED_TRACE(std::string(name(which)) + " settings file " + faultNames[f]);
             PluginHome home(sim);
             const fs::path file = fileOf(home, which);
-            const std::string before = e2e::readFile(file);
+            const std::string before = e2e::ReadFile(file);
             damage(file, fault);
-            const std::string damaged = fs::is_regular_file(file) ? e2e::readFile(file) : "";
+            const std::string damaged = fs::is_regular_file(file) ? e2e::ReadFile(file) : "";
             std::vector<std::pair<fs::path, std::uintmax_t>> sizes = validFiles(home);
             handOver(home.Path());
             if (fault == Fault::ReadOnlyDirectory) ::chmod(file.parent_path().c_str(), 0500);
@@ -128,7 +128,7 @@ TEST(FileFaults, DamagedSettingsEndClearlyAndKeepValidFiles) {
             // the plug-in's damaged files are left for the user to look at.
             const bool content = fault == Fault::Empty || fault == Fault::Truncated || fault == Fault::NotJSON;
             if (content && which != Which::CloudFoundry) {
-                EXPECT_EQ(e2e::readFile(file), damaged);
+                EXPECT_EQ(e2e::ReadFile(file), damaged);
             }
             for (const auto& [path, size] : sizes) {
                 if (fault == Fault::ReadOnlyDirectory || path != file) {
@@ -137,7 +137,7 @@ TEST(FileFaults, DamagedSettingsEndClearlyAndKeepValidFiles) {
                 }
             }
             if (fault == Fault::ReadOnlyDirectory) {
-                EXPECT_GE(e2e::readFile(file).size(), before.size());
+                EXPECT_GE(e2e::ReadFile(file).size(), before.size());
             }
         }
     }

@@ -320,7 +320,7 @@ TEST(NetworkFaults, SilentServerEndsEveryRequestAtTheStallLimit) {
     for (const PluginHome* home : {&download, &renewal, &endpoint}) home->WriteSettings(settings);
     const testsupport::SimTokens fresh = sim.IssueTokens();
     const testsupport::SimTokens expired = sim.IssueTokens(-60);
-    e2e::writeFile(renewal.nubira() / "config.json",
+    e2e::WriteFile(renewal.Nubira() / "config.json",
                    R"({"Region":"us-south","IAMToken":"Bearer )" + expired.AccessToken + R"(","IAMRefreshToken":")" +
                        fresh.RefreshToken + R"(","Account":{"GUID":"","Name":""}})");
     sim.SetFaults("[" + action("GET", "/v1/clusters/cluster-1/config", "hang") + "," +

@@ -23,19 +23,19 @@ using testsupport::HalvoSim;
 using testsupport::Headers;
 using testsupport::HttpAnswer;
 
-json::Value parse(const std::string& text) { return e2e::parseJson(text); }
-using e2e::member;
-using e2e::text;
+json::Value parse(const std::string& text) { return e2e::ParseJson(text); }
+using e2e::Member;
+using e2e::Text;
 
 std::vector<std::string> keysOf(const std::string& objectText) {
     // The object's keys in the order they were written.
     std::vector<std::string> keys;
     json::Cursor cursor(objectText);
-    cursor.beginObject();
+    cursor.BeginObject();
     std::string key;
-    while (cursor.nextKey(key)) {
+    while (cursor.NextKey(key)) {
         keys.push_back(key);
-        cursor.skipValue();
+        cursor.SkipValue();
     }
     return keys;
 }
@@ -73,24 +73,24 @@ TEST(HalvoSimTokens, ApiKeyLoginIssuesSignedTokensCarryingTheAccount) {
     HttpAnswer answer = iamToken(sim, APIKeyGrant + "&apikey=secret-key");
     ASSERT_EQ(answer.Status, 200) << answer.Body;
     json::Value body = parse(answer.Body);
-    EXPECT_EQ(text(body, {"token_type"}), "Bearer");
+    EXPECT_EQ(Text(body, {"token_type"}), "Bearer");
     for (const char* key : {"access_token", "uaa_token"}) {
         SCOPED_TRACE(key);
-        std::string token = text(body, {key});
+        std::string token = Text(body, {key});
         EXPECT_EQ(std::count(token.begin(), token.end(), '.'), 2);
         json::Value claims = claimsOf(token);
-        EXPECT_EQ(text(claims, {"account", "bss"}), "acc-1");
-        EXPECT_EQ(text(claims, {"account", "ims"}), "ims-2");
-        EXPECT_EQ(text(claims, {"user_name"}), "demo@example.com");
-        EXPECT_EQ(text(claims, {"email"}), "demo@example.com");
-        EXPECT_FALSE(text(claims, {"user_id"}).empty());
-        EXPECT_EQ(member(claims, {"exp"}).asNumber() - member(claims, {"iat"}).asNumber(), 120);
+        EXPECT_EQ(Text(claims, {"account", "bss"}), "acc-1");
+        EXPECT_EQ(Text(claims, {"account", "ims"}), "ims-2");
+        EXPECT_EQ(Text(claims, {"user_name"}), "demo@example.com");
+        EXPECT_EQ(Text(claims, {"email"}), "demo@example.com");
+        EXPECT_FALSE(Text(claims, {"user_id"}).empty());
+        EXPECT_EQ(Member(claims, {"exp"}).AsNumber() - Member(claims, {"iat"}).AsNumber(), 120);
     }
-    EXPECT_FALSE(text(body, {"refresh_token"}).empty());
-    EXPECT_FALSE(text(body, {"uaa_refresh_token"}).empty());
+    EXPECT_FALSE(Text(body, {"refresh_token"}).empty());
+    EXPECT_FALSE(Text(body, {"uaa_refresh_token"}).empty());
 
-    HttpAnswer call = sim.Request("GET", "/v1/clusters", {{"Authorization", "Bearer " + text(body, {"access_token"})},
-                                                          {"X-Auth-Uaa-Token", "Bearer " + text(body, {"uaa_token"})}});
+    HttpAnswer call = sim.Request("GET", "/v1/clusters", {{"Authorization", "Bearer " + Text(body, {"access_token"})},
+                                                          {"X-Auth-Uaa-Token", "Bearer " + Text(body, {"uaa_token"})}});
     EXPECT_EQ(call.Status, 200) << call.Body;
 }
 
@@ -122,12 +122,12 @@ TEST(HalvoSimTokens, RefreshGrantsTakeOnlyTheTokensTheyIssued) {
         EXPECT_EQ(answer.Status, c.status) << answer.Body;
         json::Value body = parse(answer.Body);
         if (c.status == 200) {
-            EXPECT_FALSE(text(body, {"access_token"}).empty());
-            EXPECT_FALSE(text(body, {"refresh_token"}).empty());
-            EXPECT_EQ(text(body, {"token_type"}), c.uaa ? "bearer" : "Bearer");
+            EXPECT_FALSE(Text(body, {"access_token"}).empty());
+            EXPECT_FALSE(Text(body, {"refresh_token"}).empty());
+            EXPECT_EQ(Text(body, {"token_type"}), c.uaa ? "bearer" : "Bearer");
         } else {
-            EXPECT_EQ(text(body, {c.codeKey}), c.code);
-            EXPECT_FALSE(text(body, {c.uaa ? "error_description" : "errorDetails"}).empty());
+            EXPECT_EQ(Text(body, {c.codeKey}), c.code);
+            EXPECT_FALSE(Text(body, {c.uaa ? "error_description" : "errorDetails"}).empty());
         }
     }
 }
@@ -137,9 +137,9 @@ TEST(HalvoSimTokens, RefreshCanSwitchAccounts) {
     HttpAnswer answer = iamToken(sim, "grant_type=refresh_token&refresh_token=" + sim.IssueTokens().RefreshToken +
                                           "&bss_account=other&ims_account=77");
     ASSERT_EQ(answer.Status, 200) << answer.Body;
-    json::Value claims = claimsOf(text(parse(answer.Body), {"access_token"}));
-    EXPECT_EQ(text(claims, {"account", "bss"}), "other");
-    EXPECT_EQ(text(claims, {"account", "ims"}), "77");
+    json::Value claims = claimsOf(Text(parse(answer.Body), {"access_token"}));
+    EXPECT_EQ(Text(claims, {"account", "bss"}), "other");
+    EXPECT_EQ(Text(claims, {"account", "ims"}), "77");
 }
 
 TEST(HalvoSimTokens, ClientsKeysAndUsersAreChecked) {
@@ -167,7 +167,7 @@ TEST(HalvoSimTokens, ClientsKeysAndUsersAreChecked) {
         HttpAnswer answer = c.uaa ? uaaToken(sim, c.form, c.client) : iamToken(sim, c.form, c.client);
         EXPECT_EQ(answer.Status, c.status) << answer.Body;
         if (c.status == 200) {
-            EXPECT_EQ(text(claimsOf(text(parse(answer.Body), {"access_token"})), {"user_name"}), c.userName);
+            EXPECT_EQ(Text(claimsOf(Text(parse(answer.Body), {"access_token"})), {"user_name"}), c.userName);
         }
     }
 }
@@ -202,9 +202,9 @@ TEST(HalvoSimAuthentication, ServiceCallsNeedValidUnexpiredTokens) {
         EXPECT_EQ(answer.Header("Content-Type"), "application/json");
         EXPECT_EQ(keysOf(answer.Body), (std::vector<std::string>{"incidentID", "code", "description", "type"}));
         json::Value body = parse(answer.Body);
-        EXPECT_EQ(text(body, {"code"}), c.code);
-        EXPECT_EQ(text(body, {"type"}), "Authentication");
-        EXPECT_FALSE(text(body, {"incidentID"}).empty());
+        EXPECT_EQ(Text(body, {"code"}), c.code);
+        EXPECT_EQ(Text(body, {"type"}), "Authentication");
+        EXPECT_FALSE(Text(body, {"incidentID"}).empty());
     }
     EXPECT_EQ(sim.Request("GET", "/v1/config").Status, 200) << "the public configuration needs no login";
 }
@@ -212,12 +212,12 @@ TEST(HalvoSimAuthentication, ServiceCallsNeedValidUnexpiredTokens) {
 TEST(HalvoSimAuthentication, TokensExpireAfterTheirLifetime) {
     HalvoSim sim({"--token-lifetime", "1"});
     HttpAnswer login = iamToken(sim, APIKeyGrant + "&apikey=k");
-    Headers headers = {{"Authorization", "Bearer " + text(parse(login.Body), {"access_token"})}};
+    Headers headers = {{"Authorization", "Bearer " + Text(parse(login.Body), {"access_token"})}};
     EXPECT_EQ(sim.Request("GET", "/v1/datacenters", headers).Status, 200);
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     HttpAnswer late = sim.Request("GET", "/v1/datacenters", headers);
     EXPECT_EQ(late.Status, 401);
-    EXPECT_EQ(text(parse(late.Body), {"code"}), "E0103");
+    EXPECT_EQ(Text(parse(late.Body), {"code"}), "E0103");
 }
 
 // -------------------------------------------------------------- operations
@@ -229,48 +229,48 @@ TEST(HalvoSimOperations, ClusterAndWorkerLifecycle) {
     };
     HttpAnswer created = call("POST", "/clusters", PaidCluster);
     ASSERT_EQ(created.Status, 201) << created.Body;
-    std::string id = text(parse(created.Body), {"id"});
+    std::string id = Text(parse(created.Body), {"id"});
 
     HttpAnswer list = call("GET", "/clusters");
     ASSERT_EQ(list.Status, 200);
     json::Value clusters = parse(list.Body);
-    ASSERT_EQ(clusters.asArray().size(), 1u);
-    const json::Value& cluster = clusters.asArray()[0];
+    ASSERT_EQ(clusters.AsArray().size(), 1u);
+    const json::Value& cluster = clusters.AsArray()[0];
     EXPECT_EQ(keysOf(list.Body.substr(1)),
               (std::vector<std::string>{"id", "name", "region", "dataCenter", "location", "serverURL", "state",
                                         "createdDate", "modifiedDate", "workerCount", "isPaid", "masterKubeVersion",
                                         "ingressHostname", "ingressSecretName"}));
-    EXPECT_EQ(text(cluster, {"id"}), id);
-    EXPECT_EQ(text(cluster, {"dataCenter"}), "dal10");
-    EXPECT_EQ(member(cluster, {"workerCount"}).asNumber(), 2);
-    EXPECT_TRUE(member(cluster, {"isPaid"}).asBool());
-    EXPECT_EQ(text(cluster, {"state"}), "normal");
+    EXPECT_EQ(Text(cluster, {"id"}), id);
+    EXPECT_EQ(Text(cluster, {"dataCenter"}), "dal10");
+    EXPECT_EQ(Member(cluster, {"workerCount"}).AsNumber(), 2);
+    EXPECT_TRUE(Member(cluster, {"isPaid"}).AsBool());
+    EXPECT_EQ(Text(cluster, {"state"}), "normal");
 
     for (const std::string& ref : {std::string("alpha"), id}) EXPECT_EQ(call("GET", "/clusters/" + ref).Status, 200) << ref;
-    EXPECT_EQ(text(parse(call("POST", "/clusters", PaidCluster).Body), {"type"}), "Conflict");
+    EXPECT_EQ(Text(parse(call("POST", "/clusters", PaidCluster).Body), {"type"}), "Conflict");
 
     HttpAnswer added = call("POST", "/clusters/alpha/workers", R"({"action":"add","count":3})");
     EXPECT_EQ(added.Status, 201) << added.Body;
     json::Value workers = parse(call("GET", "/clusters/" + id + "/workers").Body);
-    ASSERT_EQ(workers.asArray().size(), 5u);
-    std::string worker = text(workers.asArray()[4], {"id"});
-    EXPECT_EQ(text(workers.asArray()[4], {"machineType"}), "b1c.4x16");
-    EXPECT_EQ(text(workers.asArray()[4], {"privateVlan"}), "1502181");
+    ASSERT_EQ(workers.AsArray().size(), 5u);
+    std::string worker = Text(workers.AsArray()[4], {"id"});
+    EXPECT_EQ(Text(workers.AsArray()[4], {"machineType"}), "b1c.4x16");
+    EXPECT_EQ(Text(workers.AsArray()[4], {"privateVlan"}), "1502181");
 
     EXPECT_EQ(call("PUT", "/clusters/alpha/workers/" + worker, R"({"action":"os_reboot"})").Status, 204);
-    EXPECT_EQ(text(parse(call("GET", "/workers/" + worker).Body), {"status"}), "Rebooting");
+    EXPECT_EQ(Text(parse(call("GET", "/workers/" + worker).Body), {"status"}), "Rebooting");
     EXPECT_EQ(call("PUT", "/clusters/alpha/workers/" + worker, R"({"action":"explode"})").Status, 400);
     EXPECT_EQ(call("DELETE", "/clusters/alpha/workers/" + worker).Status, 204);
     HttpAnswer gone = call("GET", "/workers/" + worker);
     EXPECT_EQ(gone.Status, 404);
-    EXPECT_EQ(text(parse(gone.Body), {"code"}), "E0302");
-    EXPECT_EQ(member(parse(call("GET", "/clusters/alpha").Body), {"workerCount"}).asNumber(), 4);
+    EXPECT_EQ(Text(parse(gone.Body), {"code"}), "E0302");
+    EXPECT_EQ(Member(parse(call("GET", "/clusters/alpha").Body), {"workerCount"}).AsNumber(), 4);
 
     EXPECT_EQ(call("DELETE", "/clusters/alpha").Status, 204);
     HttpAnswer missing = call("GET", "/clusters/alpha");
     EXPECT_EQ(missing.Status, 404);
-    EXPECT_EQ(text(parse(missing.Body), {"code"}), "E0301");
-    EXPECT_EQ(text(parse(missing.Body), {"type"}), "NotFound");
+    EXPECT_EQ(Text(parse(missing.Body), {"code"}), "E0301");
+    EXPECT_EQ(Text(parse(missing.Body), {"type"}), "NotFound");
 }
 
 TEST(HalvoSimOperations, PathParametersArePercentDecodedOneSegmentEach) {
@@ -280,7 +280,7 @@ TEST(HalvoSimOperations, PathParametersArePercentDecodedOneSegmentEach) {
     ASSERT_EQ(sim.Authorized("POST", "/v1/clusters", body).Status, 201);
     HttpAnswer found = sim.Authorized("GET", "/v1/clusters/team%20one%2Fa");
     EXPECT_EQ(found.Status, 200) << found.Body;
-    EXPECT_EQ(text(parse(found.Body), {"name"}), "team one/a");
+    EXPECT_EQ(Text(parse(found.Body), {"name"}), "team one/a");
     EXPECT_EQ(sim.Authorized("GET", "/v1/clusters/team%20one%2Fa/workers").Status, 200);
     EXPECT_EQ(sim.Authorized("GET", "/v1/clusters/team%20one/a").Status, 404);
 }
@@ -313,12 +313,12 @@ TEST(HalvoSimOperations, CreateClusterChecksTheRequest) {
         HttpAnswer answer = sim.Authorized("POST", "/v1/clusters", c.body);
         EXPECT_EQ(answer.Status, c.status) << answer.Body;
         if (c.status == 400) {
-            EXPECT_EQ(text(parse(answer.Body), {"type"}), "BadRequest");
+            EXPECT_EQ(Text(parse(answer.Body), {"type"}), "BadRequest");
         }
     }
     json::Value free = parse(sim.Authorized("GET", "/v1/clusters/f").Body);
-    EXPECT_FALSE(member(free, {"isPaid"}).asBool());
-    EXPECT_EQ(text(free, {"dataCenter"}), "dal10");
+    EXPECT_FALSE(Member(free, {"isPaid"}).AsBool());
+    EXPECT_EQ(Text(free, {"dataCenter"}), "dal10");
 }
 
 TEST(HalvoSimOperations, SubnetsBindingsWebhooksAndCredentials) {
@@ -363,14 +363,14 @@ TEST(HalvoSimOperations, SubnetsBindingsWebhooksAndCredentials) {
         HttpAnswer answer = sim.Request(c.method, "/v1" + c.path, headers, c.body);
         EXPECT_EQ(answer.Status, c.status) << answer.Body;
         if (c.status >= 400) {
-            EXPECT_FALSE(text(parse(answer.Body), {"incidentID"}).empty());
+            EXPECT_FALSE(Text(parse(answer.Body), {"incidentID"}).empty());
         }
     }
     HttpAnswer bound = sim.Authorized("POST", "/v1/clusters/beta/services",
                                       R"({"spaceGUID":"s1","serviceInstanceGUID":"db-2","namespaceID":"ns"})");
     EXPECT_EQ(keysOf(bound.Body), (std::vector<std::string>{"serviceInstanceGUID", "namespaceID", "secretName", "binding"}));
     HttpAnswer hook = sim.Authorized("POST", "/v1/clusters/beta/webhooks", R"({"type":"slack","url":"http://h.example"})");
-    EXPECT_TRUE(parse(hook.Body).isString()) << hook.Body;
+    EXPECT_TRUE(parse(hook.Body).IsString()) << hook.Body;
 }
 
 TEST(HalvoSimOperations, InfrastructureLists) {
@@ -381,22 +381,22 @@ TEST(HalvoSimOperations, InfrastructureLists) {
     HttpAnswer types = sim.Authorized("GET", "/v1/datacenters/dal10/machine-types");
     std::vector<std::string> names;
     json::Value typeList = parse(types.Body);
-    for (const json::Value& type : typeList.asArray()) names.push_back(text(type, {"name"}));
+    for (const json::Value& type : typeList.AsArray()) names.push_back(Text(type, {"name"}));
     for (const char* wanted : {"free", "b1c.4x16", "u1c.2x4"})
         EXPECT_NE(std::find(names.begin(), names.end(), wanted), names.end()) << wanted;
     EXPECT_EQ(keysOf(types.Body.substr(1)),
               (std::vector<std::string>{"name", "memory", "networkSpeed", "cores", "os", "storage", "serverType"}));
 
     json::Value vlans = parse(sim.Authorized("GET", "/v1/datacenters/fra02/vlans").Body);
-    ASSERT_FALSE(vlans.asArray().empty());
-    EXPECT_TRUE(member(vlans.asArray()[0], {"properties", "vlan_number"}).isString());
-    EXPECT_FALSE(text(vlans.asArray()[0], {"properties", "primary_router"}).empty());
+    ASSERT_FALSE(vlans.AsArray().empty());
+    EXPECT_TRUE(Member(vlans.AsArray()[0], {"properties", "vlan_number"}).IsString());
+    EXPECT_FALSE(Text(vlans.AsArray()[0], {"properties", "primary_router"}).empty());
 
     json::Value subnets = parse(sim.Authorized("GET", "/v1/subnets").Body);
-    ASSERT_FALSE(subnets.asArray().empty());
-    EXPECT_FALSE(text(subnets.asArray()[0], {"vlan_id"}).empty());
-    EXPECT_FALSE(text(subnets.asArray()[0], {"properties", "display_label"}).empty());
-    EXPECT_TRUE(member(subnets.asArray()[0], {"ip_addresses"}).isArray());
+    ASSERT_FALSE(subnets.AsArray().empty());
+    EXPECT_FALSE(Text(subnets.AsArray()[0], {"vlan_id"}).empty());
+    EXPECT_FALSE(Text(subnets.AsArray()[0], {"properties", "display_label"}).empty());
+    EXPECT_TRUE(Member(subnets.AsArray()[0], {"ip_addresses"}).IsArray());
 
     struct Case {
         const char* name;
@@ -414,7 +414,7 @@ TEST(HalvoSimOperations, InfrastructureLists) {
         SCOPED_TRACE(c.name);
         HttpAnswer answer = sim.Authorized(c.method, c.path);
         EXPECT_EQ(answer.Status, c.status);
-        EXPECT_EQ(text(parse(answer.Body), {"code"}), c.code);
+        EXPECT_EQ(Text(parse(answer.Body), {"code"}), c.code);
     }
 }
 
@@ -520,9 +520,9 @@ TEST(HalvoSimPublic, ConfigurationAndPluginVersions) {
     auto versions = [&] {
         std::vector<std::string> list;
         json::Value entries = parse(sim.Request("GET", "/nb/list/pelorin-service").Body);
-        for (const json::Value& entry : entries.asArray()) {
-            list.push_back(text(entry, {"version"}));
-            EXPECT_EQ(text(entry, {"updated"}).size(), 20u) << "RFC 3339 in UTC";
+        for (const json::Value& entry : entries.AsArray()) {
+            list.push_back(Text(entry, {"version"}));
+            EXPECT_EQ(Text(entry, {"updated"}).size(), 20u) << "RFC 3339 in UTC";
         }
         return list;
     };
@@ -536,9 +536,9 @@ TEST(HalvoSimPublic, ConfigurationAndPluginVersions) {
 TEST(HalvoSimStart, PreCreatesClustersUnderTheChosenVersion) {
     HalvoSim sim({"--clusters", "50", "--workers", "2", "--api-version", "v2"});
     json::Value clusters = parse(sim.Authorized("GET", "/v2/clusters").Body);
-    ASSERT_EQ(clusters.asArray().size(), 50u);
-    EXPECT_EQ(text(clusters.asArray()[6], {"name"}), "cluster-7");
-    EXPECT_EQ(parse(sim.Authorized("GET", "/v2/clusters/cluster-7/workers").Body).asArray().size(), 2u);
+    ASSERT_EQ(clusters.AsArray().size(), 50u);
+    EXPECT_EQ(Text(clusters.AsArray()[6], {"name"}), "cluster-7");
+    EXPECT_EQ(parse(sim.Authorized("GET", "/v2/clusters/cluster-7/workers").Body).AsArray().size(), 2u);
     EXPECT_EQ(sim.Authorized("GET", "/v1/clusters").Status, 404);
 }
 
@@ -576,13 +576,13 @@ TEST(HalvoSimControl, RequestLogRecordsWhatArrived) {
 
 TEST(HalvoSimControl, WorkersAndClustersCanBePutIntoAnyState) {
     HalvoSim sim({"--clusters", "1", "--workers", "1"});
-    std::string worker = text(parse(sim.Authorized("GET", "/v1/clusters/cluster-1/workers").Body).asArray()[0], {"id"});
+    std::string worker = Text(parse(sim.Authorized("GET", "/v1/clusters/cluster-1/workers").Body).AsArray()[0], {"id"});
     EXPECT_EQ(sim.Request("PATCH", "/_sim/workers/" + worker, {}, R"({"state":"failed","errorMessage":"disk"})").Status, 204);
     json::Value failed = parse(sim.Authorized("GET", "/v1/workers/" + worker).Body);
-    EXPECT_EQ(text(failed, {"state"}), "failed");
-    EXPECT_EQ(text(failed, {"errorMessage"}), "disk");
+    EXPECT_EQ(Text(failed, {"state"}), "failed");
+    EXPECT_EQ(Text(failed, {"errorMessage"}), "disk");
     EXPECT_EQ(sim.Request("PATCH", "/_sim/clusters/cluster-1", {}, R"({"state":"","createdDate":""})").Status, 204);
-    EXPECT_EQ(text(parse(sim.Authorized("GET", "/v1/clusters").Body).asArray()[0], {"createdDate"}), "");
+    EXPECT_EQ(Text(parse(sim.Authorized("GET", "/v1/clusters").Body).AsArray()[0], {"createdDate"}), "");
     EXPECT_EQ(sim.Request("PATCH", "/_sim/clusters/cluster-1", {}, R"({"id":"x"})").Status, 400);
 }
 
@@ -725,7 +725,7 @@ void createAlpha(const HalvoSim& sim) {
 
 std::string workerOfAlpha(const HalvoSim& sim, size_t index) {
     json::Value workers = parse(sim.Authorized("GET", "/v1/clusters/alpha/workers").Body);
-    return workers.isArray() && index < workers.asArray().size() ? text(workers.asArray()[index], {"id"}) : "";
+    return workers.IsArray() && index < workers.AsArray().size() ? Text(workers.AsArray()[index], {"id"}) : "";
 }
 
 // The record a case follows: a cluster, or one of its workers.
@@ -750,21 +750,21 @@ void expectSight(const HalvoSim& sim, const Watched& watched, const Sight& sight
     HttpAnswer list = sim.Authorized("GET", cluster ? "/v1/clusters" : "/v1/clusters/" + watched.cluster + "/workers");
     json::Value listed;
     json::Value entries = parse(list.Body);
-    for (const json::Value& entry : entries.isArray() ? entries.asArray() : json::Value::Array{})
-        if (text(entry, {cluster ? "name" : "id"}) == (cluster ? watched.cluster : watched.worker)) listed = entry;
+    for (const json::Value& entry : entries.IsArray() ? entries.AsArray() : json::Value::Array{})
+        if (Text(entry, {cluster ? "name" : "id"}) == (cluster ? watched.cluster : watched.worker)) listed = entry;
     if (!sight.state) {
         EXPECT_EQ(one.Status, 404) << one.Body;
-        EXPECT_TRUE(listed.isNull()) << list.Body;
+        EXPECT_TRUE(listed.IsNull()) << list.Body;
         return;
     }
     ASSERT_EQ(one.Status, 200) << one.Body;
     json::Value record = parse(one.Body);
-    EXPECT_EQ(text(record, {"state"}), sight.state);
-    EXPECT_EQ(text(listed, {"state"}), sight.state) << list.Body;
+    EXPECT_EQ(Text(record, {"state"}), sight.state);
+    EXPECT_EQ(Text(listed, {"state"}), sight.state) << list.Body;
     if (cluster) return;
-    EXPECT_EQ(text(record, {"status"}), sight.status);
-    EXPECT_EQ(text(listed, {"status"}), sight.status);
-    EXPECT_EQ(text(record, {"errorMessage"}), sight.details);
+    EXPECT_EQ(Text(record, {"status"}), sight.status);
+    EXPECT_EQ(Text(listed, {"status"}), sight.status);
+    EXPECT_EQ(Text(record, {"errorMessage"}), sight.details);
 }
 
 TEST(HalvoSimProvisioning, RecordsPassThroughTheirStatesOverTime) {
@@ -807,7 +807,7 @@ TEST(HalvoSimProvisioning, RecordsPassThroughTheirStatesOverTime) {
              deployed(sim);
              HttpAnswer added = sim.Authorized("POST", "/v1/clusters/alpha/workers", R"({"action":"add","count":1})");
              json::Value ids = parse(added.Body);
-             return Watched{"alpha", ids.isArray() && !ids.asArray().empty() ? ids.asArray()[0].asString() : ""};
+             return Watched{"alpha", ids.IsArray() && !ids.AsArray().empty() ? ids.AsArray()[0].AsString() : ""};
          },
          {{0, "provisioning", "Provisioning"}, {6, "provisioned", "Provisioned"}, {10.5, "normal", "Ready"}}},
         {"reload", actedOn("reload"), {{0, "reloading", "Reloading"}, {9, "reloading", "Reloading"}, {10.5, "normal", "Ready"}}},

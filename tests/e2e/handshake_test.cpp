@@ -88,12 +88,12 @@ TEST(HandshakeProcess, WritesOneJsonDocumentAndNothingElse) {
     EXPECT_EQ(o.err, "");
     ASSERT_FALSE(o.out.empty());
     EXPECT_EQ(o.out.back(), '}');
-    auto parsed = json::parse(o.out);
+    auto parsed = json::Parse(o.out);
     ASSERT_TRUE(parsed) << parsed.error().message;
-    const auto& root = parsed->asObject();
-    EXPECT_EQ(root.at("Name").asString(), "pelorin-service");
-    EXPECT_EQ(root.at("Version").asObject().at("Build").asNumber(), 217);
-    EXPECT_FALSE(root.at("Commands").asArray().empty());
+    const auto& root = parsed->AsObject();
+    EXPECT_EQ(root.at("Name").AsString(), "pelorin-service");
+    EXPECT_EQ(root.at("Version").AsObject().at("Build").AsNumber(), 217);
+    EXPECT_FALSE(root.at("Commands").AsArray().empty());
     EXPECT_NE(o.out.find(R"("Usage":"nb pel cluster-rm \u003cname or id\u003e")"), std::string::npos);
 }
 
@@ -111,9 +111,9 @@ TEST(HandshakeProcess, DescriptionsFollowTheHostsLocale) {
     const Outcome o = runPlugin({"SendMetadata"}, false, {{"NUBIRA_HOME", home.string()}, {"LANG", "de_DE.UTF-8"}});
     fs::remove_all(home);
     EXPECT_EQ(o.status, 0);
-    auto parsed = json::parse(o.out);
+    auto parsed = json::Parse(o.out);
     ASSERT_TRUE(parsed) << o.out;
-    EXPECT_EQ(parsed->asObject().at("Namespaces").asArray().at(0).asObject().at("Description").asString(),
+    EXPECT_EQ(parsed->AsObject().at("Namespaces").AsArray().at(0).AsObject().at("Description").AsString(),
               "Plug-in pour Korvane Nubira Pelorin Service");
     EXPECT_NE(o.out.find(R"("Usage":"nb pel cluster-rm \u003cname or id\u003e")"), std::string::npos);
 }

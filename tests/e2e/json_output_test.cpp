@@ -33,7 +33,7 @@ json::Value document(const RunResult& run) {
     EXPECT_TRUE(run.Out.ends_with("\n")) << run.Out;
     EXPECT_FALSE(run.Out.ends_with("\n\n")) << run.Out;
     EXPECT_EQ(run.Out.find('\x1b'), std::string::npos);
-    auto parsed = json::parse(run.Out);
+    auto parsed = json::Parse(run.Out);
     EXPECT_TRUE(parsed) << run.Out;
     return parsed ? *parsed : json::Value();
 }
@@ -41,9 +41,9 @@ json::Value document(const RunResult& run) {
 TEST(JsonOutput, EachCommandPrintsTheServicesAnswer) {
     HalvoSim sim({"--clusters", "2", "--workers", "2"});
     PluginHome home(sim);
-    const auto workers = json::parse(sim.Authorized("GET", "/v1/clusters/cluster-1/workers").Body);
-    ASSERT_TRUE(workers && workers->isArray() && !workers->asArray().empty());
-    const std::string worker = workers->asArray().front().asObject().at("id").asString();
+    const auto workers = json::Parse(sim.Authorized("GET", "/v1/clusters/cluster-1/workers").Body);
+    ASSERT_TRUE(workers && workers->IsArray() && !workers->AsArray().empty());
+    const std::string worker = workers->AsArray().front().AsObject().at("id").AsString();
 
     struct Case {
         Lines args;
@@ -68,7 +68,7 @@ TEST(JsonOutput, EachCommandPrintsTheServicesAnswer) {
             const RunResult run = home.Run(args);
             EXPECT_EQ(run.Status, 0) << run.Err;
             EXPECT_EQ(run.Err, "");
-            const auto answer = json::parse(sim.Authorized("GET", c.path).Body);
+            const auto answer = json::Parse(sim.Authorized("GET", c.path).Body);
             ASSERT_TRUE(answer);
             EXPECT_EQ(document(run), *answer);
             EXPECT_NE(run.Out.find("\n  "), std::string::npos) << "indented: " << run.Out;
@@ -126,8 +126,8 @@ TEST(JsonOutput, DeleteAndC1ControlsAreEscaped) {
     std::string indented;
     for (const char c : escaped) indented += c == '\n' ? "\n  " : std::string(1, c);
     EXPECT_EQ(list.Out, "[\n  " + indented + "\n]\n");
-    ASSERT_TRUE(json::parse(one.Out));
-    EXPECT_EQ(json::parse(one.Out)->asObject().at("name").asString(), "x\xc2\x9b" "2J\x7f\xc2\x85\xc2\xa0");
+    ASSERT_TRUE(json::Parse(one.Out));
+    EXPECT_EQ(json::Parse(one.Out)->AsObject().at("name").AsString(), "x\xc2\x9b" "2J\x7f\xc2\x85\xc2\xa0");
 }
 
 TEST(JsonOutput, EmptyListsAndNullPrintAnEmptyList) {
@@ -216,7 +216,7 @@ TEST(JsonOutput, UpdateNoticeAndColoursStayOffStandardOutput) {
     PluginHome home(sim);
     const RunResult run = home.Run({"clusters", "--json"}, "", {{"NUBIRA_COLOR", "true"}});
     EXPECT_EQ(run.Status, 0);
-    EXPECT_TRUE(document(run).isArray());
+    EXPECT_TRUE(document(run).IsArray());
     EXPECT_NE(run.Err.find("0.1.999"), std::string::npos) << run.Err;
     const RunResult table = home.Run({"clusters"});
     EXPECT_NE(table.Out.find("0.1.999"), std::string::npos) << table.Out;

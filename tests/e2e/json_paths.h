@@ -12,27 +12,27 @@
 
 namespace e2e {
 
-inline json::Value parseJson(const std::string& text) {
-    auto value = json::parse(text);
+inline json::Value ParseJson(const std::string& text) {
+    auto value = json::Parse(text);
     EXPECT_TRUE(value) << "not JSON: " << text;
     return value ? *value : json::Value();
 }
 
 // The member at a path of keys, or null.
-inline json::Value member(const json::Value& value, std::initializer_list<const char*> path) {
+inline json::Value Member(const json::Value& value, std::initializer_list<const char*> path) {
     json::Value current = value;
     for (const char* key : path) {
-        if (!current.isObject() || !current.asObject().contains(key)) return {};
-        json::Value next = current.asObject().at(key);
+        if (!current.IsObject() || !current.AsObject().contains(key)) return {};
+        json::Value next = current.AsObject().at(key);
         current = std::move(next);
     }
     return current;
 }
 
 // The text at a path of keys; "" when there is no text there.
-inline std::string text(const json::Value& value, std::initializer_list<const char*> path) {
-    json::Value found = member(value, path);
-    return found.isString() ? found.asString() : "";
+inline std::string Text(const json::Value& value, std::initializer_list<const char*> path) {
+    json::Value found = Member(value, path);
+    return found.IsString() ? found.AsString() : "";
 }
 
 }  // namespace e2e

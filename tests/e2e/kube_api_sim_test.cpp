@@ -27,9 +27,9 @@ const std::string UnauthorizedStatus =
     R"({"kind":"Status","apiVersion":"v1","metadata":{},"status":"Failure","message":"Unauthorized",)"
     R"("reason":"Unauthorized","code":401})";
 
-json::Value parse(const std::string& text) { return e2e::parseJson(text); }
-using e2e::member;
-using e2e::text;
+json::Value parse(const std::string& text) { return e2e::ParseJson(text); }
+using e2e::Member;
+using e2e::Text;
 
 // The files of a zip by name.
 std::map<std::string, std::string> zipFiles(const std::string& bytes) {
@@ -128,7 +128,7 @@ TEST_F(KubeAPISim, ClustersAndTheirConfigurationPointAtIt) {
               201);
     for (const char* cluster : {"cluster-1", "later"}) {
         SCOPED_TRACE(cluster);
-        EXPECT_EQ(text(parse(sim_.Authorized("GET", std::string("/v1/clusters/") + cluster).Body), {"serverURL"}), url);
+        EXPECT_EQ(Text(parse(sim_.Authorized("GET", std::string("/v1/clusters/") + cluster).Body), {"serverURL"}), url);
     }
     EXPECT_THAT(kubeconfig_, HasSubstr("\n    server: " + url + "\n"));
     EXPECT_THAT(kubeconfig_, HasSubstr("\n    token: " + token_ + "\n"));
@@ -137,7 +137,7 @@ TEST_F(KubeAPISim, ClustersAndTheirConfigurationPointAtIt) {
 TEST(KubeAPISimStart, ClustersKeepTheirOwnAddressesWithoutIt) {
     HalvoSim sim({"--clusters", "1"});
     EXPECT_EQ(sim.KubeAPIURL(), "");
-    EXPECT_THAT(text(parse(sim.Authorized("GET", "/v1/clusters/cluster-1").Body), {"serverURL"}),
+    EXPECT_THAT(Text(parse(sim.Authorized("GET", "/v1/clusters/cluster-1").Body), {"serverURL"}),
                 ::testing::MatchesRegex(R"(https://dal10\.pelorin\.example:[0-9]+)"));
 }
 
@@ -251,18 +251,18 @@ TEST_F(KubeAPISim, ServesDiscoveryAndTheNamespaces) {
     }
 
     json::Value list = parse(getAuthorized("/api/v1/namespaces").body);
-    EXPECT_EQ(text(list, {"kind"}), "NamespaceList");
-    EXPECT_EQ(text(list, {"apiVersion"}), "v1");
+    EXPECT_EQ(Text(list, {"kind"}), "NamespaceList");
+    EXPECT_EQ(Text(list, {"apiVersion"}), "v1");
     std::vector<std::string> names, uids;
-    const json::Value items = member(list, {"items"});
-    for (const json::Value& item : items.asArray()) {
-        names.push_back(text(item, {"metadata", "name"}));
-        uids.push_back(text(item, {"metadata", "uid"}));
-        EXPECT_THAT(text(item, {"metadata", "uid"}),
+    const json::Value items = Member(list, {"items"});
+    for (const json::Value& item : items.AsArray()) {
+        names.push_back(Text(item, {"metadata", "name"}));
+        uids.push_back(Text(item, {"metadata", "uid"}));
+        EXPECT_THAT(Text(item, {"metadata", "uid"}),
                     ::testing::MatchesRegex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"));
-        EXPECT_THAT(text(item, {"metadata", "creationTimestamp"}),
+        EXPECT_THAT(Text(item, {"metadata", "creationTimestamp"}),
                     ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z"));
-        EXPECT_EQ(text(item, {"status", "phase"}), "Active");
+        EXPECT_EQ(Text(item, {"status", "phase"}), "Active");
     }
     EXPECT_EQ(names, (std::vector<std::string>{"default", "kube-system", "kube-public"}));
     EXPECT_NE(uids[0], uids[1]);
@@ -270,10 +270,10 @@ TEST_F(KubeAPISim, ServesDiscoveryAndTheNamespaces) {
         << "the same namespaces every time";
 
     json::Value version = parse(getAuthorized("/version").body);
-    EXPECT_EQ(text(version, {"major"}), "1");
-    EXPECT_EQ(text(version, {"minor"}), "29");
-    EXPECT_EQ(text(version, {"gitVersion"}), "v1.29.4");
-    EXPECT_EQ(text(version, {"platform"}), "linux/amd64");
+    EXPECT_EQ(Text(version, {"major"}), "1");
+    EXPECT_EQ(Text(version, {"minor"}), "29");
+    EXPECT_EQ(Text(version, {"gitVersion"}), "v1.29.4");
+    EXPECT_EQ(Text(version, {"platform"}), "linux/amd64");
 }
 
 TEST_F(KubeAPISim, AnswersAnythingElseWithAStatus) {
@@ -296,11 +296,11 @@ TEST_F(KubeAPISim, AnswersAnythingElseWithAStatus) {
         ASSERT_EQ(answer.status, c.code) << answer.error << answer.body;
         EXPECT_EQ(answer.contentType, "application/json");
         json::Value status = parse(answer.body);
-        EXPECT_EQ(text(status, {"kind"}), "Status");
-        EXPECT_EQ(text(status, {"status"}), "Failure");
-        EXPECT_EQ(text(status, {"reason"}), c.reason);
-        EXPECT_EQ(member(status, {"code"}).asNumber(), c.code);
-        EXPECT_FALSE(text(status, {"message"}).empty());
+        EXPECT_EQ(Text(status, {"kind"}), "Status");
+        EXPECT_EQ(Text(status, {"status"}), "Failure");
+        EXPECT_EQ(Text(status, {"reason"}), c.reason);
+        EXPECT_EQ(Member(status, {"code"}).AsNumber(), c.code);
+        EXPECT_FALSE(Text(status, {"message"}).empty());
     }
 }
 
@@ -380,7 +380,7 @@ TEST_F(KubeAPISimKubectl, ListsTheNamespacesWithAValidTokenOnly) {
         ASSERT_FALSE(raw.TimedOut || table.TimedOut);
         if (c.valid) {
             EXPECT_EQ(raw.Status, 0) << raw.Err;
-            EXPECT_EQ(text(parse(raw.Out), {"kind"}), "NamespaceList");
+            EXPECT_EQ(Text(parse(raw.Out), {"kind"}), "NamespaceList");
             EXPECT_EQ(table.Status, 0) << table.Err;
             EXPECT_THAT(table.Out, ::testing::MatchesRegex("NAME +AGE\ndefault +[0-9a-z]+\nkube-system +[0-9a-z]+\n"
                                                            "kube-public +[0-9a-z]+\n"));

@@ -69,7 +69,7 @@ protected:
         return testsupport::Run(kubectl_, line, {.Env = env(kubeconfig), .Timeout = std::chrono::seconds(60)});
     }
 
-    std::string storedIAMToken() const { return e2e::readFile(host_.Home() / ".nubira" / "config.json"); }
+    std::string storedIAMToken() const { return e2e::ReadFile(host_.Home() / ".nubira" / "config.json"); }
 };
 
 TEST_F(KubectlExec, TheExecEntryOutlivesTheTokenAStaticOneDoesNot) {

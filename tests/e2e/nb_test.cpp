@@ -31,21 +31,21 @@ std::string readFile(const fs::path& path) {
 }
 
 json::Value readJson(const fs::path& path) {
-    auto value = json::parse(readFile(path));
+    auto value = json::Parse(readFile(path));
     EXPECT_TRUE(value) << path;
     return value ? *value : json::Value();
 }
 
-using e2e::member;
-using e2e::text;
+using e2e::Member;
+using e2e::Text;
 
 std::string claim(const std::string& storedToken, const char* outer, const char* inner = nullptr) {
     std::string jwt = storedToken.substr(storedToken.find(' ') + 1);
     size_t first = jwt.find('.'), second = jwt.find('.', first + 1);
     auto payload = encoding::Base64URLDecode(jwt.substr(first + 1, second - first - 1));
-    auto claims = payload ? json::parse(*payload) : Result<json::Value>(json::Value());
+    auto claims = payload ? json::Parse(*payload) : Result<json::Value>(json::Value());
     if (!claims) return "";
-    return inner ? text(*claims, {outer, inner}) : text(*claims, {outer});
+    return inner ? Text(*claims, {outer, inner}) : Text(*claims, {outer});
 }
 
 unsigned modeOf(const fs::path& path) {
@@ -97,28 +97,28 @@ TEST(NbLogin, WritesBothHostFilesWithWorkingTokens) {
     EXPECT_EQ(modeOf(dir / "config.json"), 0600u);
     EXPECT_EQ(modeOf(dir / ".cf" / "config.json"), 0600u);
     HostFiles files = hostFiles(host);
-    std::string iamToken = text(files.nb, {"IAMToken"});
-    std::string uaaToken = text(files.cf, {"AccessToken"});
+    std::string iamToken = Text(files.nb, {"IAMToken"});
+    std::string uaaToken = Text(files.cf, {"AccessToken"});
     EXPECT_TRUE(iamToken.starts_with("Bearer ")) << iamToken;
     EXPECT_TRUE(uaaToken.starts_with("Bearer ")) << uaaToken;
     EXPECT_EQ(claim(iamToken, "account", "bss"), "acc-42");
-    EXPECT_EQ(text(files.nb, {"Account", "GUID"}), "acc-42");
-    EXPECT_EQ(text(files.nb, {"Region"}), "us-south");
-    EXPECT_EQ(text(files.cf, {"Target"}), sim.PlatformEndpoint());
-    EXPECT_EQ(text(files.cf, {"AuthorizationEndpoint"}), "http://uaa.localhost:" + std::to_string(sim.Port()));
-    EXPECT_EQ(text(files.cf, {"OrganizationFields", "Name"}), "team");
-    EXPECT_EQ(text(files.cf, {"SpaceFields", "Name"}), "prod");
-    EXPECT_FALSE(text(files.cf, {"OrganizationFields", "GUID"}).empty());
-    EXPECT_FALSE(text(files.cf, {"SpaceFields", "GUID"}).empty());
+    EXPECT_EQ(Text(files.nb, {"Account", "GUID"}), "acc-42");
+    EXPECT_EQ(Text(files.nb, {"Region"}), "us-south");
+    EXPECT_EQ(Text(files.cf, {"Target"}), sim.PlatformEndpoint());
+    EXPECT_EQ(Text(files.cf, {"AuthorizationEndpoint"}), "http://uaa.localhost:" + std::to_string(sim.Port()));
+    EXPECT_EQ(Text(files.cf, {"OrganizationFields", "Name"}), "team");
+    EXPECT_EQ(Text(files.cf, {"SpaceFields", "Name"}), "prod");
+    EXPECT_FALSE(Text(files.cf, {"OrganizationFields", "GUID"}).empty());
+    EXPECT_FALSE(Text(files.cf, {"SpaceFields", "GUID"}).empty());
 
     // The stored tokens are the sim's: accepted by the service and redeemable.
     EXPECT_EQ(sim.Request("GET", "/v1/clusters", {{"Authorization", iamToken}, {"X-Auth-Uaa-Token", uaaToken}}).Status, 200);
     EXPECT_EQ(sim.Request("POST", "/oidc/token", {{"Authorization", "Basic " + encoding::Base64Encode("nb:nb")}},
-                          "grant_type=refresh_token&refresh_token=" + text(files.nb, {"IAMRefreshToken"}))
+                          "grant_type=refresh_token&refresh_token=" + Text(files.nb, {"IAMRefreshToken"}))
                   .Status,
               200);
     EXPECT_EQ(sim.Request("POST", "/oauth/token", {{"Authorization", "Basic " + encoding::Base64Encode("cf:")}},
-                          "grant_type=refresh_token&refresh_token=" + text(files.cf, {"RefreshToken"}))
+                          "grant_type=refresh_token&refresh_token=" + Text(files.cf, {"RefreshToken"}))
                   .Status,
               200);
 
@@ -160,11 +160,11 @@ TEST(NbLogin, GrantsAndRefusals) {
         if (c.status != 0) {
             EXPECT_NE(login.Out.find("FAILED\n"), std::string::npos) << login.Out;
             if (fs::exists(host.Home() / ".nubira" / "config.json")) {
-                EXPECT_EQ(text(hostFiles(host).nb, {"IAMToken"}), "") << "nothing stored";
+                EXPECT_EQ(Text(hostFiles(host).nb, {"IAMToken"}), "") << "nothing stored";
             }
             continue;
         }
-        EXPECT_EQ(claim(text(hostFiles(host).cf, {"AccessToken"}), "user_name"), c.user);
+        EXPECT_EQ(claim(Text(hostFiles(host).cf, {"AccessToken"}), "user_name"), c.user);
     }
 }
 
@@ -174,18 +174,18 @@ TEST(NbLogin, LogoutAndLocale) {
     host.Login();
     RunResult locale = host.Nb({"config", "--locale", "fr_FR"});
     EXPECT_EQ(locale.Status, 0) << locale.Out;
-    EXPECT_EQ(text(hostFiles(host).cf, {"Locale"}), "fr_FR");
+    EXPECT_EQ(Text(hostFiles(host).cf, {"Locale"}), "fr_FR");
 
     RunResult logout = host.Nb({"logout"});
     EXPECT_EQ(logout.Status, 0) << logout.Out;
     HostFiles files = hostFiles(host);
     for (auto [file, key] : {std::pair{&files.nb, "IAMToken"}, std::pair{&files.nb, "IAMRefreshToken"},
                              std::pair{&files.cf, "AccessToken"}, std::pair{&files.cf, "RefreshToken"}})
-        EXPECT_EQ(text(*file, {key}), "") << key;
-    EXPECT_EQ(text(files.nb, {"Account", "GUID"}), "");
-    EXPECT_EQ(text(files.cf, {"SpaceFields", "Name"}), "");
-    EXPECT_EQ(text(files.cf, {"Target"}), sim.PlatformEndpoint()) << "the endpoint stays";
-    EXPECT_EQ(text(files.cf, {"Locale"}), "fr_FR");
+        EXPECT_EQ(Text(*file, {key}), "") << key;
+    EXPECT_EQ(Text(files.nb, {"Account", "GUID"}), "");
+    EXPECT_EQ(Text(files.cf, {"SpaceFields", "Name"}), "");
+    EXPECT_EQ(Text(files.cf, {"Target"}), sim.PlatformEndpoint()) << "the endpoint stays";
+    EXPECT_EQ(Text(files.cf, {"Locale"}), "fr_FR");
 }
 
 // ----------------------------------------------------------------- plug-ins
@@ -195,15 +195,15 @@ TEST(NbPlugin, InstallsTheBuiltPlugin) {
     Host host(sim);
     host.InstallPlugin();
     json::Value registry = readJson(host.Home() / ".nubira" / "plugins" / "config.json");
-    json::Value installed = member(registry, {"Plugins", "pelorin-service"});
+    json::Value installed = Member(registry, {"Plugins", "pelorin-service"});
     // The host keeps the whole handshake document.
     const testsupport::RunResult handshake = testsupport::Run(PELORIN_BINARY, {"SendMetadata"});
-    auto sent = json::parse(handshake.Out);
+    auto sent = json::Parse(handshake.Out);
     ASSERT_TRUE(sent) << sent.error().message;
-    EXPECT_EQ(member(installed, {"Metadata", "Commands"}).asArray().size(),
-              sent->asObject().at("Commands").asArray().size());
-    EXPECT_EQ(text(member(installed, {"Metadata", "Namespaces"}).asArray().at(0), {"Name"}), "pel");
-    fs::path location = text(installed, {"Location"});
+    EXPECT_EQ(Member(installed, {"Metadata", "Commands"}).AsArray().size(),
+              sent->AsObject().at("Commands").AsArray().size());
+    EXPECT_EQ(Text(Member(installed, {"Metadata", "Namespaces"}).AsArray().at(0), {"Name"}), "pel");
+    fs::path location = Text(installed, {"Location"});
     EXPECT_EQ(location.parent_path(), host.Home() / ".nubira" / "plugins" / "pelorin-service");
     EXPECT_EQ(modeOf(location), 0700u);
 
@@ -268,10 +268,10 @@ TEST(NbWithPlugin, CommandsReachTheSimWithTheHostsIdentity) {
     for (const testsupport::RecordedRequest& request : sim.Requests()) {
         if (request.Path != "/v1/datacenters") continue;
         called = true;
-        EXPECT_EQ(request.Header("Authorization"), text(files.nb, {"IAMToken"}));
-        EXPECT_EQ(request.Header("X-Auth-Resource-Account"), text(files.nb, {"Account", "GUID"}));
-        EXPECT_EQ(request.Header("X-Auth-Resource-Org"), text(files.cf, {"OrganizationFields", "GUID"}));
-        EXPECT_EQ(request.Header("X-Auth-Resource-Space"), text(files.cf, {"SpaceFields", "GUID"}));
+        EXPECT_EQ(request.Header("Authorization"), Text(files.nb, {"IAMToken"}));
+        EXPECT_EQ(request.Header("X-Auth-Resource-Account"), Text(files.nb, {"Account", "GUID"}));
+        EXPECT_EQ(request.Header("X-Auth-Resource-Org"), Text(files.cf, {"OrganizationFields", "GUID"}));
+        EXPECT_EQ(request.Header("X-Auth-Resource-Space"), Text(files.cf, {"SpaceFields", "GUID"}));
     }
     EXPECT_TRUE(called);
 }
@@ -281,7 +281,7 @@ TEST(NbWithPlugin, ExpiredTokensAreRenewedAtTheSim) {
     Host host(sim);
     host.Login();
     host.InstallPlugin();
-    std::string before = text(hostFiles(host).nb, {"IAMToken"});
+    std::string before = Text(hostFiles(host).nb, {"IAMToken"});
     std::this_thread::sleep_for(std::chrono::milliseconds(4100));
     sim.ClearRequests();
     RunResult run = host.Pel({"datacenters"});
@@ -292,7 +292,7 @@ TEST(NbWithPlugin, ExpiredTokensAreRenewedAtTheSim) {
         if (request.Path == "/oidc/token" || request.Path == "/oauth/token")
             grants.push_back(request.Path + " " + request.FormField("grant_type"));
     EXPECT_EQ(grants, (std::vector<std::string>{"/oauth/token refresh_token", "/oidc/token refresh_token"}));
-    EXPECT_NE(text(hostFiles(host).nb, {"IAMToken"}), before);
+    EXPECT_NE(Text(hostFiles(host).nb, {"IAMToken"}), before);
 }
 
 }  // namespace

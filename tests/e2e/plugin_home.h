@@ -25,12 +25,12 @@ namespace e2e {
 inline const std::string OrgGUID = "8a1f3c52-org";
 inline const std::string SpaceGUID = "5d2e7b90-space";
 
-inline void writeFile(const std::filesystem::path& path, const std::string& text) {
+inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << text;
 }
 
-inline std::string readFile(const std::filesystem::path& path) {
+inline std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -46,10 +46,10 @@ public:
     explicit PluginHome(const testsupport::HalvoSim& sim, Login login = Login::LoggedIn) : sim_(sim) {
         if (login == Login::LoggedOut) return;
         const testsupport::SimTokens tokens = sim.IssueTokens();
-        writeFile(nubira() / "config.json",
+        WriteFile(Nubira() / "config.json",
                   R"({"Region":"us-south","IAMToken":"Bearer )" + tokens.AccessToken + R"(","IAMRefreshToken":")" +
                       tokens.RefreshToken + R"(","Account":{"GUID":"","Name":""}})");
-        writeFile(nubira() / ".cf" / "config.json",
+        WriteFile(Nubira() / ".cf" / "config.json",
                   R"({"ConfigVersion":3,"Target":")" + sim.PlatformEndpoint() +
                       R"(","APIVersion":"2.75.0","AccessToken":"Bearer )" + tokens.UAAToken + R"(","RefreshToken":")" +
                       tokens.UAARefreshToken + R"(","OrganizationFields":{"GUID":")" + OrgGUID +
@@ -58,16 +58,16 @@ public:
     }
 
     const std::filesystem::path& Path() const { return home_.Path(); }
-    std::filesystem::path nubira() const { return home_.Path() / ".nubira"; }
-    std::filesystem::path SettingsFile() const { return nubira() / "plugins" / "pelorin-service" / "config.json"; }
+    std::filesystem::path Nubira() const { return home_.Path() / ".nubira"; }
+    std::filesystem::path SettingsFile() const { return Nubira() / "plugins" / "pelorin-service" / "config.json"; }
 
-    void WriteSettings(const std::string& json) const { writeFile(SettingsFile(), json); }
+    void WriteSettings(const std::string& json) const { WriteFile(SettingsFile(), json); }
     // A stored plug-in setting, or null.
     json::Value Setting(const std::string& key) const {
-        auto settings = json::parse(readFile(SettingsFile()));
-        if (!settings || !settings->isObject()) return {};
-        auto found = settings->asObject().find(key);
-        return found == settings->asObject().end() ? json::Value() : found->second;
+        auto settings = json::Parse(ReadFile(SettingsFile()));
+        if (!settings || !settings->IsObject()) return {};
+        auto found = settings->AsObject().find(key);
+        return found == settings->AsObject().end() ? json::Value() : found->second;
     }
 
     // Runs the plug-in with a command line, colours off, answering prompts

@@ -72,12 +72,12 @@ void addToken(std::vector<std::string>& secrets, std::string token) {
 
 // The tokens the host holds now (a refresh replaces them).
 void addStoredTokens(std::vector<std::string>& secrets, const PluginHome& home) {
-    for (const fs::path& file : {home.nubira() / "config.json", home.nubira() / ".cf" / "config.json"}) {
-        auto config = json::parse(e2e::readFile(file));
-        if (!config || !config->isObject()) continue;
+    for (const fs::path& file : {home.Nubira() / "config.json", home.Nubira() / ".cf" / "config.json"}) {
+        auto config = json::Parse(e2e::ReadFile(file));
+        if (!config || !config->IsObject()) continue;
         for (const char* key : {"IAMToken", "IAMRefreshToken", "AccessToken", "RefreshToken"}) {
-            auto found = config->asObject().find(key);
-            if (found != config->asObject().end() && found->second.isString()) addToken(secrets, found->second.asString());
+            auto found = config->AsObject().find(key);
+            if (found != config->AsObject().end() && found->second.IsString()) addToken(secrets, found->second.AsString());
         }
     }
 }
@@ -86,10 +86,10 @@ void addStoredTokens(std::vector<std::string>& secrets, const PluginHome& home) 
 // both, or valid ones.
 void storeLogin(const PluginHome& home, const HalvoSim& sim, bool expire, std::vector<std::string>& secrets) {
     const SimTokens expired = sim.IssueTokens(expire ? -120 : 3600), fresh = sim.IssueTokens();
-    e2e::writeFile(home.nubira() / "config.json",
+    e2e::WriteFile(home.Nubira() / "config.json",
                    R"({"Region":"us-south","IAMToken":"Bearer )" + expired.AccessToken + R"(","IAMRefreshToken":")" +
                        fresh.RefreshToken + R"(","Account":{"GUID":"acc-1","Name":"demo"}})");
-    e2e::writeFile(home.nubira() / ".cf" / "config.json",
+    e2e::WriteFile(home.Nubira() / ".cf" / "config.json",
                    R"({"ConfigVersion":3,"Target":")" + sim.PlatformEndpoint() + R"(","AuthorizationEndpoint":")" +
                        sim.URL() + R"(","AccessToken":"bearer )" +
                        expired.UAAToken + R"(","RefreshToken":")" + fresh.UAARefreshToken +
@@ -118,9 +118,9 @@ void runEverything(bool failing, Trace trace) {
     HalvoSim sim({"--clusters", "1", "--workers", "1", "--client-secret", ClientSecret});
     PluginHome home(sim);
     const std::string worker = [&] {
-        auto list = json::parse(sim.Authorized("GET", "/v1/clusters/cluster-1/workers").Body);
-        return list && list->isArray() && !list->asArray().empty()
-                   ? list->asArray().front().asObject().at("id").asString()
+        auto list = json::Parse(sim.Authorized("GET", "/v1/clusters/cluster-1/workers").Body);
+        return list && list->IsArray() && !list->AsArray().empty()
+                   ? list->AsArray().front().AsObject().at("id").AsString()
                    : std::string("w1");
     }();
     if (failing) {
@@ -148,7 +148,7 @@ void runEverything(bool failing, Trace trace) {
         expectNoSecret("standard error", r.Err, secrets);
         if (trace == Trace::File) {
             ASSERT_TRUE(fs::exists(traceFile));
-            expectNoSecret("the trace file", e2e::readFile(traceFile), secrets);
+            expectNoSecret("the trace file", e2e::ReadFile(traceFile), secrets);
             expectOwnerOnly(traceFile);
         } else {
             EXPECT_NE(r.Err.find("latest version is"), std::string::npos) << "the trace is on:\n" << r.Err;
@@ -156,8 +156,8 @@ void runEverything(bool failing, Trace trace) {
     }
     // The refreshes rewrote the host's files; the api command the plug-in's.
     if (!failing) {
-        expectOwnerOnly(home.nubira() / "config.json");
-        expectOwnerOnly(home.nubira() / ".cf" / "config.json");
+        expectOwnerOnly(home.Nubira() / "config.json");
+        expectOwnerOnly(home.Nubira() / ".cf" / "config.json");
     }
     expectOwnerOnly(home.SettingsFile());
 }

@@ -39,7 +39,7 @@ public:
     ~HeldLock() {
         if (fd_ >= 0) ::close(fd_);
     }
-    bool locked() const { return locked_; }
+    bool Locked() const { return locked_; }
 
 private:
     int fd_ = -1;
@@ -48,7 +48,7 @@ private:
 
 std::optional<std::string> contentOf(const fs::path& file) {
     if (!fs::exists(file)) return std::nullopt;
-    return e2e::readFile(file);
+    return e2e::ReadFile(file);
 }
 
 std::string nowRFC3339() {
@@ -89,15 +89,15 @@ TEST(SettingsLock, ASaveBehindAHeldLockEndsWithinSecondsAndChangesNothing) {
         auto home = std::make_unique<PluginHome>(sim, c.home == Home::Fresh ? PluginHome::Login::LoggedOut
                                                                            : PluginHome::Login::LoggedIn);
         if (c.home == Home::ExpiredToken) {
-            e2e::writeFile(home->nubira() / "config.json",
+            e2e::WriteFile(home->Nubira() / "config.json",
                            R"({"Region":"us-south","IAMToken":"Bearer )" + expired.AccessToken +
                                R"(","IAMRefreshToken":")" + fresh.RefreshToken + R"(","Account":{"GUID":"","Name":""}})");
             home->WriteSettings(R"({"api-endpoint":")" + sim.URL() +
                                 R"(","latest-version":"0.0.1","latest-version-checked":")" + nowRFC3339() + R"("})");
         }
-        const fs::path settings = home->nubira() / c.settings;
+        const fs::path settings = home->Nubira() / c.settings;
         locks.push_back(std::make_unique<HeldLock>(settings.string() + ".lock"));
-        ASSERT_TRUE(locks.back()->locked());
+        ASSERT_TRUE(locks.back()->Locked());
         before.push_back(contentOf(settings));
         const PluginHome& started = *home;
         homes.push_back(std::move(home));
@@ -107,7 +107,7 @@ TEST(SettingsLock, ASaveBehindAHeldLockEndsWithinSecondsAndChangesNothing) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.name);
         const RunResult run = runs[i].get();
-        const fs::path settings = homes[i]->nubira() / c.settings;
+        const fs::path settings = homes[i]->Nubira() / c.settings;
         EXPECT_FALSE(run.TimedOut);
         if (*c.failure != '\0') {
             EXPECT_EQ(run.Status, 1) << run.Out << run.Err;

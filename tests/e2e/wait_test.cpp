@@ -107,11 +107,11 @@ TEST(WaitAgainstTheStandIn, ALoginThatExpiresDuringTheWaitIsRenewed) {
     HalvoSim sim({"--provision-seconds", "4"});
     const PluginHome home(sim);
     const testsupport::SimTokens shortLived = sim.IssueTokens(2);
-    e2e::writeFile(home.nubira() / "config.json", loggedInConfig(shortLived));
+    e2e::WriteFile(home.Nubira() / "config.json", loggedInConfig(shortLived));
     const RunResult created = home.Run({"cluster-create", "--name", "w1", "--wait"});
     EXPECT_EQ(created.Status, 0) << created.Out << created.Err;
     EXPECT_THAT(created.Out, HasSubstr("is ready"));
-    EXPECT_THAT(e2e::readFile(home.nubira() / "config.json"), Not(HasSubstr(shortLived.AccessToken)));
+    EXPECT_THAT(e2e::ReadFile(home.Nubira() / "config.json"), Not(HasSubstr(shortLived.AccessToken)));
 }
 
 }  // namespace

@@ -36,10 +36,10 @@ std::string fault(const std::string& method, const std::string& path, int status
 }
 
 std::vector<std::string> workerIDs(const HalvoSim& sim, const std::string& cluster) {
-    auto list = json::parse(sim.Authorized("GET", "/v1/clusters/" + cluster + "/workers").Body);
+    auto list = json::Parse(sim.Authorized("GET", "/v1/clusters/" + cluster + "/workers").Body);
     std::vector<std::string> ids;
-    if (list && list->isArray()) {
-        for (const json::Value& worker : list->asArray()) ids.push_back(worker.asObject().at("id").asString());
+    if (list && list->IsArray()) {
+        for (const json::Value& worker : list->AsArray()) ids.push_back(worker.AsObject().at("id").AsString());
     }
     sim.ClearRequests();
     return ids;

@@ -79,7 +79,7 @@ CommandOutcome CommandHarness::Run(std::vector<std::string> args, const std::str
     try {
         outcome.status = app.Run(args, messages, messages);
     } catch (const pluginsdk::Abort& abort) {
-        outcome.status = pluginsdk::exitStatusFor(abort, messages);
+        outcome.status = pluginsdk::ExitStatusFor(abort, messages);
     }
     outcome.out = out.str();
     outcome.messages = messages.str();

@@ -85,7 +85,7 @@ struct ChildCommandLine {
 
     // In the child: its own process group (so a time-out can end everything
     // it started), the given descriptors as 0, 1 and 2, then the program.
-    [[noreturn]] void exec(int in, int out, int err) {
+    [[noreturn]] void Exec(int in, int out, int err) {
         setpgid(0, 0);
         dup2(in, 0);
         dup2(out, 1);
@@ -101,9 +101,9 @@ int exitStatus(int waitStatus) {
 }
 
 std::string textOf(const json::Value& object, const char* key) {
-    if (!object.isObject()) return "";
-    auto it = object.asObject().find(key);
-    return it != object.asObject().end() && it->second.isString() ? it->second.asString() : "";
+    if (!object.IsObject()) return "";
+    auto it = object.AsObject().find(key);
+    return it != object.AsObject().end() && it->second.IsString() ? it->second.AsString() : "";
 }
 
 }  // namespace
@@ -116,7 +116,7 @@ RunResult Run(const std::string& program, const std::vector<std::string>& args, 
         options.StdoutFile.empty() ? -1 : open(options.StdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     const int inFile = options.StdinFile.empty() ? -1 : open(options.StdinFile.c_str(), O_RDONLY | O_CLOEXEC);
     pid_t child = fork();
-    if (child == 0) commandLine.exec(inFile >= 0 ? inFile : in[0], outFile >= 0 ? outFile : out[1], err[1]);
+    if (child == 0) commandLine.Exec(inFile >= 0 ? inFile : in[0], outFile >= 0 ? outFile : out[1], err[1]);
     close(in[0]);
     if (inFile >= 0) close(inFile);
     close(out[1]);
@@ -269,7 +269,7 @@ HalvoSim::HalvoSim(std::vector<std::string> options) {
     }
     int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
     pid_t child = fork();
-    if (child == 0) commandLine.exec(devnull, out[1], 2);
+    if (child == 0) commandLine.Exec(devnull, out[1], 2);
     close(out[1]);
     close(devnull);
     pid_ = child;
@@ -331,7 +331,7 @@ SimTokens HalvoSim::IssueTokens(int64_t lifetimeSeconds, int64_t issuedAtOffset)
     HttpAnswer answer = Request("POST", "/_sim/tokens", {},
                                 R"({"lifetime":)" + std::to_string(lifetimeSeconds) +
                                     R"(,"issuedAtOffset":)" + std::to_string(issuedAtOffset) + "}");
-    auto parsed = json::parse(answer.Body);
+    auto parsed = json::Parse(answer.Body);
     EXPECT_TRUE(answer.Status == 200 && parsed) << answer.Body;
     if (!parsed) return {};
     return {textOf(*parsed, "access_token"), textOf(*parsed, "refresh_token"), textOf(*parsed, "uaa_token"),
@@ -340,19 +340,19 @@ SimTokens HalvoSim::IssueTokens(int64_t lifetimeSeconds, int64_t issuedAtOffset)
 
 std::vector<RecordedRequest> HalvoSim::Requests() const {
     HttpAnswer answer = Request("GET", "/_sim/requests");
-    auto parsed = json::parse(answer.Body);
+    auto parsed = json::Parse(answer.Body);
     std::vector<RecordedRequest> requests;
-    if (!parsed || !parsed->isArray()) {
+    if (!parsed || !parsed->IsArray()) {
         ADD_FAILURE() << "cannot read the request log: " << answer.Body;
         return requests;
     }
-    for (const json::Value& entry : parsed->asArray()) {
+    for (const json::Value& entry : parsed->AsArray()) {
         RecordedRequest request{textOf(entry, "method"), textOf(entry, "path"), textOf(entry, "query"), {}, textOf(entry, "body")};
-        if (!entry.isObject()) continue;
-        auto headers = entry.asObject().find("headers");
-        if (headers != entry.asObject().end() && headers->second.isObject())
-            for (const auto& [name, value] : headers->second.asObject())
-                request.Headers.emplace_back(name, value.isString() ? value.asString() : "");
+        if (!entry.IsObject()) continue;
+        auto headers = entry.AsObject().find("headers");
+        if (headers != entry.AsObject().end() && headers->second.IsObject())
+            for (const auto& [name, value] : headers->second.AsObject())
+                request.Headers.emplace_back(name, value.IsString() ? value.AsString() : "");
         requests.push_back(std::move(request));
     }
     return requests;

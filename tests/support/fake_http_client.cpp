@@ -32,9 +32,9 @@ Result<rest::HttpResponse> FakeHttpClient::Do(const rest::HttpRequest& request, 
     requests_.push_back(request);
     auto found = stubs_.find({request.Method, PathOf(request.URL)});
     if (found == stubs_.end() || found->second.empty()) {
-        if (failUnstubbed_) return fail("connection reset by peer", ErrorKind::Transport);
+        if (failUnstubbed_) return ::Fail("connection reset by peer", ErrorKind::Transport);
         ADD_FAILURE() << "no stub for " << request.Method << " " << request.URL;
-        return fail("no stub for " + request.Method + " " + request.URL, ErrorKind::Transport);
+        return ::Fail("no stub for " + request.Method + " " + request.URL, ErrorKind::Transport);
     }
     Answer answer = std::move(found->second.front());
     found->second.pop_front();

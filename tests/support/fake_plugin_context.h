@@ -18,8 +18,8 @@ public:
     core_config::OrganizationFields org;
     core_config::SpaceFields space;
     pluginsdk::PluginConfig* settings;
-    std::function<Result<std::string>()> refreshIAM = [] { return fail("refresh not expected"); };
-    std::function<Result<std::string>()> refreshUAA = [] { return fail("refresh not expected"); };
+    std::function<Result<std::string>()> refreshIAM = [] { return Fail("refresh not expected"); };
+    std::function<Result<std::string>()> refreshUAA = [] { return Fail("refresh not expected"); };
 
     std::string APIEndpoint() const override { return apiEndpoint; }
     std::string AccountID() const override { return accountID; }

@@ -16,19 +16,19 @@ public:
     explicit MemoryPersistor(std::optional<std::string> text = std::nullopt) : text_(std::move(text)) {}
 
     bool Exists() override { return text_.has_value(); }
-    std::expected<std::string, configuration::LoadError> read() override {
+    std::expected<std::string, configuration::LoadError> Read() override {
         if (!text_)
             return std::unexpected(configuration::LoadError{configuration::LoadFailure::Missing, Error("open memory: No such file or directory")});
         return *text_;
     }
-    Status update(const Update& make) override {
+    Status Update(const Updater& make) override {
         ++writes;
-        if (writeError) return fail(*writeError);
-        text_ = make(text_ && configuration::holdsObject(*text_) ? text_ : std::nullopt);
+        if (writeError) return Fail(*writeError);
+        text_ = make(text_ && configuration::HoldsObject(*text_) ? text_ : std::nullopt);
         return {};
     }
 
-    const std::optional<std::string>& text() const { return text_; }
+    const std::optional<std::string>& Text() const { return text_; }
 
     std::optional<std::string> writeError;
     int writes = 0;
@@ -42,7 +42,7 @@ struct ErrorLog {
     std::mutex mutex;
     std::vector<std::string> errors;
 
-    auto handler() {
+    auto Handler() {
         return [this](const Error& e) {
             std::lock_guard lock(mutex);
             errors.push_back(e.message);

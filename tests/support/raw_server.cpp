@@ -53,7 +53,7 @@ struct RawServer::State {
     std::vector<std::string> requests;
 
     // Waits for fd to be readable; false when the server is stopping.
-    bool waitReadable(int fd) {
+    bool WaitReadable(int fd) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {wake[0], POLLIN, 0}};
         while (true) {
             if (::poll(fds, 2, -1) < 0) {
@@ -66,14 +66,14 @@ struct RawServer::State {
     }
 
     // Sleeps for limit (negative: forever); true when the server is stopping.
-    bool waitWake(std::chrono::milliseconds limit) {
+    bool WaitWake(std::chrono::milliseconds limit) {
         pollfd fd{wake[0], POLLIN, 0};
         return ::poll(&fd, 1, static_cast<int>(limit.count())) > 0;
     }
 
     // Sends all of bytes; false when the peer is gone or the server is
     // stopping (a peer that stops reading does not hold the server up).
-    bool sendAll(int client, const std::string& bytes) {
+    bool SendAll(int client, const std::string& bytes) {
         std::size_t sent = 0;
         while (sent < bytes.size()) {
             pollfd fds[2] = {{client, POLLOUT, 0}, {wake[0], POLLIN, 0}};
@@ -90,11 +90,11 @@ struct RawServer::State {
         return true;
     }
 
-    void serve(int client) {
+    void Serve(int client) {
         std::string data;
         char buffer[65536];
         while (!complete(data)) {
-            if (!waitReadable(client)) return;
+            if (!WaitReadable(client)) return;
             const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
             if (n <= 0) break;
             data.append(buffer, static_cast<std::size_t>(n));
@@ -104,27 +104,27 @@ struct RawServer::State {
             requests.push_back(data);
         }
         for (std::size_t i = 0; i < pieces.size(); ++i) {
-            if (i > 0 && waitWake(pause)) return;
-            if (!sendAll(client, pieces[i])) break;
+            if (i > 0 && WaitWake(pause)) return;
+            if (!SendAll(client, pieces[i])) break;
         }
-        while (!repeated.empty() && repeatedSent < repeatUpTo && sendAll(client, repeated)) {
+        while (!repeated.empty() && repeatedSent < repeatUpTo && SendAll(client, repeated)) {
             repeatedSent += repeated.size();
         }
         if (mode == Mode::Hang) {
-            waitWake(std::chrono::milliseconds(-1));
+            WaitWake(std::chrono::milliseconds(-1));
             return;
         }
         ::shutdown(client, SHUT_WR);
         // Let the peer read everything before the socket goes.
-        while (waitReadable(client) && ::recv(client, buffer, sizeof buffer, 0) > 0) {
+        while (WaitReadable(client) && ::recv(client, buffer, sizeof buffer, 0) > 0) {
         }
     }
 
-    void run() {
-        while (waitReadable(listener)) {
+    void Run() {
+        while (WaitReadable(listener)) {
             const int client = ::accept(listener, nullptr, nullptr);
             if (client < 0) continue;
-            serve(client);
+            Serve(client);
             ::close(client);
         }
     }
@@ -168,7 +168,7 @@ void RawServer::start() {
         return;
     }
     s.port = ntohs(address.sin_port);
-    s.thread = std::thread([&s] { s.run(); });
+    s.thread = std::thread([&s] { s.Run(); });
 }
 
 RawServer::~RawServer() {

@@ -52,16 +52,16 @@ public:
     ~TempHome() {
         ::umask(oldUmask_);
         std::error_code ec;
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(root(), ec)) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(Root(), ec)) {
             std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
                                          std::filesystem::perm_options::add, ec);
         }
-        std::filesystem::remove_all(root(), ec);
+        std::filesystem::remove_all(Root(), ec);
     }
 
-    const std::string& root() const { return root_; }
-    std::string path(const std::string& relative) const { return root_ + "/" + relative; }
-    std::string nubira(const std::string& relative = "") const {
+    const std::string& Root() const { return root_; }
+    std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
+    std::string Nubira(const std::string& relative = "") const {
         return relative.empty() ? root_ + "/.nubira" : root_ + "/.nubira/" + relative;
     }
 
@@ -78,14 +78,14 @@ private:
     mode_t oldUmask_;
 };
 
-inline std::string readText(const std::string& path) {
+inline std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
 }
 
-inline void writeText(const std::string& path, const std::string& text) {
+inline void WriteText(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
@@ -93,7 +93,7 @@ inline void writeText(const std::string& path, const std::string& text) {
 // For a forked child (a death test) that must meet permission checks, which
 // root passes: hands the directory tree to an unprivileged user and becomes
 // that user. Does nothing when not running as root.
-inline void becomeUnprivilegedOwnerOf(const std::string& dir) {
+inline void BecomeUnprivilegedOwnerOf(const std::string& dir) {
     if (::geteuid() != 0) return;
     constexpr uid_t nobody = 65534;
     std::error_code ec;
@@ -106,7 +106,7 @@ inline void becomeUnprivilegedOwnerOf(const std::string& dir) {
 }
 
 // The permission bits of a path, or -1 when it cannot be examined.
-inline int modeOf(const std::string& path) {
+inline int ModeOf(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return -1;
     return static_cast<int>(st.st_mode & 07777);

@@ -76,7 +76,7 @@ struct TestServer::State {
 
     explicit State(std::unique_ptr<httplib::Server> s) : owned(std::move(s)), server(*owned) {}
 
-    void serve(const httplib::Request& req, httplib::Response& res, std::string body) {
+    void Serve(const httplib::Request& req, httplib::Response& res, std::string body) {
         RecordedRequest record;
         record.Method = req.method;
         const std::size_t question = req.target.find('?');
@@ -130,14 +130,14 @@ TestServer::TestServer(const std::string& certFile, const std::string& keyFile)
 
 void TestServer::start() {
     State& s = *state_;
-    auto plain = [&s](const httplib::Request& req, httplib::Response& res) { s.serve(req, res, req.body); };
+    auto plain = [&s](const httplib::Request& req, httplib::Response& res) { s.Serve(req, res, req.body); };
     auto withBody = [&s](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
         std::string body;
         reader([&body](const char* data, std::size_t length) {
             body.append(data, length);
             return true;
         });
-        s.serve(req, res, std::move(body));
+        s.Serve(req, res, std::move(body));
     };
     s.server.Get(".*", plain);
     s.server.Options(".*", plain);

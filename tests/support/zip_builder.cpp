@@ -10,7 +10,7 @@
 
 namespace testsupport {
 
-bool writeZip(const std::string& path, const std::vector<ZipEntry>& entries) {
+bool WriteZip(const std::string& path, const std::vector<ZipEntry>& entries) {
     int code = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!archive) return false;
@@ -33,11 +33,11 @@ bool writeZip(const std::string& path, const std::vector<ZipEntry>& entries) {
     return zip_close(archive) == 0;
 }
 
-std::string zipBytes(const std::vector<ZipEntry>& entries) {
+std::string ZipBytes(const std::vector<ZipEntry>& entries) {
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("zip-builder-" + std::to_string(::getpid()) + ".zip"))
                                  .string();
-    if (!writeZip(path, entries)) return {};
+    if (!WriteZip(path, entries)) return {};
     std::ifstream in(path, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::remove(path.c_str());

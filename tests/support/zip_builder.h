@@ -16,9 +16,9 @@ struct ZipEntry {
 
 // Writes a zip archive with the entries in the given order; returns false on
 // failure. Names are stored exactly as given.
-bool writeZip(const std::string& path, const std::vector<ZipEntry>& entries);
+bool WriteZip(const std::string& path, const std::vector<ZipEntry>& entries);
 
 // The archive's bytes, for serving from a test server.
-std::string zipBytes(const std::vector<ZipEntry>& entries);
+std::string ZipBytes(const std::vector<ZipEntry>& entries);
 
 }  // namespace testsupport

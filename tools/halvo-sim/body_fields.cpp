@@ -10,7 +10,7 @@ BodyFields::BodyFields(const std::string& body) {
     }
 }
 
-std::string BodyFields::text(const char* key) {
+std::string BodyFields::Text(const char* key) {
     auto it = object_.find(key);
     if (it == object_.end() || it->is_null()) return "";
     if (!it->is_string()) {
@@ -20,7 +20,7 @@ std::string BodyFields::text(const char* key) {
     return it->get<std::string>();
 }
 
-int64_t BodyFields::integer(const char* key, int64_t absent) {
+int64_t BodyFields::Integer(const char* key, int64_t absent) {
     auto it = object_.find(key);
     if (it == object_.end() || it->is_null()) return absent;
     if (!it->is_number_integer()) {

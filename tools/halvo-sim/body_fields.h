@@ -8,14 +8,14 @@
 namespace sim {
 
 // Reads the JSON object of a request body field by field; the first field of
-// the wrong type or a body that is no object makes error() non-empty.
+// the wrong type or a body that is no object makes Error() non-empty.
 class BodyFields {
 public:
     explicit BodyFields(const std::string& body);
 
-    std::string text(const char* key);
-    int64_t integer(const char* key, int64_t absent);
-    const std::string& error() const { return error_; }
+    std::string Text(const char* key);
+    int64_t Integer(const char* key, int64_t absent);
+    const std::string& Error() const { return error_; }
 
 private:
     Json object_;

@@ -35,7 +35,7 @@ std::shared_ptr<X509> newCertificate(const std::string& commonName, EVP_PKEY* ke
     if (!cert) throw std::runtime_error("cannot make a certificate");
     X509_set_version(cert.get(), 2);
     // Distinct serial numbers: clients keep track of certificates by issuer and serial.
-    ASN1_INTEGER_set_uint64(X509_get_serialNumber(cert.get()), 1 + randomNumber(UINT64_MAX - 1));
+    ASN1_INTEGER_set_uint64(X509_get_serialNumber(cert.get()), 1 + RandomNumber(UINT64_MAX - 1));
     // Issued an hour back, so that a client whose clock is a little behind accepts it.
     X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), TenYears);
@@ -76,7 +76,7 @@ CertificateAuthority::CertificateAuthority(const std::string& commonName) {
     pem_ = pemOf(self_.certificate.get());
 }
 
-TLSIdentity CertificateAuthority::issueLoopbackServerCertificate() const {
+TLSIdentity CertificateAuthority::IssueLoopbackServerCertificate() const {
     TLSIdentity server;
     server.key = newKey();
     server.certificate = newCertificate("127.0.0.1", server.key.get(), &self_);

@@ -21,10 +21,10 @@ class CertificateAuthority {
 public:
     explicit CertificateAuthority(const std::string& commonName);
 
-    const std::string& pem() const { return pem_; }
+    const std::string& Pem() const { return pem_; }
 
     // A server certificate for 127.0.0.1 and localhost.
-    TLSIdentity issueLoopbackServerCertificate() const;
+    TLSIdentity IssueLoopbackServerCertificate() const;
 
 private:
     TLSIdentity self_;

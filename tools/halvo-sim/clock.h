@@ -8,10 +8,10 @@ namespace sim {
 // forward, so that they see a slow provisioning through without waiting.
 class SimClock {
 public:
-    double now() const {
+    double Now() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count() + offset_;
     }
-    void advance(double seconds) { offset_ += seconds; }
+    void Advance(double seconds) { offset_ += seconds; }
 
 private:
     double offset_ = 0;

@@ -8,13 +8,13 @@
 
 namespace sim {
 
-Reply badRequest(const std::string& description) { return serviceError(400, "E0201", description, "BadRequest"); }
-Reply notFound(const std::string& code, const std::string& description) {
-    return serviceError(404, code, description, "NotFound");
+Reply BadRequest(const std::string& description) { return ServiceError(400, "E0201", description, "BadRequest"); }
+Reply NotFound(const std::string& code, const std::string& description) {
+    return ServiceError(404, code, description, "NotFound");
 }
-Reply conflict(const std::string& description) { return serviceError(409, "E0401", description, "Conflict"); }
-Reply clusterNotFound(const std::string& ref) {
-    return notFound("E0301", "The specified cluster could not be found: " + ref);
+Reply Conflict(const std::string& description) { return ServiceError(409, "E0401", description, "Conflict"); }
+Reply ClusterNotFound(const std::string& ref) {
+    return NotFound("E0301", "The specified cluster could not be found: " + ref);
 }
 
 namespace {
@@ -42,65 +42,65 @@ bool offersMachineType(const DataCenter& dc, const std::string& name) {
 
 // Checks a creation request against the account's infrastructure; on success *dc is where the cluster goes.
 std::optional<Reply> checkClusterParameters(State& state, const ClusterParameters& parameters, const DataCenter** dc) {
-    if (parameters.name.empty()) return badRequest("The cluster name is required.");
+    if (parameters.name.empty()) return BadRequest("The cluster name is required.");
     if (parameters.name.size() > MaxNameLength || hasControlCharacter(parameters.name))
-        return badRequest("The cluster name is not valid.");
-    if (parameters.machineType.empty()) return badRequest("The machine type is required.");
+        return BadRequest("The cluster name is not valid.");
+    if (parameters.machineType.empty()) return BadRequest("The machine type is required.");
     if (parameters.workerNum < 1 || parameters.workerNum > MaxWorkers)
-        return badRequest("The number of workers must be between 1 and " + std::to_string(MaxWorkers) + ".");
+        return BadRequest("The number of workers must be between 1 and " + std::to_string(MaxWorkers) + ".");
     if (parameters.billing != "hourly" && parameters.billing != "monthly")
-        return badRequest("The billing must be 'hourly' or 'monthly'.");
+        return BadRequest("The billing must be 'hourly' or 'monthly'.");
     if (parameters.isolation != "public" && parameters.isolation != "private")
-        return badRequest("The isolation must be 'public' or 'private'.");
+        return BadRequest("The isolation must be 'public' or 'private'.");
     bool paid = parameters.machineType != "free";
     if (paid && parameters.dataCenter.empty())
-        return badRequest("A data center is required for the machine type " + parameters.machineType + ".");
-    *dc = parameters.dataCenter.empty() ? &state.dataCenters.front() : state.findDataCenter(parameters.dataCenter);
-    if (!*dc) return badRequest("The data center " + parameters.dataCenter + " is not available.");
+        return BadRequest("A data center is required for the machine type " + parameters.machineType + ".");
+    *dc = parameters.dataCenter.empty() ? &state.dataCenters.front() : state.FindDataCenter(parameters.dataCenter);
+    if (!*dc) return BadRequest("The data center " + parameters.dataCenter + " is not available.");
     if (!offersMachineType(**dc, parameters.machineType))
-        return badRequest("The machine type " + parameters.machineType + " is not available in " + (*dc)->name + ".");
+        return BadRequest("The machine type " + parameters.machineType + " is not available in " + (*dc)->name + ".");
     if (paid) {
         for (auto [id, type] : {std::pair{&parameters.privateVlan, "private"}, std::pair{&parameters.publicVlan, "public"}}) {
             if (id->empty()) continue;
             const VLAN* vlan = findVlan(**dc, *id);
             if (!vlan || vlan->type != type)
-                return badRequest("The " + std::string(type) + " VLAN " + *id + " is not available in " + (*dc)->name + ".");
+                return BadRequest("The " + std::string(type) + " VLAN " + *id + " is not available in " + (*dc)->name + ".");
         }
     }
-    if (state.findCluster(parameters.name)) return conflict("A cluster with the name " + parameters.name + " already exists.");
+    if (state.FindCluster(parameters.name)) return Conflict("A cluster with the name " + parameters.name + " already exists.");
     return std::nullopt;
 }
 
 }  // namespace
 
-Reply listClusters(const Call& call) {
+Reply ListClusters(const Call& call) {
     auto& cache = call.state.clusterListCache;
     if (cache.revision != call.state.revision) {
         Json list = Json::array();
-        call.state.forEachCluster([&](const Cluster& cluster) { list.push_back(toJson(cluster)); });
-        cache.text = dumpJson(list);
+        call.state.ForEachCluster([&](const Cluster& cluster) { list.push_back(ToJson(cluster)); });
+        cache.text = DumpJson(list);
         cache.revision = call.state.revision;
     }
     return Reply{200, "application/json", cache.text};
 }
 
-Reply getCluster(const Call& call) {
-    Cluster* cluster = call.state.findCluster(call.params[0]);
-    return cluster ? jsonReply(200, toJson(*cluster)) : clusterNotFound(call.params[0]);
+Reply GetCluster(const Call& call) {
+    Cluster* cluster = call.state.FindCluster(call.params[0]);
+    return cluster ? JSONReply(200, ToJson(*cluster)) : ClusterNotFound(call.params[0]);
 }
 
-Reply createCluster(const Call& call) {
+Reply CreateCluster(const Call& call) {
     BodyFields body(call.request.body);
     ClusterParameters parameters;
-    parameters.name = body.text("name");
-    parameters.machineType = body.text("machineType");
-    parameters.dataCenter = body.text("dataCenter");
-    parameters.privateVlan = body.text("privateVlan");
-    parameters.publicVlan = body.text("publicVlan");
-    int64_t workers = body.integer("workerNum", 0);
-    parameters.billing = body.text("billing");
-    parameters.isolation = body.text("isolation");
-    if (!body.error().empty()) return badRequest(body.error());
+    parameters.name = body.Text("name");
+    parameters.machineType = body.Text("machineType");
+    parameters.dataCenter = body.Text("dataCenter");
+    parameters.privateVlan = body.Text("privateVlan");
+    parameters.publicVlan = body.Text("publicVlan");
+    int64_t workers = body.Integer("workerNum", 0);
+    parameters.billing = body.Text("billing");
+    parameters.isolation = body.Text("isolation");
+    if (!body.Error().empty()) return BadRequest(body.Error());
     parameters.workerNum = workers < 1 || workers > MaxWorkers ? 0 : static_cast<int>(workers);
     if (parameters.billing.empty()) parameters.billing = "hourly";
     if (parameters.isolation.empty()) parameters.isolation = "public";
@@ -108,77 +108,77 @@ Reply createCluster(const Call& call) {
 
     const DataCenter* dc = nullptr;
     if (auto refusal = checkClusterParameters(call.state, parameters, &dc)) return *refusal;
-    Cluster& cluster = call.state.addCluster(newCluster(parameters, *dc, call.state));
-    startDeployment(call.state, cluster);
-    return jsonReply(201, Json{{"id", cluster.id}});
+    Cluster& cluster = call.state.AddCluster(NewCluster(parameters, *dc, call.state));
+    StartDeployment(call.state, cluster);
+    return JSONReply(201, Json{{"id", cluster.id}});
 }
 
-Reply removeCluster(const Call& call) {
-    Cluster* cluster = call.state.findCluster(call.params[0]);
-    if (!cluster) return clusterNotFound(call.params[0]);
-    startRemoval(call.state, *cluster);
-    return emptyReply(204);
+Reply RemoveCluster(const Call& call) {
+    Cluster* cluster = call.state.FindCluster(call.params[0]);
+    if (!cluster) return ClusterNotFound(call.params[0]);
+    StartRemoval(call.state, *cluster);
+    return EmptyReply(204);
 }
 
-Reply getClusterConfig(const Call& call) {
-    Cluster* cluster = call.state.findCluster(call.params[0]);
-    if (!cluster) return clusterNotFound(call.params[0]);
-    std::string token(stripBearer(call.request.header("Authorization")));
-    auto archive = buildConfigArchive(*cluster, call.caPEM, call.caller.identity.userName, token);
-    if (!archive) return serviceError(500, "E0901", archive.error(), "General");
+Reply GetClusterConfig(const Call& call) {
+    Cluster* cluster = call.state.FindCluster(call.params[0]);
+    if (!cluster) return ClusterNotFound(call.params[0]);
+    std::string token(StripBearer(call.request.Header("Authorization")));
+    auto archive = BuildConfigArchive(*cluster, call.caPEM, call.caller.identity.userName, token);
+    if (!archive) return ServiceError(500, "E0901", archive.error(), "General");
     return Reply{200, "application/zip", std::move(*archive)};
 }
 
-Reply addClusterSubnet(const Call& call) {
-    Cluster* cluster = call.state.findCluster(call.params[0]);
-    if (!cluster) return clusterNotFound(call.params[0]);
-    Subnet* subnet = call.state.findSubnet(call.params[1]);
-    if (!subnet) return notFound("E0304", "The specified subnet could not be found: " + call.params[1]);
+Reply AddClusterSubnet(const Call& call) {
+    Cluster* cluster = call.state.FindCluster(call.params[0]);
+    if (!cluster) return ClusterNotFound(call.params[0]);
+    Subnet* subnet = call.state.FindSubnet(call.params[1]);
+    if (!subnet) return NotFound("E0304", "The specified subnet could not be found: " + call.params[1]);
     if (!subnet->clusterID.empty() && subnet->clusterID != cluster->id)
-        return conflict("The subnet " + subnet->id + " is already in use by another cluster.");
+        return Conflict("The subnet " + subnet->id + " is already in use by another cluster.");
     if (subnet->clusterID.empty()) {
         subnet->clusterID = cluster->id;
         cluster->subnetIDs.push_back(subnet->id);
-        cluster->modifiedDate = timestampNow();
+        cluster->modifiedDate = TimestampNow();
     }
-    return emptyReply(201);
+    return EmptyReply(201);
 }
 
-Reply bindService(const Call& call) {
-    Cluster* cluster = call.state.findCluster(call.params[0]);
-    if (!cluster) return clusterNotFound(call.params[0]);
+Reply BindService(const Call& call) {
+    Cluster* cluster = call.state.FindCluster(call.params[0]);
+    if (!cluster) return ClusterNotFound(call.params[0]);
     BodyFields body(call.request.body);
     ServiceBinding binding;
-    binding.spaceGUID = body.text("spaceGUID");
-    binding.serviceInstanceGUID = body.text("serviceInstanceGUID");
-    binding.namespaceID = body.text("namespaceID");
-    if (!body.error().empty()) return badRequest(body.error());
-    if (binding.spaceGUID.empty()) return badRequest("The space GUID is required.");
-    if (binding.serviceInstanceGUID.empty()) return badRequest("The service instance is required.");
-    if (binding.namespaceID.empty()) return badRequest("The namespace is required.");
+    binding.spaceGUID = body.Text("spaceGUID");
+    binding.serviceInstanceGUID = body.Text("serviceInstanceGUID");
+    binding.namespaceID = body.Text("namespaceID");
+    if (!body.Error().empty()) return BadRequest(body.Error());
+    if (binding.spaceGUID.empty()) return BadRequest("The space GUID is required.");
+    if (binding.serviceInstanceGUID.empty()) return BadRequest("The service instance is required.");
+    if (binding.namespaceID.empty()) return BadRequest("The namespace is required.");
     for (const ServiceBinding& existing : cluster->bindings)
         if (existing.serviceInstanceGUID == binding.serviceInstanceGUID && existing.namespaceID == binding.namespaceID)
-            return conflict("The service instance is already bound to the namespace " + binding.namespaceID + ".");
-    binding.secretName = "binding-" + fileSafe(binding.serviceInstanceGUID);
-    binding.binding = randomHex(40);
+            return Conflict("The service instance is already bound to the namespace " + binding.namespaceID + ".");
+    binding.secretName = "binding-" + FileSafe(binding.serviceInstanceGUID);
+    binding.binding = RandomHex(40);
     cluster->bindings.push_back(binding);
-    return jsonReply(201, toJson(binding));
+    return JSONReply(201, ToJson(binding));
 }
 
-Reply registerWebhook(const Call& call) {
-    Cluster* cluster = call.state.findCluster(call.params[0]);
-    if (!cluster) return clusterNotFound(call.params[0]);
+Reply RegisterWebhook(const Call& call) {
+    Cluster* cluster = call.state.FindCluster(call.params[0]);
+    if (!cluster) return ClusterNotFound(call.params[0]);
     BodyFields body(call.request.body);
-    Webhook hook{randomHex(16), body.text("type"), body.text("url"), body.text("level")};
-    if (!body.error().empty()) return badRequest(body.error());
+    Webhook hook{RandomHex(16), body.Text("type"), body.Text("url"), body.Text("level")};
+    if (!body.Error().empty()) return BadRequest(body.Error());
     if (hook.level.empty()) hook.level = "Warning";
-    if (hook.type != "slack") return badRequest("The webhook type '" + hook.type + "' is not supported; use slack.");
+    if (hook.type != "slack") return BadRequest("The webhook type '" + hook.type + "' is not supported; use slack.");
     if (!hook.url.starts_with("https://") && !hook.url.starts_with("http://"))
-        return badRequest("The webhook URL must be an http or https URL.");
+        return BadRequest("The webhook URL must be an http or https URL.");
     if (hook.level != "Normal" && hook.level != "Warning")
-        return badRequest("The webhook level must be Normal or Warning.");
+        return BadRequest("The webhook level must be Normal or Warning.");
     cluster->webhooks.push_back(hook);
-    return jsonReply(201, Json(hook.id));
+    return JSONReply(201, Json(hook.id));
 }
 
 }  // namespace sim

@@ -13,7 +13,7 @@ namespace {
 
 std::string kubeConfigYAML(const Cluster& cluster, const std::string& caFile, const std::string& userName,
                            const std::string& token) {
-    std::string name = fileSafe(cluster.name);
+    std::string name = FileSafe(cluster.name);
     std::string user = userName.empty() ? "admin" : userName;
     return "apiVersion: v1\n"
            "kind: Config\n"
@@ -54,7 +54,7 @@ std::expected<std::string, std::string> contentsOf(zip_source_t* source) {
 
 }  // namespace
 
-std::expected<std::string, std::string> buildArchive(const std::vector<ArchiveEntry>& entries) {
+std::expected<std::string, std::string> BuildArchive(const std::vector<ArchiveEntry>& entries) {
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -82,12 +82,12 @@ std::expected<std::string, std::string> buildArchive(const std::vector<ArchiveEn
     return contentsOf(buffer);
 }
 
-std::expected<std::string, std::string> buildConfigArchive(const Cluster& cluster, const std::string& caPEM,
+std::expected<std::string, std::string> BuildConfigArchive(const Cluster& cluster, const std::string& caPEM,
                                                            const std::string& userName, const std::string& token) {
-    std::string base = fileSafe(cluster.dataCenter) + "-" + fileSafe(cluster.name);
+    std::string base = FileSafe(cluster.dataCenter) + "-" + FileSafe(cluster.name);
     std::string directory = "kubeConfig-" + cluster.id + "/";
     std::string caFile = "ca-" + base + ".pem";
-    return buildArchive({
+    return BuildArchive({
         {directory, "", 0755},
         // The configuration holds a credential.
         {directory + "kube-config-" + base + ".yml", kubeConfigYAML(cluster, caFile, userName, token), 0600},

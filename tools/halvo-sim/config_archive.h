@@ -16,14 +16,14 @@ struct ArchiveEntry {
     unsigned mode = 0644;  // Unix permission bits
 };
 
-std::expected<std::string, std::string> buildArchive(const std::vector<ArchiveEntry>& entries);
+std::expected<std::string, std::string> BuildArchive(const std::vector<ArchiveEntry>& entries);
 
 // The zip the service hands out for a cluster: a directory "kubeConfig-<id>/"
 // holding "kube-config-<dc>-<cluster>.yml" and the certificate authority
 // "ca-<dc>-<cluster>.pem" that the configuration refers to. The clusters'
 // API servers take the user's IAM access token, so `token` (the caller's,
 // without its type) is the configuration's credential.
-std::expected<std::string, std::string> buildConfigArchive(const Cluster& cluster, const std::string& caPEM,
+std::expected<std::string, std::string> BuildConfigArchive(const Cluster& cluster, const std::string& caPEM,
                                                            const std::string& userName, const std::string& token);
 
 }  // namespace sim

@@ -28,7 +28,7 @@ bool connects(int fd, int serverPort, int clientPort) {
 
 }  // namespace
 
-bool shutDownConnection(int serverPort, int clientPort) {
+bool ShutDownConnection(int serverPort, int clientPort) {
     DIR* fds = opendir("/proc/self/fd");
     if (!fds) return false;
     bool found = false;

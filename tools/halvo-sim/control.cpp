@@ -9,7 +9,7 @@ namespace sim {
 
 namespace {
 
-Reply controlError(int status, const std::string& message) { return jsonReply(status, Json{{"error", message}}); }
+Reply controlError(int status, const std::string& message) { return JSONReply(status, Json{{"error", message}}); }
 
 // Sets the text members of `record` named in the JSON object `body`.
 template <class R>
@@ -44,23 +44,23 @@ const std::map<std::string, std::string Worker::*> WorkerFields = {
 };
 
 Reply patchCluster(Store& store, const std::string& ref, const std::string& body) {
-    return store.change([&](State& state) {
-        Cluster* cluster = state.findCluster(ref);
+    return store.Change([&](State& state) {
+        Cluster* cluster = state.FindCluster(ref);
         if (!cluster) return controlError(404, "no cluster " + ref);
         if (auto refusal = patch(*cluster, ClusterFields, body)) return *refusal;
-        stopTransition(state, cluster->id, "");
-        return emptyReply(204);
+        StopTransition(state, cluster->id, "");
+        return EmptyReply(204);
     });
 }
 
 Reply patchWorker(Store& store, const std::string& id, const std::string& body) {
-    return store.change([&](State& state) {
-        Cluster* cluster = state.clusterOfWorker(id);
-        Worker* worker = cluster ? state.findWorker(*cluster, id) : nullptr;
+    return store.Change([&](State& state) {
+        Cluster* cluster = state.ClusterOfWorker(id);
+        Worker* worker = cluster ? state.FindWorker(*cluster, id) : nullptr;
         if (!worker) return controlError(404, "no worker " + id);
         if (auto refusal = patch(*worker, WorkerFields, body)) return *refusal;
-        stopTransition(state, cluster->id, worker->id);
-        return emptyReply(204);
+        StopTransition(state, cluster->id, worker->id);
+        return EmptyReply(204);
     });
 }
 
@@ -76,15 +76,15 @@ std::expected<double, Reply> seconds(const std::string& body, const char* key) {
 Reply setProvisioning(Store& store, const std::string& body) {
     auto value = seconds(body, "seconds");
     if (!value) return value.error();
-    store.change([&](State& state) { state.provisionSeconds = *value; });
-    return emptyReply(204);
+    store.Change([&](State& state) { state.provisionSeconds = *value; });
+    return EmptyReply(204);
 }
 
 Reply advanceClock(Store& store, const std::string& body) {
     auto value = seconds(body, "advance");
     if (!value) return value.error();
-    store.change([&](State& state) { state.clock.advance(*value); });
-    return emptyReply(204);
+    store.Change([&](State& state) { state.clock.Advance(*value); });
+    return EmptyReply(204);
 }
 
 Reply issueTokens(TokenService& tokens, const std::string& body) {
@@ -95,31 +95,31 @@ Reply issueTokens(TokenService& tokens, const std::string& body) {
             return controlError(400, std::string(key) + " must be an integer number of seconds");
     int64_t lifetime = request.value("lifetime", int64_t{3600});
     int64_t offset = request.value("issuedAtOffset", int64_t{0});
-    return jsonReply(200, tokens.issue(lifetime, offset));
+    return JSONReply(200, tokens.Issue(lifetime, offset));
 }
 
 }  // namespace
 
-Reply handleControl(const Incoming& request, const std::vector<std::string>& path, Controls& controls) {
+Reply HandleControl(const Incoming& request, const std::vector<std::string>& path, Controls& controls) {
     const std::string& method = request.method;
     std::string what = path.empty() ? "" : path[0];
     if (what == "requests" && path.size() == 1) {
-        if (method == "GET") return jsonReply(200, controls.log.list());
-        if (method == "DELETE") return controls.log.clear(), emptyReply(204);
+        if (method == "GET") return JSONReply(200, controls.log.List());
+        if (method == "DELETE") return controls.log.Clear(), EmptyReply(204);
     } else if (what == "faults" && path.size() == 1) {
-        if (method == "GET") return jsonReply(200, controls.faults.list());
-        if (method == "DELETE") return controls.faults.clear(), emptyReply(204);
+        if (method == "GET") return JSONReply(200, controls.faults.List());
+        if (method == "DELETE") return controls.faults.Clear(), EmptyReply(204);
         if (method == "POST") {
-            auto faults = parseFaults(request.body);
+            auto faults = ParseFaults(request.body);
             if (!faults) return controlError(400, faults.error());
-            controls.faults.add(std::move(*faults));
-            return emptyReply(204);
+            controls.faults.Add(std::move(*faults));
+            return EmptyReply(204);
         }
     } else if (what == "tokens" && path.size() == 1 && method == "POST") {
         return issueTokens(controls.tokens, request.body);
     } else if (what == "plugin-versions" && path.size() == 1 && method == "PUT") {
-        auto replaced = controls.repository.replace(request.body);
-        return replaced ? emptyReply(204) : controlError(400, replaced.error());
+        auto replaced = controls.repository.Replace(request.body);
+        return replaced ? EmptyReply(204) : controlError(400, replaced.error());
     } else if (what == "provisioning" && path.size() == 1 && method == "PUT") {
         return setProvisioning(controls.store, request.body);
     } else if (what == "clock" && path.size() == 1 && method == "POST") {

@@ -31,6 +31,6 @@ struct Controls {
 //   PATCH /_sim/clusters/<name or ID>   set text fields of a cluster ("state", "createdDate"...)
 //   PATCH /_sim/workers/<ID>            set text fields of a worker ("state", "status", "errorMessage"...)
 // A patched record stays as patched: the work on it, if any, stops.
-Reply handleControl(const Incoming& request, const std::vector<std::string>& path, Controls& controls);
+Reply HandleControl(const Incoming& request, const std::vector<std::string>& path, Controls& controls);
 
 }  // namespace sim

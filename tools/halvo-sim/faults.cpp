@@ -43,7 +43,7 @@ std::expected<std::string, std::string> parseArchive(const Json& entries) {
         if (name.empty()) return std::unexpected(shape);
         files.push_back({name, entry.value("content", std::string()), name.ends_with('/') ? 0755u : 0644u});
     }
-    return buildArchive(files);
+    return BuildArchive(files);
 }
 
 std::expected<Fault, std::string> parseFault(const Json& object) {
@@ -71,7 +71,7 @@ std::expected<Fault, std::string> parseFault(const Json& object) {
         fault.status = it->get<int>();
     }
     if (auto it = object.find("body"); it != object.end()) {
-        fault.body = it->is_string() ? it->get<std::string>() : dumpJson(*it);
+        fault.body = it->is_string() ? it->get<std::string>() : DumpJson(*it);
         if (fault.contentType.empty()) fault.contentType = it->is_string() ? "text/plain" : "application/json";
     }
     if (auto it = object.find("archive"); it != object.end()) {
@@ -109,11 +109,11 @@ std::expected<Fault, std::string> parseFault(const Json& object) {
 
 }  // namespace
 
-Reply Fault::reply() const {
+Reply Fault::OverridingReply() const {
     return Reply{status.value_or(200), contentType, body.value_or("")};
 }
 
-std::expected<std::vector<Fault>, std::string> parseFaults(const std::string& text) {
+std::expected<std::vector<Fault>, std::string> ParseFaults(const std::string& text) {
     Json document = Json::parse(text, nullptr, false);
     if (document.is_discarded()) return std::unexpected("the faults are not valid JSON");
     if (document.is_object() && document.contains("faults")) document = document["faults"];
@@ -127,12 +127,12 @@ std::expected<std::vector<Fault>, std::string> parseFaults(const std::string& te
     return faults;
 }
 
-void FaultTable::add(std::vector<Fault> faults) {
+void FaultTable::Add(std::vector<Fault> faults) {
     std::lock_guard lock(mutex_);
     for (Fault& fault : faults) faults_.push_back(std::move(fault));
 }
 
-void FaultTable::clear() {
+void FaultTable::Clear() {
     {
         std::lock_guard lock(mutex_);
         faults_.clear();
@@ -153,21 +153,21 @@ std::optional<Fault> FaultTable::takeFirst(Match&& match) {
     return std::nullopt;
 }
 
-std::optional<Fault> FaultTable::take(const std::string& method, const std::string& path) {
+std::optional<Fault> FaultTable::Take(const std::string& method, const std::string& path) {
     return takeFirst([&](const Fault& f) {
         return !aboutRecords(f.kind) && (f.method.empty() || f.method == method) && (f.path.empty() || f.path == path) &&
                (f.pathPrefix.empty() || path.starts_with(f.pathPrefix));
     });
 }
 
-std::optional<std::string> FaultTable::takeProvisionFailure(const std::string& workerID) {
+std::optional<std::string> FaultTable::TakeProvisionFailure(const std::string& workerID) {
     auto fault = takeFirst([&](const Fault& f) {
         return f.kind == FaultKind::ProvisionFail && (f.worker.empty() || f.worker == workerID);
     });
     return fault ? std::optional(fault->message) : std::nullopt;
 }
 
-bool FaultTable::takeDeployStall(const std::string& clusterID, const std::string& clusterName) {
+bool FaultTable::TakeDeployStall(const std::string& clusterID, const std::string& clusterName) {
     return takeFirst([&](const Fault& f) {
                return f.kind == FaultKind::DeployStall &&
                       (f.cluster.empty() || f.cluster == clusterID || f.cluster == clusterName);
@@ -175,7 +175,7 @@ bool FaultTable::takeDeployStall(const std::string& clusterID, const std::string
         .has_value();
 }
 
-Json FaultTable::list() const {
+Json FaultTable::List() const {
     std::lock_guard lock(mutex_);
     Json list = Json::array();
     for (const Fault& fault : faults_) {
@@ -195,13 +195,13 @@ Json FaultTable::list() const {
     return list;
 }
 
-void FaultTable::hang(std::chrono::seconds limit) {
+void FaultTable::Hang(std::chrono::seconds limit) {
     std::unique_lock lock(mutex_);
     uint64_t start = generation_;
     released_.wait_for(lock, limit, [&] { return stopping_ || generation_ != start; });
 }
 
-void FaultTable::shutdown() {
+void FaultTable::Shutdown() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;

@@ -38,8 +38,8 @@ struct Fault {
     // and the worker's error message.
     std::string worker, cluster, message;
 
-    bool overridesAnswer() const { return status || body; }
-    Reply reply() const;
+    bool OverridesAnswer() const { return status || body; }
+    Reply OverridingReply() const;
 };
 
 // One fault object, an array of them, or {"faults": [...]}:
@@ -51,24 +51,24 @@ struct Fault {
 // or, for the way a record ends instead of a request,
 //   {"action": "provision-fail", "worker": "ID", "message": "text", "times": 1}
 //   {"action": "deploy-stall", "cluster": "name or ID", "times": 1}
-std::expected<std::vector<Fault>, std::string> parseFaults(const std::string& text);
+std::expected<std::vector<Fault>, std::string> ParseFaults(const std::string& text);
 
 class FaultTable {
 public:
-    void add(std::vector<Fault> faults);
+    void Add(std::vector<Fault> faults);
     // Removes every fault and lets hanging requests go.
-    void clear();
+    void Clear();
     // The fault for this request, counting it as used.
-    std::optional<Fault> take(const std::string& method, const std::string& path);
+    std::optional<Fault> Take(const std::string& method, const std::string& path);
     // The error message the worker's provisioning ends with, if a fault says it fails.
-    std::optional<std::string> takeProvisionFailure(const std::string& workerID);
+    std::optional<std::string> TakeProvisionFailure(const std::string& workerID);
     // Whether a fault keeps the cluster deploying.
-    bool takeDeployStall(const std::string& clusterID, const std::string& clusterName);
-    Json list() const;
+    bool TakeDeployStall(const std::string& clusterID, const std::string& clusterName);
+    Json List() const;
 
-    // Blocks until clear(), shutdown() or the limit.
-    void hang(std::chrono::seconds limit);
-    void shutdown();
+    // Blocks until Clear(), Shutdown() or the limit.
+    void Hang(std::chrono::seconds limit);
+    void Shutdown();
 
 private:
     template <class Match>

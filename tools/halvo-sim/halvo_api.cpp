@@ -5,7 +5,7 @@ namespace sim {
 namespace {
 
 Reply unauthorized(const std::string& code, const std::string& description) {
-    return serviceError(401, code, description, "Authentication");
+    return ServiceError(401, code, description, "Authentication");
 }
 
 bool matches(const std::vector<std::string>& pattern, const std::vector<std::string>& path,
@@ -26,38 +26,38 @@ bool matches(const std::vector<std::string>& pattern, const std::vector<std::str
 HalvoAPI::HalvoAPI(Store& store, const TokenService& tokens, std::string scheme, std::string caPEM)
     : store_(store), tokens_(tokens), scheme_(std::move(scheme)), caPEM_(std::move(caPEM)) {
     routes_ = {
-        {"GET", {"clusters"}, listClusters},
-        {"POST", {"clusters"}, createCluster},
-        {"GET", {"clusters", "*"}, getCluster},
-        {"DELETE", {"clusters", "*"}, removeCluster},
-        {"GET", {"clusters", "*", "config"}, getClusterConfig},
-        {"PUT", {"clusters", "*", "subnets", "*"}, addClusterSubnet},
-        {"GET", {"clusters", "*", "workers"}, listWorkers},
-        {"POST", {"clusters", "*", "workers"}, addWorkers},
-        {"PUT", {"clusters", "*", "workers", "*"}, updateWorker},
-        {"DELETE", {"clusters", "*", "workers", "*"}, removeWorker},
-        {"POST", {"clusters", "*", "services"}, bindService},
-        {"POST", {"clusters", "*", "webhooks"}, registerWebhook},
-        {"GET", {"workers", "*"}, getWorker},
-        {"GET", {"datacenters"}, listDataCenters},
-        {"GET", {"datacenters", "*", "machine-types"}, listMachineTypes},
-        {"GET", {"datacenters", "*", "vlans"}, listVLANs},
-        {"GET", {"subnets"}, listSubnets},
-        {"POST", {"credentials"}, setCredentials},
-        {"DELETE", {"credentials"}, unsetCredentials},
+        {"GET", {"clusters"}, ListClusters},
+        {"POST", {"clusters"}, CreateCluster},
+        {"GET", {"clusters", "*"}, GetCluster},
+        {"DELETE", {"clusters", "*"}, RemoveCluster},
+        {"GET", {"clusters", "*", "config"}, GetClusterConfig},
+        {"PUT", {"clusters", "*", "subnets", "*"}, AddClusterSubnet},
+        {"GET", {"clusters", "*", "workers"}, ListWorkers},
+        {"POST", {"clusters", "*", "workers"}, AddWorkers},
+        {"PUT", {"clusters", "*", "workers", "*"}, UpdateWorker},
+        {"DELETE", {"clusters", "*", "workers", "*"}, RemoveWorker},
+        {"POST", {"clusters", "*", "services"}, BindService},
+        {"POST", {"clusters", "*", "webhooks"}, RegisterWebhook},
+        {"GET", {"workers", "*"}, GetWorker},
+        {"GET", {"datacenters"}, ListDataCenters},
+        {"GET", {"datacenters", "*", "machine-types"}, ListMachineTypes},
+        {"GET", {"datacenters", "*", "vlans"}, ListVLANs},
+        {"GET", {"subnets"}, ListSubnets},
+        {"POST", {"credentials"}, SetCredentials},
+        {"DELETE", {"credentials"}, UnsetCredentials},
     };
 }
 
 std::optional<Reply> HalvoAPI::checkTokens(const Incoming& request, Claims* caller) const {
-    std::string iam = request.header("Authorization");
+    std::string iam = request.Header("Authorization");
     if (iam.empty()) return unauthorized("E0101", "The request has no IAM token in its Authorization header.");
-    auto claims = tokens_.check(iam);
+    auto claims = tokens_.Check(iam);
     if (!claims)
         return unauthorized(claims.error() == "token is expired" ? "E0103" : "E0102",
                             "The IAM token is not valid: " + claims.error() + ".");
     // An IAM-only login sends this header empty; then there is nothing to check.
-    if (std::string uaa = request.header("X-Auth-Uaa-Token"); !uaa.empty()) {
-        auto uaaClaims = tokens_.check(uaa);
+    if (std::string uaa = request.Header("X-Auth-Uaa-Token"); !uaa.empty()) {
+        auto uaaClaims = tokens_.Check(uaa);
         if (!uaaClaims) return unauthorized("E0104", "The UAA token is not valid: " + uaaClaims.error() + ".");
     }
     *caller = *claims;
@@ -66,7 +66,7 @@ std::optional<Reply> HalvoAPI::checkTokens(const Incoming& request, Claims* call
 
 Reply HalvoAPI::publicConfig(const Incoming& request) const {
     std::string base = scheme_ + "://" + (request.host.empty() ? "127.0.0.1" : request.host);
-    return jsonReply(200, Json{
+    return JSONReply(200, Json{
                               {"uaa_url", base},
                               {"nubira_url", base},
                               {"uaa_client_id", "cf"},
@@ -81,9 +81,9 @@ Reply HalvoAPI::publicConfig(const Incoming& request) const {
                           });
 }
 
-Reply HalvoAPI::handle(const Incoming& request, const std::vector<std::string>& path) {
+Reply HalvoAPI::Handle(const Incoming& request, const std::vector<std::string>& path) {
     if (path == std::vector<std::string>{"config"}) {
-        if (request.method != "GET") return serviceError(405, "E0501", "Method not allowed.", "BadRequest");
+        if (request.method != "GET") return ServiceError(405, "E0501", "Method not allowed.", "BadRequest");
         return publicConfig(request);
     }
     Claims caller;
@@ -96,10 +96,10 @@ Reply HalvoAPI::handle(const Incoming& request, const std::vector<std::string>& 
         pathKnown = true;
         if (request.method != route.method) continue;
         auto run = [&](State& state) { return route.operation(Call{state, request, params, caller, caPEM_}); };
-        return request.method == "GET" ? store_.read(run) : store_.change(run);
+        return request.method == "GET" ? store_.Read(run) : store_.Change(run);
     }
-    if (pathKnown) return serviceError(405, "E0501", "The method " + request.method + " is not allowed here.", "BadRequest");
-    return notFound("E0305", "There is no such resource: " + request.path);
+    if (pathKnown) return ServiceError(405, "E0501", "The method " + request.method + " is not allowed here.", "BadRequest");
+    return NotFound("E0305", "There is no such resource: " + request.path);
 }
 
 }  // namespace sim

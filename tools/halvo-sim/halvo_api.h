@@ -19,7 +19,7 @@ public:
     HalvoAPI(Store& store, const TokenService& tokens, std::string scheme, std::string caPEM);
 
     // `path` is the request's segments after the version.
-    Reply handle(const Incoming& request, const std::vector<std::string>& path);
+    Reply Handle(const Incoming& request, const std::vector<std::string>& path);
 
 private:
     using Operation = Reply (*)(const Call&);

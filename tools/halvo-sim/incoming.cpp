@@ -11,12 +11,12 @@ bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) con
     });
 }
 
-std::string Incoming::header(std::string_view name) const {
+std::string Incoming::Header(std::string_view name) const {
     auto it = headers.find(name);
     return it == headers.end() ? std::string() : it->second;
 }
 
-std::map<std::string, std::string> Incoming::form() const {
+std::map<std::string, std::string> Incoming::Form() const {
     std::map<std::string, std::string> fields;
     std::string_view rest = body;
     while (!rest.empty()) {
@@ -25,8 +25,8 @@ std::map<std::string, std::string> Incoming::form() const {
         rest = amp == std::string_view::npos ? std::string_view() : rest.substr(amp + 1);
         if (pair.empty()) continue;
         size_t eq = pair.find('=');
-        std::string key = percentDecode(pair.substr(0, eq), true);
-        std::string value = eq == std::string_view::npos ? std::string() : percentDecode(pair.substr(eq + 1), true);
+        std::string key = PercentDecode(pair.substr(0, eq), true);
+        std::string value = eq == std::string_view::npos ? std::string() : PercentDecode(pair.substr(eq + 1), true);
         fields[key] = value;
     }
     return fields;
@@ -39,7 +39,7 @@ static int hexValue(char c) {
     return -1;
 }
 
-std::string percentDecode(std::string_view text, bool plusIsSpace) {
+std::string PercentDecode(std::string_view text, bool plusIsSpace) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
@@ -57,7 +57,7 @@ std::string percentDecode(std::string_view text, bool plusIsSpace) {
     return out;
 }
 
-std::vector<std::string> splitTarget(std::string_view target, std::string* query) {
+std::vector<std::string> SplitTarget(std::string_view target, std::string* query) {
     size_t mark = target.find('?');
     if (query) *query = mark == std::string_view::npos ? std::string() : std::string(target.substr(mark + 1));
     std::string_view path = target.substr(0, mark);
@@ -66,7 +66,7 @@ std::vector<std::string> splitTarget(std::string_view target, std::string* query
     while (start <= path.size()) {
         size_t slash = path.find('/', start);
         std::string_view part = path.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-        if (!part.empty()) segments.push_back(percentDecode(part, false));
+        if (!part.empty()) segments.push_back(PercentDecode(part, false));
         if (slash == std::string_view::npos) break;
         start = slash + 1;
     }

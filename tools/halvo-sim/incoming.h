@@ -25,14 +25,14 @@ struct Incoming {
     std::string host;  // the Host header, used to build links back to this server
 
     // Empty when absent.
-    std::string header(std::string_view name) const;
+    std::string Header(std::string_view name) const;
     // Fields of an application/x-www-form-urlencoded body.
-    std::map<std::string, std::string> form() const;
+    std::map<std::string, std::string> Form() const;
 };
 
-std::string percentDecode(std::string_view text, bool plusIsSpace);
+std::string PercentDecode(std::string_view text, bool plusIsSpace);
 
 // Splits a raw request target ("/a/b%2Fc?x=1") into decoded segments; the query goes to *query.
-std::vector<std::string> splitTarget(std::string_view target, std::string* query);
+std::vector<std::string> SplitTarget(std::string_view target, std::string* query);
 
 }  // namespace sim

@@ -18,13 +18,13 @@ std::string JWTSigner::mac(std::string_view signingInput) const {
     return std::string(reinterpret_cast<const char*>(digest), length);
 }
 
-std::string JWTSigner::sign(const Claims& claims) const {
+std::string JWTSigner::Sign(const Claims& claims) const {
     const Identity& id = claims.identity;
     Json header = {{"alg", "HS256"}, {"typ", "JWT"}};
     Json payload = {
         {"iss", claims.issuer},
         {"sub", id.userID},
-        {"jti", randomHex(16)},
+        {"jti", RandomHex(16)},
         {"iat", claims.issuedAt},
         {"exp", claims.expiresAt},
         {"user_id", id.userID},
@@ -32,11 +32,11 @@ std::string JWTSigner::sign(const Claims& claims) const {
         {"email", id.email},
         {"account", {{"bss", id.bss}, {"ims", id.ims}}},
     };
-    std::string input = encoding::Base64URLEncode(dumpJson(header)) + "." + encoding::Base64URLEncode(dumpJson(payload));
+    std::string input = encoding::Base64URLEncode(DumpJson(header)) + "." + encoding::Base64URLEncode(DumpJson(payload));
     return input + "." + encoding::Base64URLEncode(mac(input));
 }
 
-std::expected<Claims, std::string> JWTSigner::verify(std::string_view token, int64_t now) const {
+std::expected<Claims, std::string> JWTSigner::Verify(std::string_view token, int64_t now) const {
     size_t first = token.find('.');
     size_t second = first == std::string_view::npos ? first : token.find('.', first + 1);
     if (second == std::string_view::npos || token.find('.', second + 1) != std::string_view::npos)
@@ -72,7 +72,7 @@ std::expected<Claims, std::string> JWTSigner::verify(std::string_view token, int
     return claims;
 }
 
-std::string_view stripBearer(std::string_view value) {
+std::string_view StripBearer(std::string_view value) {
     for (std::string_view prefix : {"Bearer ", "bearer "})
         if (value.starts_with(prefix)) return value.substr(prefix.size());
     return value;

@@ -27,12 +27,12 @@ class JWTSigner {
 public:
     explicit JWTSigner(std::string key) : key_(std::move(key)) {}
 
-    std::string sign(const Claims& claims) const;
+    std::string Sign(const Claims& claims) const;
 
     // The token without its "Bearer " prefix. Fails with a reason when the
     // token is malformed, not signed by this server, or expired at `now`
     // (a token whose expiry is the current second is still valid).
-    std::expected<Claims, std::string> verify(std::string_view token, int64_t now) const;
+    std::expected<Claims, std::string> Verify(std::string_view token, int64_t now) const;
 
 private:
     std::string mac(std::string_view signingInput) const;
@@ -40,6 +40,6 @@ private:
 };
 
 // "Bearer xyz" or "bearer xyz" -> "xyz"; anything else unchanged.
-std::string_view stripBearer(std::string_view value);
+std::string_view StripBearer(std::string_view value);
 
 }  // namespace sim

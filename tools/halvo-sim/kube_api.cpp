@@ -14,7 +14,7 @@ using Path = std::vector<std::string>;
 
 // Kubernetes answers a failure with a Status object instead of the resource.
 Reply status(int code, const std::string& reason, const std::string& message) {
-    return jsonReply(code, Json{{"kind", "Status"},
+    return JSONReply(code, Json{{"kind", "Status"},
                                 {"apiVersion", "v1"},
                                 {"metadata", Json::object()},
                                 {"status", "Failure"},
@@ -25,9 +25,9 @@ Reply status(int code, const std::string& reason, const std::string& message) {
 
 // A random (version 4) UUID, as Kubernetes gives every object.
 std::string newUID() {
-    std::string hex = randomHex(32);
+    std::string hex = RandomHex(32);
     hex[12] = '4';
-    hex[16] = "89ab"[randomNumber(4)];
+    hex[16] = "89ab"[RandomNumber(4)];
     return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
            hex.substr(20);
 }
@@ -45,7 +45,7 @@ Json versionInfo(const std::string& version, const std::string& buildDate) {
 // The namespaces every cluster starts with, made once so that their UIDs and
 // creation times stay put.
 Json namespaceList() {
-    std::string created = rfc3339Now();
+    std::string created = RFC3339Now();
     Json items = Json::array();
     int resourceVersion = 1;
     for (const char* name : {"default", "kube-system", "kube-public"}) {
@@ -69,17 +69,17 @@ Json namespaceList() {
 }  // namespace
 
 KubeAPI::KubeAPI(const TokenService& tokens, std::string address, const std::string& version)
-    : tokens_(tokens), address_(std::move(address)), version_(versionInfo(version, rfc3339Now())),
+    : tokens_(tokens), address_(std::move(address)), version_(versionInfo(version, RFC3339Now())),
       namespaces_(namespaceList()) {}
 
 bool KubeAPI::authorized(const Incoming& request) const {
-    std::string header = request.header("Authorization");
-    std::string_view token = stripBearer(header);
+    std::string header = request.Header("Authorization");
+    std::string_view token = StripBearer(header);
     // A token without its "Bearer" type is not a bearer token.
-    return token.size() < header.size() && !token.empty() && tokens_.check(token).has_value();
+    return token.size() < header.size() && !token.empty() && tokens_.Check(token).has_value();
 }
 
-Reply KubeAPI::handle(const Incoming& request) const {
+Reply KubeAPI::Handle(const Incoming& request) const {
     if (!authorized(request)) return status(401, "Unauthorized", "Unauthorized");
     const Path& path = request.segments;
     Json answer;
@@ -108,7 +108,7 @@ Reply KubeAPI::handle(const Incoming& request) const {
     }
     if (request.method != "GET")
         return status(405, "MethodNotAllowed", "the server does not allow this method on the requested resource");
-    return jsonReply(200, answer);
+    return JSONReply(200, answer);
 }
 
 }  // namespace sim

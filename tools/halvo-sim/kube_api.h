@@ -17,7 +17,7 @@ public:
     // back to; `version` ("1.29.4") the Kubernetes version it reports.
     KubeAPI(const TokenService& tokens, std::string address, const std::string& version);
 
-    Reply handle(const Incoming& request) const;
+    Reply Handle(const Incoming& request) const;
 
 private:
     bool authorized(const Incoming& request) const;

@@ -70,8 +70,8 @@ bool show(Cluster& cluster, Worker* worker, const Phase& phase) {
 // Puts the record on the way, in place of the one it was on.
 void start(State& state, Course course, Cluster& cluster, Worker* worker) {
     const std::string workerID = worker ? worker->id : "";
-    stopTransition(state, cluster.id, workerID);
-    state.transitions.push_back({course, cluster.id, workerID, state.clock.now(), state.provisionSeconds});
+    StopTransition(state, cluster.id, workerID);
+    state.transitions.push_back({course, cluster.id, workerID, state.clock.Now(), state.provisionSeconds});
     show(cluster, worker, wayOf(course).phases.front());
 }
 
@@ -79,15 +79,15 @@ void finish(State& state, FaultTable& faults, const Transition& t, Cluster& clus
     const Way& way = wayOf(t.course);
     if (!way.endState) {
         if (worker)
-            state.removeWorker(cluster, worker->id);
+            state.RemoveWorker(cluster, worker->id);
         else
-            state.removeCluster(cluster.id);
+            state.RemoveCluster(cluster.id);
         return;
     }
     Phase end = {1, way.endState, way.endStatus};
-    if (t.course == Course::Deploy && faults.takeDeployStall(cluster.id, cluster.name)) end = way.phases.front();
+    if (t.course == Course::Deploy && faults.TakeDeployStall(cluster.id, cluster.name)) end = way.phases.front();
     if (t.course == Course::Provision) {
-        if (auto failure = faults.takeProvisionFailure(worker->id)) {
+        if (auto failure = faults.TakeProvisionFailure(worker->id)) {
             end = ProvisionFailed;
             worker->errorMessage = *failure;
         }
@@ -97,16 +97,16 @@ void finish(State& state, FaultTable& faults, const Transition& t, Cluster& clus
 
 }  // namespace
 
-void startDeployment(State& state, Cluster& cluster) {
+void StartDeployment(State& state, Cluster& cluster) {
     start(state, Course::Deploy, cluster, nullptr);
     for (Worker& worker : cluster.workers) start(state, Course::Provision, cluster, &worker);
 }
 
-void startProvisioning(State& state, Cluster& cluster, Worker& worker) {
+void StartProvisioning(State& state, Cluster& cluster, Worker& worker) {
     start(state, Course::Provision, cluster, &worker);
 }
 
-bool startAction(State& state, Cluster& cluster, Worker& worker, const std::string& action) {
+bool StartAction(State& state, Cluster& cluster, Worker& worker, const std::string& action) {
     const Way* way = wayOfAction(action);
     if (!way) return false;
     if (beingRemoved(state, cluster.id, worker.id)) return true;
@@ -114,7 +114,7 @@ bool startAction(State& state, Cluster& cluster, Worker& worker, const std::stri
     if (state.provisionSeconds == 0) {
         // Over before anyone looks; the worker keeps showing the action it
         // went through, as this stand-in always has.
-        stopTransition(state, cluster.id, worker.id);
+        StopTransition(state, cluster.id, worker.id);
         worker.state = "normal";
         worker.status = way->phases.front().status;
         return true;
@@ -123,27 +123,27 @@ bool startAction(State& state, Cluster& cluster, Worker& worker, const std::stri
     return true;
 }
 
-void startRemoval(State& state, Cluster& cluster, Worker& worker) {
+void StartRemoval(State& state, Cluster& cluster, Worker& worker) {
     if (!beingRemoved(state, cluster.id, worker.id)) start(state, Course::RemoveWorker, cluster, &worker);
 }
 
-void startRemoval(State& state, Cluster& cluster) {
+void StartRemoval(State& state, Cluster& cluster) {
     if (!beingRemoved(state, cluster.id, "")) start(state, Course::RemoveCluster, cluster, nullptr);
 }
 
-void stopTransition(State& state, const std::string& clusterID, const std::string& workerID) {
+void StopTransition(State& state, const std::string& clusterID, const std::string& workerID) {
     std::erase_if(state.transitions, [&](const Transition& t) { return sameRecord(t, clusterID, workerID); });
 }
 
-void settleTransitions(State& state, FaultTable& faults) {
+void SettleTransitions(State& state, FaultTable& faults) {
     if (state.transitions.empty()) return;
-    const double now = state.clock.now();
+    const double now = state.clock.Now();
     bool changed = false;
     std::vector<Transition> onTheWay;
     for (const Transition& t : std::exchange(state.transitions, {})) {
         // Each record is looked up afresh: an earlier removal may have taken it, or moved its neighbours.
-        Cluster* cluster = state.findCluster(t.clusterID);
-        Worker* worker = cluster && !t.workerID.empty() ? state.findWorker(*cluster, t.workerID) : nullptr;
+        Cluster* cluster = state.FindCluster(t.clusterID);
+        Worker* worker = cluster && !t.workerID.empty() ? state.FindWorker(*cluster, t.workerID) : nullptr;
         if (!cluster || (!t.workerID.empty() && !worker)) continue;
         const double elapsed = now - t.start;
         if (elapsed >= t.seconds) {

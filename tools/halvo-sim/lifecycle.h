@@ -12,15 +12,15 @@
 namespace sim {
 
 // A new cluster: deploying, its workers provisioning.
-void startDeployment(State& state, Cluster& cluster);
+void StartDeployment(State& state, Cluster& cluster);
 // A worker just added to a running cluster.
-void startProvisioning(State& state, Cluster& cluster, Worker& worker);
+void StartProvisioning(State& state, Cluster& cluster, Worker& worker);
 // "reload", "os_reboot" or "power_cycle"; false for any other action.
-bool startAction(State& state, Cluster& cluster, Worker& worker, const std::string& action);
+bool StartAction(State& state, Cluster& cluster, Worker& worker, const std::string& action);
 // The worker, or the cluster with its workers, is gone once the way ends.
-void startRemoval(State& state, Cluster& cluster, Worker& worker);
-void startRemoval(State& state, Cluster& cluster);
+void StartRemoval(State& state, Cluster& cluster, Worker& worker);
+void StartRemoval(State& state, Cluster& cluster);
 // The record stays as it is now (a test has put it into a state by hand).
-void stopTransition(State& state, const std::string& clusterID, const std::string& workerID);
+void StopTransition(State& state, const std::string& clusterID, const std::string& workerID);
 
 }  // namespace sim

@@ -43,7 +43,7 @@ std::expected<std::string, std::string> readFile(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto options = sim::parseOptions(argc, argv);
+    auto options = sim::ParseOptions(argc, argv);
     if (!options) {
         std::cerr << "halvo-sim: " + options.error() + "\n" << sim::Usage;
         return 2;
@@ -65,12 +65,12 @@ int main(int argc, char** argv) {
     sim::FaultTable faults;
     if (!options->faultsFile.empty()) {
         auto text = readFile(options->faultsFile);
-        auto parsed = text ? sim::parseFaults(*text) : std::unexpected(text.error());
+        auto parsed = text ? sim::ParseFaults(*text) : std::unexpected(text.error());
         if (!parsed) {
             std::cerr << "halvo-sim: " + options->faultsFile + ": " + parsed.error() + "\n";
             return 2;
         }
-        faults.add(std::move(*parsed));
+        faults.Add(std::move(*parsed));
     }
     sim::Store store(faults);
     sim::CertificateAuthority clusterAuthority("halvo-sim cluster CA");
@@ -87,10 +87,10 @@ int main(int argc, char** argv) {
     if (options->kubeAPI) {
         sim::ServerSettings settings = options->server;
         settings.certFile = settings.keyFile = "";  // those are the main port's
-        settings.identity = clusterAuthority.issueLoopbackServerCertificate();
+        settings.identity = clusterAuthority.IssueLoopbackServerCertificate();
         kubeServer = std::make_unique<sim::SimServer>(
-            settings, [&](const sim::Incoming& request) { return kubeAPI->handle(request); }, controls);
-        auto port = kubeServer->bind(options->kubeAPIPort);
+            settings, [&](const sim::Incoming& request) { return kubeAPI->Handle(request); }, controls);
+        auto port = kubeServer->Bind(options->kubeAPIPort);
         if (!port) {
             std::cerr << "halvo-sim: " + port.error() + "\n";
             return 1;
@@ -98,22 +98,22 @@ int main(int argc, char** argv) {
         std::string address = "127.0.0.1:" + std::to_string(*port);
         kubeURL = "https://" + address;
         std::string version;
-        store.change([&](sim::State& state) {
+        store.Change([&](sim::State& state) {
             state.masterURL = kubeURL;
             version = state.kubeVersion;
         });
         kubeAPI.emplace(tokens, address, version);
     }
-    store.change([&](sim::State& state) {
+    store.Change([&](sim::State& state) {
         state.provisionSeconds = options->provisionSeconds;
-        sim::addSampleInfrastructure(state);
-        sim::addSampleClusters(state, options->clusters, options->workers);
+        sim::AddSampleInfrastructure(state);
+        sim::AddSampleClusters(state, options->clusters, options->workers);
     });
     std::string scheme = options->server.certFile.empty() ? "http" : "https";
-    sim::HalvoAPI api(store, tokens, scheme, clusterAuthority.pem());
+    sim::HalvoAPI api(store, tokens, scheme, clusterAuthority.Pem());
     sim::SimServer server(options->server, api, controls);
 
-    auto port = server.bind(options->port);
+    auto port = server.Bind(options->port);
     if (!port) {
         std::cerr << "halvo-sim: " + port.error() + "\n";
         return 1;
@@ -126,14 +126,14 @@ int main(int argc, char** argv) {
     if (kubeServer) std::cout << "Kubernetes API listening on " + kubeURL << std::endl;
 
     std::thread kubeRunner;
-    if (kubeServer) kubeRunner = std::thread([&] { kubeServer->run(); });
+    if (kubeServer) kubeRunner = std::thread([&] { kubeServer->Run(); });
     std::thread stopper([&] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
-        if (kubeServer) kubeServer->stop();
-        server.stop();
+        if (kubeServer) kubeServer->Stop();
+        server.Stop();
     });
-    server.run();
+    server.Run();
     // The servers must outlive the stopper's calls; when the main server
     // ended on its own, the signal releases the stopper.
     kill(getpid(), SIGTERM);

@@ -21,31 +21,31 @@ struct Call {
 };
 
 // Errors shared by the operations: one code per kind of failure.
-Reply badRequest(const std::string& description);
-Reply notFound(const std::string& code, const std::string& description);
-Reply conflict(const std::string& description);
-Reply clusterNotFound(const std::string& ref);
+Reply BadRequest(const std::string& description);
+Reply NotFound(const std::string& code, const std::string& description);
+Reply Conflict(const std::string& description);
+Reply ClusterNotFound(const std::string& ref);
 
-Reply listClusters(const Call& call);
-Reply getCluster(const Call& call);
-Reply createCluster(const Call& call);
-Reply removeCluster(const Call& call);
-Reply getClusterConfig(const Call& call);
-Reply addClusterSubnet(const Call& call);
-Reply bindService(const Call& call);
-Reply registerWebhook(const Call& call);
+Reply ListClusters(const Call& call);
+Reply GetCluster(const Call& call);
+Reply CreateCluster(const Call& call);
+Reply RemoveCluster(const Call& call);
+Reply GetClusterConfig(const Call& call);
+Reply AddClusterSubnet(const Call& call);
+Reply BindService(const Call& call);
+Reply RegisterWebhook(const Call& call);
 
-Reply listWorkers(const Call& call);
-Reply addWorkers(const Call& call);
-Reply removeWorker(const Call& call);
-Reply updateWorker(const Call& call);
-Reply getWorker(const Call& call);
+Reply ListWorkers(const Call& call);
+Reply AddWorkers(const Call& call);
+Reply RemoveWorker(const Call& call);
+Reply UpdateWorker(const Call& call);
+Reply GetWorker(const Call& call);
 
-Reply listDataCenters(const Call& call);
-Reply listMachineTypes(const Call& call);
-Reply listVLANs(const Call& call);
-Reply listSubnets(const Call& call);
-Reply setCredentials(const Call& call);
-Reply unsetCredentials(const Call& call);
+Reply ListDataCenters(const Call& call);
+Reply ListMachineTypes(const Call& call);
+Reply ListVLANs(const Call& call);
+Reply ListSubnets(const Call& call);
+Reply SetCredentials(const Call& call);
+Reply UnsetCredentials(const Call& call);
 
 }  // namespace sim

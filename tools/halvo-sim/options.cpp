@@ -59,7 +59,7 @@ std::vector<std::string> splitList(const std::string& text) {
 
 }  // namespace
 
-std::expected<Options, std::string> parseOptions(int argc, char** argv) {
+std::expected<Options, std::string> ParseOptions(int argc, char** argv) {
     Options o;
     o.tokens.identity = Identity{"demo@example.com", "demo@example.com", "NBid-550000A1B2", "7f3e2a1b9c8d4e5f6a7b8c9d0e1f2a3b",
                                  "1823456"};

@@ -26,6 +26,6 @@ struct Options {
 
 extern const char* const Usage;
 
-std::expected<Options, std::string> parseOptions(int argc, char** argv);
+std::expected<Options, std::string> ParseOptions(int argc, char** argv);
 
 }  // namespace sim

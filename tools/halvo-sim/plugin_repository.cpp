@@ -27,12 +27,12 @@ void PluginRepository::setVersions(const std::vector<std::string>& versions) {
     list_ = std::move(list);
 }
 
-Reply PluginRepository::versionList() const {
+Reply PluginRepository::VersionList() const {
     std::lock_guard lock(mutex_);
-    return jsonReply(200, list_);
+    return JSONReply(200, list_);
 }
 
-std::expected<void, std::string> PluginRepository::replace(const std::string& json) {
+std::expected<void, std::string> PluginRepository::Replace(const std::string& json) {
     Json document = Json::parse(json, nullptr, false);
     if (!document.is_array()) return std::unexpected("expected a JSON array of versions");
     bool allTexts = true;

@@ -15,9 +15,9 @@ public:
     explicit PluginRepository(const std::vector<std::string>& versions);
 
     // [{"version": "0.1.217", "updated": "<RFC 3339>"}, ...], oldest first.
-    Reply versionList() const;
+    Reply VersionList() const;
     // A JSON array of version texts or of {"version", "updated"} objects.
-    std::expected<void, std::string> replace(const std::string& json);
+    std::expected<void, std::string> Replace(const std::string& json);
 
 private:
     void setVersions(const std::vector<std::string>& versions);

@@ -10,8 +10,8 @@ namespace sim {
 namespace {
 
 std::string randomAddress(const std::string& prefix) {
-    return prefix + std::to_string(randomNumber(256)) + "." + std::to_string(randomNumber(256)) + "." +
-           std::to_string(1 + randomNumber(254));
+    return prefix + std::to_string(RandomNumber(256)) + "." + std::to_string(RandomNumber(256)) + "." +
+           std::to_string(1 + RandomNumber(254));
 }
 
 std::string firstVlan(const DataCenter& dc, const std::string& type) {
@@ -22,7 +22,7 @@ std::string firstVlan(const DataCenter& dc, const std::string& type) {
 
 }  // namespace
 
-std::string fileSafe(const std::string& text) {
+std::string FileSafe(const std::string& text) {
     std::string out;
     for (unsigned char c : text) out += (std::isalnum(c) || c == '.' || c == '-' || c == '_') ? char(c) : '-';
     return out;
@@ -41,38 +41,38 @@ std::string utcNow(const char* format) {
 
 }  // namespace
 
-std::string timestampNow() { return utcNow("%Y-%m-%dT%H:%M:%S+0000"); }
+std::string TimestampNow() { return utcNow("%Y-%m-%dT%H:%M:%S+0000"); }
 
-std::string rfc3339Now() { return utcNow("%Y-%m-%dT%H:%M:%SZ"); }
+std::string RFC3339Now() { return utcNow("%Y-%m-%dT%H:%M:%SZ"); }
 
-Cluster newCluster(const ClusterParameters& parameters, const DataCenter& dc, const State& state) {
+Cluster NewCluster(const ClusterParameters& parameters, const DataCenter& dc, const State& state) {
     Cluster cluster;
-    cluster.id = randomHex(32);
+    cluster.id = RandomHex(32);
     cluster.name = parameters.name;
     cluster.region = dc.region;
     cluster.dataCenter = dc.name;
     cluster.location = dc.location;
     cluster.serverURL = !state.masterURL.empty()
                             ? state.masterURL
-                            : "https://" + dc.name + ".pelorin.example:" + std::to_string(30000 + randomNumber(2768));
+                            : "https://" + dc.name + ".pelorin.example:" + std::to_string(30000 + RandomNumber(2768));
     cluster.state = "normal";
-    cluster.createdDate = cluster.modifiedDate = timestampNow();
+    cluster.createdDate = cluster.modifiedDate = TimestampNow();
     cluster.isPaid = parameters.machineType != "free";
     cluster.masterKubeVersion = state.kubeVersion;
     if (cluster.isPaid) {
-        cluster.ingressHostname = fileSafe(parameters.name) + "." + dc.name + ".pelorin.example";
-        cluster.ingressSecretName = fileSafe(parameters.name);
+        cluster.ingressHostname = FileSafe(parameters.name) + "." + dc.name + ".pelorin.example";
+        cluster.ingressSecretName = FileSafe(parameters.name);
     }
     ClusterParameters workerParameters = parameters;
     if (cluster.isPaid) {
         if (workerParameters.privateVlan.empty()) workerParameters.privateVlan = firstVlan(dc, "private");
         if (workerParameters.publicVlan.empty()) workerParameters.publicVlan = firstVlan(dc, "public");
     }
-    for (int i = 0; i < parameters.workerNum; ++i) cluster.workers.push_back(newWorker(cluster, workerParameters));
+    for (int i = 0; i < parameters.workerNum; ++i) cluster.workers.push_back(NewWorker(cluster, workerParameters));
     return cluster;
 }
 
-Worker newWorker(Cluster& cluster, const ClusterParameters& parameters) {
+Worker NewWorker(Cluster& cluster, const ClusterParameters& parameters) {
     Worker worker;
     worker.id = "kube-" + cluster.dataCenter + "-cr" + cluster.id.substr(0, 12) + "-w" +
                 std::to_string(cluster.nextWorkerNumber++);
@@ -89,7 +89,7 @@ Worker newWorker(Cluster& cluster, const ClusterParameters& parameters) {
     return worker;
 }
 
-ClusterParameters parametersOf(const Cluster& cluster) {
+ClusterParameters ParametersOf(const Cluster& cluster) {
     ClusterParameters parameters;
     parameters.name = cluster.name;
     parameters.dataCenter = cluster.dataCenter;

@@ -14,15 +14,15 @@ struct ClusterParameters {
 };
 
 // With the Kubernetes version and master URL the state gives new clusters.
-Cluster newCluster(const ClusterParameters& parameters, const DataCenter& dc, const State& state);
+Cluster NewCluster(const ClusterParameters& parameters, const DataCenter& dc, const State& state);
 // The next worker of the cluster, configured like its first one.
-Worker newWorker(Cluster& cluster, const ClusterParameters& parameters);
-ClusterParameters parametersOf(const Cluster& cluster);
+Worker NewWorker(Cluster& cluster, const ClusterParameters& parameters);
+ClusterParameters ParametersOf(const Cluster& cluster);
 
 // Text safe for host and file names: letters, digits, ".", "-" and "_".
-std::string fileSafe(const std::string& text);
-std::string timestampNow();
+std::string FileSafe(const std::string& text);
+std::string TimestampNow();
 // The same moment as Kubernetes writes it (RFC 3339, "Z").
-std::string rfc3339Now();
+std::string RFC3339Now();
 
 }  // namespace sim

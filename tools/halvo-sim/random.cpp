@@ -16,7 +16,7 @@ std::mt19937_64& generator() {
 }
 }  // namespace
 
-std::string randomHex(size_t length) {
+std::string RandomHex(size_t length) {
     static constexpr char digits[] = "0123456789abcdef";
     std::lock_guard lock(generatorMutex);
     std::string out(length, '0');
@@ -24,12 +24,12 @@ std::string randomHex(size_t length) {
     return out;
 }
 
-uint64_t randomNumber(uint64_t below) {
+uint64_t RandomNumber(uint64_t below) {
     std::lock_guard lock(generatorMutex);
     return below == 0 ? 0 : generator()() % below;
 }
 
-std::string secureRandomBytes(size_t count) {
+std::string SecureRandomBytes(size_t count) {
     std::string bytes(count, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(count)) != 1)
         throw std::runtime_error("no random source available");

@@ -14,15 +14,15 @@ struct Reply {
     std::string body;
 };
 
-Reply jsonReply(int status, const Json& value);
-Reply emptyReply(int status);
+Reply JSONReply(int status, const Json& value);
+Reply EmptyReply(int status);
 
 // The service's structured error: incidentID, code, description, type.
-Reply serviceError(int status, const std::string& code, const std::string& description, const std::string& type);
+Reply ServiceError(int status, const std::string& code, const std::string& description, const std::string& type);
 
 // Compact JSON; invalid UTF-8 in texts is replaced rather than thrown on.
-std::string dumpJson(const Json& value);
+std::string DumpJson(const Json& value);
 
-std::string newIncidentID();
+std::string NewIncidentID();
 
 }  // namespace sim

@@ -2,7 +2,7 @@
 
 namespace sim {
 
-void RequestLog::add(const Incoming& request) {
+void RequestLog::Add(const Incoming& request) {
     if (limit_ == 0) return;
     Json headers = Json::object();
     for (const auto& [name, value] : request.headers) headers[name] = value;
@@ -16,14 +16,14 @@ void RequestLog::add(const Incoming& request) {
     if (entries_.size() > limit_) entries_.pop_front();
 }
 
-Json RequestLog::list() const {
+Json RequestLog::List() const {
     std::lock_guard lock(mutex_);
     Json list = Json::array();
     for (const Json& entry : entries_) list.push_back(entry);
     return list;
 }
 
-void RequestLog::clear() {
+void RequestLog::Clear() {
     std::lock_guard lock(mutex_);
     entries_.clear();
 }

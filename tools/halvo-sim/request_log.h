@@ -14,10 +14,10 @@ class RequestLog {
 public:
     explicit RequestLog(size_t limit) : limit_(limit) {}
 
-    void add(const Incoming& request);
+    void Add(const Incoming& request);
     // [{"method", "path", "query", "headers": {name: value}, "body"}]
-    Json list() const;
-    void clear();
+    Json List() const;
+    void Clear();
 
 private:
     mutable std::mutex mutex_;

@@ -45,7 +45,7 @@ Subnet subnet(const std::string& id, const std::string& type, const std::string&
 
 }  // namespace
 
-void addSampleInfrastructure(State& state) {
+void AddSampleInfrastructure(State& state) {
     state.dataCenters = {
         dataCenter("dal10", "us-south", "Dallas", "dal10", 1502181, 1164),
         dataCenter("fra02", "eu-central", "Frankfurt", "fra02", 2230011, 871),
@@ -58,7 +58,7 @@ void addSampleInfrastructure(State& state) {
     };
 }
 
-void addSampleClusters(State& state, int clusters, int workers) {
+void AddSampleClusters(State& state, int clusters, int workers) {
     const DataCenter& dc = state.dataCenters.front();
     for (int i = 1; i <= clusters; ++i) {
         ClusterParameters parameters;
@@ -66,7 +66,7 @@ void addSampleClusters(State& state, int clusters, int workers) {
         parameters.dataCenter = dc.name;
         parameters.machineType = "b1c.4x16";
         parameters.workerNum = workers;
-        state.addCluster(newCluster(parameters, dc, state));
+        state.AddCluster(NewCluster(parameters, dc, state));
     }
 }
 

@@ -5,9 +5,9 @@
 namespace sim {
 
 // Data centers with machine types and VLANs, and the account's subnets.
-void addSampleInfrastructure(State& state);
+void AddSampleInfrastructure(State& state);
 
 // `clusters` clusters named "cluster-1", "cluster-2"... with `workers` workers each.
-void addSampleClusters(State& state, int clusters, int workers);
+void AddSampleClusters(State& state, int clusters, int workers);
 
 }  // namespace sim

@@ -16,15 +16,15 @@ constexpr std::chrono::seconds LongestHang{600};
 Incoming toIncoming(const httplib::Request& req) {
     Incoming in;
     in.method = req.method;
-    in.segments = splitTarget(req.target, &in.query);
+    in.segments = SplitTarget(req.target, &in.query);
     size_t mark = req.target.find('?');
-    in.path = percentDecode(std::string_view(req.target).substr(0, mark), false);
+    in.path = PercentDecode(std::string_view(req.target).substr(0, mark), false);
     // The library files the connection's addresses among the headers; they were never sent.
     static const HeaderMap connectionInfo = {{"LOCAL_ADDR", ""}, {"LOCAL_PORT", ""}, {"REMOTE_ADDR", ""}, {"REMOTE_PORT", ""}};
     for (const auto& [name, value] : req.headers)
         if (!connectionInfo.contains(name)) in.headers[name] = value;
     in.body = req.body;
-    in.host = in.header("Host");
+    in.host = in.Header("Host");
     return in;
 }
 
@@ -49,7 +49,7 @@ void writeHalf(const Reply& reply, httplib::Response& res) {
 }
 
 Reply notFoundHere(const Incoming& request) {
-    return serviceError(404, "E0305", "There is no such resource: " + request.path, "NotFound");
+    return ServiceError(404, "E0305", "There is no such resource: " + request.path, "NotFound");
 }
 
 }  // namespace
@@ -93,51 +93,51 @@ SimServer::SimServer(ServerSettings settings, Router router, Controls controls)
 
 SimServer::~SimServer() = default;
 
-std::string SimServer::scheme() const { return settings_.certFile.empty() && !settings_.identity ? "http" : "https"; }
+std::string SimServer::Scheme() const { return settings_.certFile.empty() && !settings_.identity ? "http" : "https"; }
 
-std::expected<int, std::string> SimServer::bind(int port) {
+std::expected<int, std::string> SimServer::Bind(int port) {
     if (!server_->is_valid()) return std::unexpected("cannot load the certificate or key");
     int bound = port == 0 ? server_->bind_to_any_port("127.0.0.1") : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
     if (bound < 0) return std::unexpected("cannot listen on 127.0.0.1:" + std::to_string(port));
     return bound;
 }
 
-void SimServer::run() { server_->listen_after_bind(); }
+void SimServer::Run() { server_->listen_after_bind(); }
 
-void SimServer::stop() {
-    controls_.faults.shutdown();
+void SimServer::Stop() {
+    controls_.faults.Shutdown();
     server_->stop();
 }
 
 Reply SimServer::route(HalvoAPI& api, const Incoming& request) {
     const auto& s = request.segments;
-    if (!s.empty() && s[0] == settings_.apiVersion) return api.handle(request, {s.begin() + 1, s.end()});
-    if (request.method == "POST" && s == std::vector<std::string>{"oidc", "token"}) return controls_.tokens.iam(request);
-    if (request.method == "POST" && s == std::vector<std::string>{"oauth", "token"}) return controls_.tokens.uaa(request);
+    if (!s.empty() && s[0] == settings_.apiVersion) return api.Handle(request, {s.begin() + 1, s.end()});
+    if (request.method == "POST" && s == std::vector<std::string>{"oidc", "token"}) return controls_.tokens.IAM(request);
+    if (request.method == "POST" && s == std::vector<std::string>{"oauth", "token"}) return controls_.tokens.UAA(request);
     if (request.method == "GET" && s == std::vector<std::string>{"nb", "list", "pelorin-service"})
-        return controls_.repository.versionList();
+        return controls_.repository.VersionList();
     return notFoundHere(request);
 }
 
 void SimServer::serve(const httplib::Request& req, httplib::Response& res) {
     Incoming request = toIncoming(req);
     if (servesControls_ && !request.segments.empty() && request.segments[0] == "_sim") {
-        write(handleControl(request, {request.segments.begin() + 1, request.segments.end()}, controls_), res);
+        write(HandleControl(request, {request.segments.begin() + 1, request.segments.end()}, controls_), res);
         return;
     }
-    controls_.log.add(request);
-    std::optional<Fault> fault = controls_.faults.take(request.method, request.path);
+    controls_.log.Add(request);
+    std::optional<Fault> fault = controls_.faults.Take(request.method, request.path);
     if (settings_.logRequests)
         std::cerr << "halvo-sim: " + request.method + " " + req.target + (fault ? " (fault)" : "") + "\n";
     if (fault && fault->delaySeconds > 0)
         std::this_thread::sleep_for(std::chrono::duration<double>(fault->delaySeconds));
     if (fault && (fault->kind == FaultKind::Close || fault->kind == FaultKind::Hang)) {
-        if (fault->kind == FaultKind::Hang) controls_.faults.hang(LongestHang);
-        shutDownConnection(req.local_port, req.remote_port);
+        if (fault->kind == FaultKind::Hang) controls_.faults.Hang(LongestHang);
+        ShutDownConnection(req.local_port, req.remote_port);
         res.status = 500;
         return;
     }
-    Reply reply = fault && fault->overridesAnswer() ? fault->reply() : router_(request);
+    Reply reply = fault && fault->OverridesAnswer() ? fault->OverridingReply() : router_(request);
     if (fault && fault->kind == FaultKind::CloseMidBody)
         writeHalf(reply, res);
     else

@@ -41,10 +41,10 @@ public:
     ~SimServer();
 
     // Binds 127.0.0.1 on the port (0: any free one) and returns the port.
-    std::expected<int, std::string> bind(int port);
-    void run();
-    void stop();
-    std::string scheme() const;
+    std::expected<int, std::string> Bind(int port);
+    void Run();
+    void Stop();
+    std::string Scheme() const;
 
 private:
     void serve(const httplib::Request& req, httplib::Response& res);

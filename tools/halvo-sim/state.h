@@ -100,24 +100,24 @@ public:
         std::string text;
     } clusterListCache;
 
-    const DataCenter* findDataCenter(const std::string& name) const;
-    Subnet* findSubnet(const std::string& id);
+    const DataCenter* FindDataCenter(const std::string& name) const;
+    Subnet* FindSubnet(const std::string& id);
 
-    Cluster* findCluster(const std::string& idOrName);
+    Cluster* FindCluster(const std::string& idOrName);
     // The cluster holding the worker, or null.
-    Cluster* clusterOfWorker(const std::string& workerID);
-    Worker* findWorker(Cluster& cluster, const std::string& workerID);
+    Cluster* ClusterOfWorker(const std::string& workerID);
+    Worker* FindWorker(Cluster& cluster, const std::string& workerID);
 
-    Cluster& addCluster(Cluster cluster);
-    void removeCluster(const std::string& id);
-    Worker& addWorker(Cluster& cluster, Worker worker);
-    void removeWorker(Cluster& cluster, const std::string& workerID);
+    Cluster& AddCluster(Cluster cluster);
+    void RemoveCluster(const std::string& id);
+    Worker& AddWorker(Cluster& cluster, Worker worker);
+    void RemoveWorker(Cluster& cluster, const std::string& workerID);
 
     template <class F>
-    void forEachCluster(F&& visit) const {
+    void ForEachCluster(F&& visit) const {
         for (const auto& [seq, cluster] : clusters_) visit(cluster);
     }
-    size_t clusterCount() const { return clusters_.size(); }
+    size_t ClusterCount() const { return clusters_.size(); }
 
 private:
     uint64_t nextSeq_ = 1;
@@ -127,7 +127,7 @@ private:
 
 // Moves every record on its way to where the clock says it is by now; the
 // faults decide how some ways end.
-void settleTransitions(State& state, FaultTable& faults);
+void SettleTransitions(State& state, FaultTable& faults);
 
 // The state behind one lock: every handler runs its whole operation inside
 // it, on records brought up to date first.
@@ -136,16 +136,16 @@ public:
     explicit Store(FaultTable& faults) : faults_(faults) {}
 
     template <class F>
-    auto read(F&& operation) {
+    auto Read(F&& operation) {
         std::lock_guard lock(mutex_);
-        settleTransitions(state_, faults_);
+        SettleTransitions(state_, faults_);
         return operation(state_);
     }
     // An operation that may change the state.
     template <class F>
-    auto change(F&& operation) {
+    auto Change(F&& operation) {
         std::lock_guard lock(mutex_);
-        settleTransitions(state_, faults_);
+        SettleTransitions(state_, faults_);
         ++state_.revision;
         return operation(state_);
     }

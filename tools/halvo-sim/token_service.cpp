@@ -14,11 +14,11 @@ constexpr const char* UAAIssuer = "halvo-sim/uaa";
 constexpr const char* APIKeyGrant = "urn:korvane:params:oauth:grant-type:apikey";
 
 Reply iamError(int status, const std::string& code, const std::string& details) {
-    return jsonReply(status, Json{{"errorCode", code}, {"errorDetails", details}});
+    return JSONReply(status, Json{{"errorCode", code}, {"errorDetails", details}});
 }
 
 Reply uaaError(int status, const std::string& code, const std::string& description) {
-    return jsonReply(status, Json{{"error", code}, {"error_description", description}});
+    return JSONReply(status, Json{{"error", code}, {"error_description", description}});
 }
 
 std::string field(const std::map<std::string, std::string>& form, const std::string& key) {
@@ -28,13 +28,13 @@ std::string field(const std::map<std::string, std::string>& form, const std::str
 
 }  // namespace
 
-int64_t nowSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t NowSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
 TokenService::TokenService(TokenSettings settings)
-    : settings_(std::move(settings)), signer_(secureRandomBytes(32)) {}
+    : settings_(std::move(settings)), signer_(SecureRandomBytes(32)) {}
 
 bool TokenService::basicAuthIs(const Incoming& request, const std::string& user, const std::string& secret) const {
-    std::string header = request.header("Authorization");
+    std::string header = request.Header("Authorization");
     if (!header.starts_with("Basic ")) return false;
     auto decoded = encoding::Base64Decode(header.substr(6));
     return decoded && *decoded == user + ":" + secret;
@@ -42,14 +42,14 @@ bool TokenService::basicAuthIs(const Incoming& request, const std::string& user,
 
 std::string TokenService::accessToken(const Identity& identity, const std::string& issuer, int64_t lifetime,
                                       int64_t iatOffset) {
-    int64_t now = nowSeconds();
-    return signer_.sign(Claims{identity, issuer, now + iatOffset, now + lifetime});
+    int64_t now = NowSeconds();
+    return signer_.Sign(Claims{identity, issuer, now + iatOffset, now + lifetime});
 }
 
 std::string TokenService::refreshToken(const Identity& identity, Kind kind) {
-    std::string token = encoding::Base64URLEncode(secureRandomBytes(32));
+    std::string token = encoding::Base64URLEncode(SecureRandomBytes(32));
     std::lock_guard lock(mutex_);
-    refreshTokens_[token] = Grant{identity, kind, nowSeconds() + settings_.refreshLifetime};
+    refreshTokens_[token] = Grant{identity, kind, NowSeconds() + settings_.refreshLifetime};
     return token;
 }
 
@@ -57,7 +57,7 @@ std::expected<Identity, std::string> TokenService::redeem(const std::string& tok
     std::lock_guard lock(mutex_);
     auto it = refreshTokens_.find(token);
     if (it == refreshTokens_.end() || it->second.kind != kind) return std::unexpected("The refresh token is not valid.");
-    if (it->second.expiresAt < nowSeconds()) {
+    if (it->second.expiresAt < NowSeconds()) {
         refreshTokens_.erase(it);
         return std::unexpected("The refresh token has expired.");
     }
@@ -80,7 +80,7 @@ std::expected<Identity, std::string> TokenService::identityFor(const std::map<st
 }
 
 Json TokenService::iamAnswer(const Identity& identity, int64_t lifetime, int64_t iatOffset) {
-    int64_t now = nowSeconds();
+    int64_t now = NowSeconds();
     return Json{
         {"access_token", accessToken(identity, IAMIssuer, lifetime, iatOffset)},
         {"refresh_token", refreshToken(identity, Kind::Iam)},
@@ -92,14 +92,14 @@ Json TokenService::iamAnswer(const Identity& identity, int64_t lifetime, int64_t
     };
 }
 
-Json TokenService::issue(int64_t lifetime, int64_t issuedAtOffset) {
+Json TokenService::Issue(int64_t lifetime, int64_t issuedAtOffset) {
     return iamAnswer(settings_.identity, lifetime, issuedAtOffset);
 }
 
-Reply TokenService::iam(const Incoming& request) {
+Reply TokenService::IAM(const Incoming& request) {
     if (!basicAuthIs(request, "nb", settings_.clientSecret))
         return iamError(401, "NBNIM0308E", "The client credentials are not valid.");
-    auto form = request.form();
+    auto form = request.Form();
     std::string grant = field(form, "grant_type");
     std::expected<Identity, std::string> identity = std::unexpected(std::string());
     if (grant == APIKeyGrant) {
@@ -119,12 +119,12 @@ Reply TokenService::iam(const Incoming& request) {
     } else {
         return iamError(400, "NBNIM0103E", "The grant type '" + grant + "' is not supported.");
     }
-    return jsonReply(200, iamAnswer(*identity, settings_.lifetime, 0));
+    return JSONReply(200, iamAnswer(*identity, settings_.lifetime, 0));
 }
 
-Reply TokenService::uaa(const Incoming& request) {
+Reply TokenService::UAA(const Incoming& request) {
     if (!basicAuthIs(request, "cf", "")) return uaaError(401, "unauthorized", "Bad credentials");
-    auto form = request.form();
+    auto form = request.Form();
     std::string grant = field(form, "grant_type");
     std::expected<Identity, std::string> identity = std::unexpected(std::string());
     if (grant == "password") {
@@ -136,7 +136,7 @@ Reply TokenService::uaa(const Incoming& request) {
     } else {
         return uaaError(400, "unsupported_grant_type", "The grant type '" + grant + "' is not supported.");
     }
-    return jsonReply(200, Json{
+    return JSONReply(200, Json{
                               {"access_token", accessToken(*identity, UAAIssuer, settings_.lifetime, 0)},
                               {"token_type", "bearer"},
                               {"refresh_token", refreshToken(*identity, Kind::Uaa)},
@@ -144,8 +144,8 @@ Reply TokenService::uaa(const Incoming& request) {
                           });
 }
 
-std::expected<Claims, std::string> TokenService::check(std::string_view headerValue) const {
-    return signer_.verify(stripBearer(headerValue), nowSeconds());
+std::expected<Claims, std::string> TokenService::Check(std::string_view headerValue) const {
+    return signer_.Verify(StripBearer(headerValue), NowSeconds());
 }
 
 }  // namespace sim

@@ -30,15 +30,15 @@ class TokenService {
 public:
     explicit TokenService(TokenSettings settings);
 
-    Reply iam(const Incoming& request);
-    Reply uaa(const Incoming& request);
+    Reply IAM(const Incoming& request);
+    Reply UAA(const Incoming& request);
 
     // An Authorization or X-Auth-Uaa-Token value, with or without its type prefix.
-    std::expected<Claims, std::string> check(std::string_view headerValue) const;
+    std::expected<Claims, std::string> Check(std::string_view headerValue) const;
 
     // A full IAM answer for the default identity, with any lifetime (negative
     // for tokens that are already expired) and issue time offset.
-    Json issue(int64_t lifetime, int64_t issuedAtOffset);
+    Json Issue(int64_t lifetime, int64_t issuedAtOffset);
 
 private:
     enum class Kind { Iam, Uaa };
@@ -61,6 +61,6 @@ private:
     std::unordered_map<std::string, Grant> refreshTokens_;
 };
 
-int64_t nowSeconds();
+int64_t NowSeconds();
 
 }  // namespace sim

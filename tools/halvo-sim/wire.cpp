@@ -2,7 +2,7 @@
 
 namespace sim {
 
-Json toJson(const Cluster& c) {
+Json ToJson(const Cluster& c) {
     return Json{
         {"id", c.id},
         {"name", c.name},
@@ -21,7 +21,7 @@ Json toJson(const Cluster& c) {
     };
 }
 
-Json toJson(const Worker& w) {
+Json ToJson(const Worker& w) {
     return Json{
         {"id", w.id},
         {"state", w.state},
@@ -38,7 +38,7 @@ Json toJson(const Worker& w) {
     };
 }
 
-Json toJson(const MachineType& m) {
+Json ToJson(const MachineType& m) {
     return Json{
         {"name", m.name},
         {"memory", m.memory},
@@ -50,7 +50,7 @@ Json toJson(const MachineType& m) {
     };
 }
 
-Json toJson(const VLAN& v) {
+Json ToJson(const VLAN& v) {
     return Json{
         {"id", v.id},
         {"type", v.type},
@@ -59,7 +59,7 @@ Json toJson(const VLAN& v) {
     };
 }
 
-Json toJson(const Subnet& s) {
+Json ToJson(const Subnet& s) {
     return Json{
         {"id", s.id},
         {"type", s.type},
@@ -75,7 +75,7 @@ Json toJson(const Subnet& s) {
     };
 }
 
-Json toJson(const ServiceBinding& b) {
+Json ToJson(const ServiceBinding& b) {
     return Json{
         {"serviceInstanceGUID", b.serviceInstanceGUID},
         {"namespaceID", b.namespaceID},

@@ -6,11 +6,11 @@
 // The service's records as JSON, with the service's key names.
 namespace sim {
 
-Json toJson(const Cluster& cluster);
-Json toJson(const Worker& worker);
-Json toJson(const MachineType& machineType);
-Json toJson(const VLAN& vlan);
-Json toJson(const Subnet& subnet);
-Json toJson(const ServiceBinding& binding);
+Json ToJson(const Cluster& cluster);
+Json ToJson(const Worker& worker);
+Json ToJson(const MachineType& machineType);
+Json ToJson(const VLAN& vlan);
+Json ToJson(const Subnet& subnet);
+Json ToJson(const ServiceBinding& binding);
 
 }  // namespace sim

@@ -2,12 +2,12 @@
 
 namespace nb {
 
-std::string CommandLine::flag(const std::string& name) const {
+std::string CommandLine::Flag(const std::string& name) const {
     auto it = flags.find(name);
     return it == flags.end() ? std::string() : it->second;
 }
 
-std::expected<CommandLine, std::string> parseCommandLine(const std::vector<std::string>& args,
+std::expected<CommandLine, std::string> ParseCommandLine(const std::vector<std::string>& args,
                                                          const std::set<std::string>& valued,
                                                          const std::set<std::string>& switches) {
     CommandLine line;

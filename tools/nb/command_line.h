@@ -14,13 +14,13 @@ struct CommandLine {
     std::vector<std::string> positional;
     std::map<std::string, std::string> flags;  // by the name without dashes
 
-    bool has(const std::string& flag) const { return flags.contains(flag); }
-    std::string flag(const std::string& name) const;
+    bool Has(const std::string& flag) const { return flags.contains(flag); }
+    std::string Flag(const std::string& name) const;
 };
 
 // Reads args against the flags a command takes: names that take a value and
 // switches. An unknown flag or a missing value is an error.
-std::expected<CommandLine, std::string> parseCommandLine(const std::vector<std::string>& args,
+std::expected<CommandLine, std::string> ParseCommandLine(const std::vector<std::string>& args,
                                                          const std::set<std::string>& valued,
                                                          const std::set<std::string>& switches = {});
 

@@ -5,13 +5,13 @@
 
 namespace nb {
 
-void exitFailed(const std::string& message) {
+void ExitFailed(const std::string& message) {
     std::cout << "FAILED\n" + message + "\n" << std::flush;
     std::exit(1);
 }
 
-std::unique_ptr<core_config::ReadWriter> openHostConfig() {
-    return core_config::NewCoreConfig([](const Error& error) { exitFailed("Configuration error: " + error.message); });
+std::unique_ptr<core_config::ReadWriter> OpenHostConfig() {
+    return core_config::NewCoreConfig([](const Error& error) { ExitFailed("Configuration error: " + error.message); });
 }
 
 }  // namespace nb

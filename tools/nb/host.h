@@ -9,9 +9,9 @@ namespace nb {
 
 // The host's two settings files. A file that cannot be read or written ends
 // nb with "FAILED" and the error, as the host does.
-std::unique_ptr<core_config::ReadWriter> openHostConfig();
+std::unique_ptr<core_config::ReadWriter> OpenHostConfig();
 
 // Prints "FAILED" and the message and ends nb with status 1.
-[[noreturn]] void exitFailed(const std::string& message);
+[[noreturn]] void ExitFailed(const std::string& message);
 
 }  // namespace nb

@@ -38,9 +38,9 @@ int main(int argc, char** argv) {
     }
     std::string command = args[0];
     std::vector<std::string> rest(args.begin() + 1, args.end());
-    if (command == "login") return nb::loginCommand(rest);
-    if (command == "logout") return nb::logoutCommand(rest);
-    if (command == "config") return nb::configCommand(rest);
-    if (command == "plugin") return nb::pluginCommand(rest);
-    return nb::runPluginNamespace(command, rest);
+    if (command == "login") return nb::LoginCommand(rest);
+    if (command == "logout") return nb::LogoutCommand(rest);
+    if (command == "config") return nb::ConfigCommand(rest);
+    if (command == "plugin") return nb::PluginCommand(rest);
+    return nb::RunPluginNamespace(command, rest);
 }

@@ -30,14 +30,14 @@ bool usableName(const std::string& name) {
 }
 
 Result<pluginsdk::PluginMetadata> handshake(const fs::path& binary) {
-    auto output = captureOutput(binary.string(), {"SendMetadata"}, std::chrono::seconds(30));
+    auto output = CaptureOutput(binary.string(), {"SendMetadata"}, std::chrono::seconds(30));
     if (!output) return std::unexpected(output.error());
     pluginsdk::PluginMetadata metadata;
-    if (auto decoded = json::decode(*output, metadata); !decoded)
-        return fail("The plug-in's metadata cannot be read: " + decoded.error().message);
-    if (!usableName(metadata.Name)) return fail("The plug-in's name '" + metadata.Name + "' cannot be used");
+    if (auto decoded = json::Decode(*output, metadata); !decoded)
+        return Fail("The plug-in's metadata cannot be read: " + decoded.error().message);
+    if (!usableName(metadata.Name)) return Fail("The plug-in's name '" + metadata.Name + "' cannot be used");
     if (older(NbVersion, metadata.MinCliVersion))
-        return fail("The plug-in needs nb " + metadata.MinCliVersion.String() + " or later; this is nb " +
+        return Fail("The plug-in needs nb " + metadata.MinCliVersion.String() + " or later; this is nb " +
                     NbVersion.String());
     return metadata;
 }
@@ -62,7 +62,7 @@ Status copyExecutable(const fs::path& from, const fs::path& to) {
     fs::copy_file(from, partial, fs::copy_options::overwrite_existing, error);
     if (!error) fs::permissions(partial, fs::perms::owner_all, error);
     if (!error) fs::rename(partial, to, error);
-    if (error) return fail("cannot copy the plug-in to " + to.string() + ": " + error.message());
+    if (error) return Fail("cannot copy the plug-in to " + to.string() + ": " + error.message());
     return {};
 }
 
@@ -70,28 +70,28 @@ int install(const std::string& path) {
     std::cout << "Installing plug-in '" + path + "'...\n";
     std::error_code error;
     fs::path binary = fs::absolute(path, error);
-    if (error || !fs::is_regular_file(binary, error)) exitFailed("File not found: " + path);
+    if (error || !fs::is_regular_file(binary, error)) ExitFailed("File not found: " + path);
     auto metadata = handshake(binary);
-    if (!metadata) exitFailed(metadata.error().message);
-    auto registry = loadPluginRegistry();
-    if (!registry) exitFailed(registry.error().message);
-    if (auto taken = conflict(*registry, *metadata)) exitFailed(*taken);
+    if (!metadata) ExitFailed(metadata.error().message);
+    auto registry = LoadPluginRegistry();
+    if (!registry) ExitFailed(registry.error().message);
+    if (auto taken = conflict(*registry, *metadata)) ExitFailed(*taken);
 
     fs::path directory = configuration::PluginDir(metadata->Name);
     fs::create_directories(directory, error);
     fs::permissions(directory, fs::perms::owner_all, error);
     fs::path target = directory / binary.filename();
-    if (auto copied = copyExecutable(binary, target); !copied) exitFailed(copied.error().message);
+    if (auto copied = copyExecutable(binary, target); !copied) ExitFailed(copied.error().message);
     registry->Plugins[metadata->Name] = InstalledPlugin{target.string(), *metadata};
-    if (auto saved = savePluginRegistry(*registry); !saved) exitFailed(saved.error().message);
+    if (auto saved = SavePluginRegistry(*registry); !saved) ExitFailed(saved.error().message);
     std::cout << "OK\nPlug-in '" + metadata->Name + " " + metadata->Version.String() +
                      "' was successfully installed into " + directory.string() + ".\n";
     return 0;
 }
 
 int list() {
-    auto registry = loadPluginRegistry();
-    if (!registry) exitFailed(registry.error().message);
+    auto registry = LoadPluginRegistry();
+    if (!registry) ExitFailed(registry.error().message);
     std::cout << "Listing installed plug-ins...\n\n";
     const auto table = terminal::NewPrintableTable(std::cout, {"Plugin Name", "Version", "Namespaces", "Commands"});
     for (const auto& [name, installed] : registry->Plugins) {
@@ -108,21 +108,21 @@ int list() {
 
 }  // namespace
 
-int pluginCommand(const std::vector<std::string>& args) {
-    auto line = parseCommandLine(args, {});
-    if (!line) exitFailed(line.error());
+int PluginCommand(const std::vector<std::string>& args) {
+    auto line = ParseCommandLine(args, {});
+    if (!line) ExitFailed(line.error());
     const auto& words = line->positional;
     if (words.size() == 2 && words[0] == "install") return install(words[1]);
     if (words.size() == 1 && words[0] == "list") return list();
-    exitFailed("Incorrect usage: nb plugin install PATH | nb plugin list");
+    ExitFailed("Incorrect usage: nb plugin install PATH | nb plugin list");
 }
 
-int runPluginNamespace(const std::string& pluginNamespace, const std::vector<std::string>& args) {
-    auto registry = loadPluginRegistry();
-    if (!registry) exitFailed(registry.error().message);
-    const InstalledPlugin* installed = registry->byNamespace(pluginNamespace);
-    if (!installed) exitFailed("'" + pluginNamespace + "' is not a registered command. See 'nb help'.");
-    exitFailed(execPlugin(installed->Location, pluginNamespace, args).message);
+int RunPluginNamespace(const std::string& pluginNamespace, const std::vector<std::string>& args) {
+    auto registry = LoadPluginRegistry();
+    if (!registry) ExitFailed(registry.error().message);
+    const InstalledPlugin* installed = registry->ByNamespace(pluginNamespace);
+    if (!installed) ExitFailed("'" + pluginNamespace + "' is not a registered command. See 'nb help'.");
+    ExitFailed(ExecPlugin(installed->Location, pluginNamespace, args).message);
 }
 
 }  // namespace nb

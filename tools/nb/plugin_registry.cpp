@@ -5,25 +5,25 @@
 
 namespace nb {
 
-const InstalledPlugin* PluginRegistry::byNamespace(const std::string& name) const {
+const InstalledPlugin* PluginRegistry::ByNamespace(const std::string& name) const {
     for (const auto& [pluginName, installed] : Plugins)
         for (const pluginsdk::Namespace& ns : installed.Metadata.Namespaces)
             if (ns.Name == name) return &installed;
     return nullptr;
 }
 
-std::string pluginRegistryPath() { return configuration::PluginRepoDir() + "/config.json"; }
+std::string PluginRegistryPath() { return configuration::PluginRepoDir() + "/config.json"; }
 
-Result<PluginRegistry> loadPluginRegistry() {
+Result<PluginRegistry> LoadPluginRegistry() {
     PluginRegistry registry;
-    configuration::DiskPersistor file(pluginRegistryPath());
+    configuration::DiskPersistor file(PluginRegistryPath());
     if (auto loaded = file.Load(registry); !loaded && loaded.error().failure != configuration::LoadFailure::Missing)
-        return fail("cannot read " + pluginRegistryPath() + ": " + loaded.error().error.message);
+        return Fail("cannot read " + PluginRegistryPath() + ": " + loaded.error().error.message);
     return registry;
 }
 
-Status savePluginRegistry(const PluginRegistry& registry) {
-    configuration::DiskPersistor file(pluginRegistryPath());
+Status SavePluginRegistry(const PluginRegistry& registry) {
+    configuration::DiskPersistor file(PluginRegistryPath());
     return file.Save(registry);
 }
 

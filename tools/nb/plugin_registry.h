@@ -16,8 +16,8 @@ struct InstalledPlugin {
     pluginsdk::PluginMetadata Metadata;
 };
 constexpr auto JSONFields(const InstalledPlugin*) {
-    return json::fields(json::field("Location", &InstalledPlugin::Location),
-                        json::field("Metadata", &InstalledPlugin::Metadata));
+    return json::Fields(json::Field("Location", &InstalledPlugin::Location),
+                        json::Field("Metadata", &InstalledPlugin::Metadata));
 }
 
 // The host's list of installed plug-ins, in the plug-in root's "config.json".
@@ -25,15 +25,15 @@ struct PluginRegistry {
     std::map<std::string, InstalledPlugin> Plugins;
 
     // The plug-in that adds this namespace, if any.
-    const InstalledPlugin* byNamespace(const std::string& name) const;
+    const InstalledPlugin* ByNamespace(const std::string& name) const;
 };
 constexpr auto JSONFields(const PluginRegistry*) {
-    return json::fields(json::field("Plugins", &PluginRegistry::Plugins));
+    return json::Fields(json::Field("Plugins", &PluginRegistry::Plugins));
 }
 
-std::string pluginRegistryPath();
+std::string PluginRegistryPath();
 // An absent file is an empty registry.
-Result<PluginRegistry> loadPluginRegistry();
-Status savePluginRegistry(const PluginRegistry& registry);
+Result<PluginRegistry> LoadPluginRegistry();
+Status SavePluginRegistry(const PluginRegistry& registry);
 
 }  // namespace nb

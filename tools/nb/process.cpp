@@ -24,14 +24,14 @@ std::vector<char*> argvOf(const std::string& program, std::vector<std::string>& 
 
 }  // namespace
 
-Result<std::string> captureOutput(const std::string& program, const std::vector<std::string>& arguments,
+Result<std::string> CaptureOutput(const std::string& program, const std::vector<std::string>& arguments,
                                   std::chrono::seconds timeout) {
     std::vector<std::string> args = arguments;
     std::vector<char*> argv = argvOf(program, args);
     int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return fail(std::string("cannot create a pipe: ") + std::strerror(errno));
+    if (pipe2(out, O_CLOEXEC) != 0) return Fail(std::string("cannot create a pipe: ") + std::strerror(errno));
     pid_t child = fork();
-    if (child < 0) return fail(std::string("cannot start ") + program + ": " + std::strerror(errno));
+    if (child < 0) return Fail(std::string("cannot start ") + program + ": " + std::strerror(errno));
     if (child == 0) {
         dup2(out[1], 1);
         execv(program.c_str(), argv.data());
@@ -58,15 +58,15 @@ Result<std::string> captureOutput(const std::string& program, const std::vector<
     close(out[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    if (timedOut) return fail(program + " did not answer within " + std::to_string(timeout.count()) + " seconds");
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return fail("cannot run " + program);
+    if (timedOut) return Fail(program + " did not answer within " + std::to_string(timeout.count()) + " seconds");
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127) return Fail("cannot run " + program);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return fail(program + " ended with status " +
+        return Fail(program + " ended with status " +
                     std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)));
     return output;
 }
 
-Error execPlugin(const std::string& program, const std::string& pluginNamespace, const std::vector<std::string>& arguments) {
+Error ExecPlugin(const std::string& program, const std::string& pluginNamespace, const std::vector<std::string>& arguments) {
     std::vector<std::string> args = arguments;
     std::vector<char*> argv = argvOf(program, args);
     setenv("NUBIRA_PLUGIN_NAMESPACE", pluginNamespace.c_str(), 1);

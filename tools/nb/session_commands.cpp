@@ -39,8 +39,8 @@ std::string guidFor(const std::string& kind, const std::string& name) {
 std::string apiKeyFrom(const std::string& value) {
     if (!value.starts_with("@")) return value;
     Result<std::string> key = file_helpers::ReadSecretFile(value.substr(1));
-    if (!key) exitFailed("Cannot read the API key: " + key.error().message);
-    if (key->empty()) exitFailed("Cannot read the API key: " + value.substr(1) + " is empty");
+    if (!key) ExitFailed("Cannot read the API key: " + key.error().message);
+    if (key->empty()) ExitFailed("Cannot read the API key: " + value.substr(1) + " is empty");
     return *key;
 }
 
@@ -55,62 +55,62 @@ void showTarget(const core_config::ReadWriter& config) {
 
 }  // namespace
 
-int loginCommand(const std::vector<std::string>& args) {
-    auto line = parseCommandLine(args, {"a", "apikey", "u", "p", "passcode", "r", "o", "s"});
-    if (!line) exitFailed(line.error());
-    auto config = openHostConfig();
-    std::string endpoint = line->has("a") ? line->flag("a") : config->APIEndpoint();
+int LoginCommand(const std::vector<std::string>& args) {
+    auto line = ParseCommandLine(args, {"a", "apikey", "u", "p", "passcode", "r", "o", "s"});
+    if (!line) ExitFailed(line.error());
+    auto config = OpenHostConfig();
+    std::string endpoint = line->Has("a") ? line->Flag("a") : config->APIEndpoint();
     while (endpoint.ends_with("/")) endpoint.pop_back();
     if (!endpoint.starts_with("http://") && !endpoint.starts_with("https://"))
-        exitFailed("Incorrect usage: give the API endpoint with -a, as an http or https URL");
-    int grants = line->has("apikey") + line->has("u") + line->has("passcode");
-    if (grants != 1) exitFailed("Incorrect usage: log in with one of --apikey KEY, -u USER -p PASSWORD, --passcode CODE");
+        ExitFailed("Incorrect usage: give the API endpoint with -a, as an http or https URL");
+    int grants = line->Has("apikey") + line->Has("u") + line->Has("passcode");
+    if (grants != 1) ExitFailed("Incorrect usage: log in with one of --apikey KEY, -u USER -p PASSWORD, --passcode CODE");
 
     std::cout << "API endpoint: " + endpoint + "\n";
     config->SetAPIEndpoint(endpoint);
     config->SetAPIVersion("2.0.0");
     config->SetAuthenticationEndpoint(uaaEndpointFor(endpoint));
     config->SetUAAEndpoint(uaaEndpointFor(endpoint));
-    config->SetRegion(line->has("r") ? line->flag("r") : "us-south");
+    config->SetRegion(line->Has("r") ? line->Flag("r") : "us-south");
 
     std::cout << "Authenticating...\n" << std::flush;
     authentication::IAMAuthRepository iam(*config, rest::Client{});
     Status login;
-    if (line->has("apikey")) {
-        login = iam.AuthenticateAPIKey(apiKeyFrom(line->flag("apikey")));
-    } else if (line->has("passcode")) {
-        login = iam.AuthenticateSSO(line->flag("passcode"));
+    if (line->Has("apikey")) {
+        login = iam.AuthenticateAPIKey(apiKeyFrom(line->Flag("apikey")));
+    } else if (line->Has("passcode")) {
+        login = iam.AuthenticateSSO(line->Flag("passcode"));
     } else {
-        std::string password = line->flag("p");
-        if (!line->has("p")) password = terminal::TerminalUI(platform::StdinFd, std::cout).AskForPassword("Password");
-        login = iam.AuthenticatePassword(line->flag("u"), password);
+        std::string password = line->Flag("p");
+        if (!line->Has("p")) password = terminal::TerminalUI(platform::StdinFd, std::cout).AskForPassword("Password");
+        login = iam.AuthenticatePassword(line->Flag("u"), password);
     }
-    if (!login) exitFailed(login.error().message);
+    if (!login) ExitFailed(login.error().message);
     std::cout << "OK\n";
 
     std::string accountID = core_config::NewIAMTokenInfo(config->IAMToken()).Accounts.AccountID;
     config->SetAccount({accountID, config->Username() + "'s Account"});
-    std::string org = line->has("o") ? line->flag("o") : "demo-org";
-    std::string space = line->has("s") ? line->flag("s") : "dev";
+    std::string org = line->Has("o") ? line->Flag("o") : "demo-org";
+    std::string space = line->Has("s") ? line->Flag("s") : "dev";
     config->SetOrganizationFields({guidFor("org", org), org, {}});
     config->SetSpaceFields({guidFor("space", org + "/" + space), space, false});
     showTarget(*config);
     return 0;
 }
 
-int logoutCommand(const std::vector<std::string>& args) {
-    if (!args.empty()) exitFailed("Incorrect usage: nb logout");
+int LogoutCommand(const std::vector<std::string>& args) {
+    if (!args.empty()) ExitFailed("Incorrect usage: nb logout");
     std::cout << "Logging out...\n";
-    openHostConfig()->ClearSession();
+    OpenHostConfig()->ClearSession();
     std::cout << "OK\n";
     return 0;
 }
 
-int configCommand(const std::vector<std::string>& args) {
-    auto line = parseCommandLine(args, {"locale"});
-    if (!line || !line->has("locale") || !line->positional.empty()) exitFailed("Incorrect usage: nb config --locale LOCALE");
-    std::string locale = line->flag("locale");
-    openHostConfig()->SetLocale(locale == "CLEAR" ? "" : locale);
+int ConfigCommand(const std::vector<std::string>& args) {
+    auto line = ParseCommandLine(args, {"locale"});
+    if (!line || !line->Has("locale") || !line->positional.empty()) ExitFailed("Incorrect usage: nb config --locale LOCALE");
+    std::string locale = line->Flag("locale");
+    OpenHostConfig()->SetLocale(locale == "CLEAR" ? "" : locale);
     std::cout << "OK\n";
     return 0;
 }

@@ -22,7 +22,7 @@ TEST(AuthCommands, ApiShowsAndSetsTheEndpoint) {
     EXPECT_EQ(set.status, 0);
     EXPECT_EQ(set.messages, "Setting the API endpoint to https://other.test...\nOK\n");
     EXPECT_EQ(h.http.Requests().at(0).URL, "https://other.test/v2/config");
-    EXPECT_THAT(*h.persistor->text(), HasSubstr("\"api-endpoint\": \"https://other.test\""));
+    EXPECT_THAT(*h.persistor->Text(), HasSubstr("\"api-endpoint\": \"https://other.test\""));
 
     h.http.Stub("GET", "/v1/config", {503, "down"});
     const auto unreachable = h.Run({"api", "https://down.test"});
@@ -48,7 +48,7 @@ TEST(AuthCommands, CredentialsTravelInHeadersOnly) {
     EXPECT_EQ(h.http.Requests()[0].Header.Get("X-Auth-Tavrix-Username"), "me");
     EXPECT_EQ(h.http.Requests()[0].Header.Get("X-Auth-Tavrix-APIKey"), "key-1");
     EXPECT_EQ(h.http.Requests()[0].Body, "");
-    EXPECT_THAT(*h.persistor->text(), Not(HasSubstr("key-1")));
+    EXPECT_THAT(*h.persistor->Text(), Not(HasSubstr("key-1")));
 
     const auto missing = h.Run({"credentials-set", "--tavrix-username", "me"});
     EXPECT_EQ(missing.status, 1);

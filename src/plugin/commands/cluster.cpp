@@ -71,10 +71,10 @@ void listClusters(cli::Context& c, Services& services) {
         [&table](const api::Cluster& cluster) {
             char workers[24];
             const char* const end = std::to_chars(std::begin(workers), std::end(workers), cluster.WorkerCount).ptr;
-            table->Add({orDash(cluster.Name), orDash(cluster.ID), orDash(cluster.State), orDash(cluster.CreatedDate),
+            table->Add({OrDash(cluster.Name), OrDash(cluster.ID), OrDash(cluster.State), OrDash(cluster.CreatedDate),
                         std::string_view(workers, static_cast<std::size_t>(end - workers))});
         },
-        json::only(&api::Cluster::Name, &api::Cluster::ID, &api::Cluster::State, &api::Cluster::CreatedDate,
+        json::Only(&api::Cluster::Name, &api::Cluster::ID, &api::Cluster::State, &api::Cluster::CreatedDate,
                    &api::Cluster::WorkerCount));
     if (!listed) FailWithError(listed.error(), ui);
     ui.Ok();
@@ -193,7 +193,7 @@ void downloadClusterConfig(cli::Context& c, Services& services) {
                    {{"Cluster", terminal::EntityNameColor(name)}}));
     ui.Say("");
     trace::Logger().Println("Current OS version detected: " + platform::OperatingSystemName());
-    ui.Say(terminal::CommandColor(platform::SetEnvironmentCommand("KUBECONFIG", platform::joinPath({*path}))));
+    ui.Say(terminal::CommandColor(platform::SetEnvironmentCommand("KUBECONFIG", platform::JoinPath({*path}))));
 }
 
 void createCluster(cli::Context& c, Services& services) {

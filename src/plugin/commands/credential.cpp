@@ -30,8 +30,8 @@ struct ExecCredentialStatus {
     std::string ExpirationTimestamp;
 };
 constexpr auto JSONFields(const ExecCredentialStatus*) {
-    return json::fields(json::field("token", &ExecCredentialStatus::Token),
-                        json::field("expirationTimestamp", &ExecCredentialStatus::ExpirationTimestamp));
+    return json::Fields(json::Field("token", &ExecCredentialStatus::Token),
+                        json::Field("expirationTimestamp", &ExecCredentialStatus::ExpirationTimestamp));
 }
 
 struct ExecCredential {
@@ -40,23 +40,23 @@ struct ExecCredential {
     ExecCredentialStatus Status;
 };
 constexpr auto JSONFields(const ExecCredential*) {
-    return json::fields(json::field("apiVersion", &ExecCredential::APIVersion), json::field("kind", &ExecCredential::Kind),
-                        json::field("status", &ExecCredential::Status));
+    return json::Fields(json::Field("apiVersion", &ExecCredential::APIVersion), json::Field("kind", &ExecCredential::Kind),
+                        json::Field("status", &ExecCredential::Status));
 }
 
 // What kubectl says of the request in KUBERNETES_EXEC_INFO.
 struct ExecInfo {
     std::string APIVersion;
 };
-constexpr auto JSONFields(const ExecInfo*) { return json::fields(json::field("apiVersion", &ExecInfo::APIVersion)); }
+constexpr auto JSONFields(const ExecInfo*) { return json::Fields(json::Field("apiVersion", &ExecInfo::APIVersion)); }
 
 // client-go wants the answer in the version its exec entry names; the
 // entries this plug-in writes name v1. Without the variable, or with one
 // that does not parse, the answer is v1.
 std::string requestedVersion() {
-    const std::optional<std::string> info = platform::getNonEmptyEnvironment("KUBERNETES_EXEC_INFO");
+    const std::optional<std::string> info = platform::GetNonEmptyEnvironment("KUBERNETES_EXEC_INFO");
     ExecInfo request;
-    if (info && json::decode(*info, request) && request.APIVersion == CredentialV1beta1) return CredentialV1beta1;
+    if (info && json::Decode(*info, request) && request.APIVersion == CredentialV1beta1) return CredentialV1beta1;
     return CredentialV1;
 }
 
@@ -82,15 +82,15 @@ constexpr const char* NotLoggedIn = "You are not logged in. Log in using 'nb log
 // pays for the renewal. With a valid token nothing is sent.
 void printClusterToken(cli::Context& c, Services& services) {
     std::ostream& out = services.out;
-    if (c.Args().empty()) pluginsdk::abortWith("Cluster ID is required");
+    if (c.Args().empty()) pluginsdk::AbortWith("Cluster ID is required");
     session::HalvoEndpoint endpoint = services.Session();
-    if (Status renewed = endpoint.renewExpiredTokens(); !renewed) pluginsdk::abortWith(renewed.error().message);
+    if (Status renewed = endpoint.RenewExpiredTokens(); !renewed) pluginsdk::AbortWith(renewed.error().message);
     const std::string token(api::WithoutTokenType(endpoint.AccessToken));
     const Result<api::StandardClaims> claims = api::parseJWTToken(token);
-    if (token.empty() || !claims || claims->ExpiresAt <= 0) pluginsdk::abortWith(NotLoggedIn);
+    if (token.empty() || !claims || claims->ExpiresAt <= 0) pluginsdk::AbortWith(NotLoggedIn);
 
     ExecCredential credential{requestedVersion(), "ExecCredential", {token, utcTimestamp(claims->ExpiresAt)}};
-    out << json::encode(credential) << '\n';
+    out << json::Encode(credential) << '\n';
     out.flush();
 }
 

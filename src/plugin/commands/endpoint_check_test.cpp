@@ -31,7 +31,7 @@ TEST(StoreSetting, AFailedSaveEndsTheCommand) {
 
     StoreSetting("api-version", "v2", context, ui);
     EXPECT_EQ(out.str(), "");
-    EXPECT_NE(persistor->text()->find("\"v2\""), std::string::npos);
+    EXPECT_NE(persistor->Text()->find("\"v2\""), std::string::npos);
 
     persistor->writeError = "disk full";
     EXPECT_THROW(StoreSetting("api-version", "v3", context, ui), pluginsdk::Abort);

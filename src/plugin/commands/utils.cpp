@@ -13,7 +13,7 @@ void FailWithUsage(cli::Context& c, terminal::UI& ui) {
     ui.Say(terminal::FailureColor("FAILED"));
     ui.Say("Incorrect Usage.\n");
     c.ShowCommandHelp(c.CommandName());
-    pluginsdk::abortWith("");
+    pluginsdk::AbortWith("");
 }
 
 namespace {
@@ -22,7 +22,7 @@ namespace {
     trace::Logger().Println("Failing with error: ", traced);
     ui.Say(terminal::FailureColor("FAILED"));
     show();
-    pluginsdk::abortWith("");
+    pluginsdk::AbortWith("");
 }
 
 }  // namespace

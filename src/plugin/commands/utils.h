@@ -68,6 +68,6 @@ void AssertConfigured(pluginsdk::PluginContext& context, terminal::UI& ui);
 session::HalvoEndpoint ConfiguredSession(Services& services);
 
 // The text, or "-" for an empty one, as tables and detail lines show it.
-inline std::string_view orDash(const std::string& text) { return text.empty() ? std::string_view("-") : text; }
+inline std::string_view OrDash(const std::string& text) { return text.empty() ? std::string_view("-") : text; }
 
 }  // namespace commands

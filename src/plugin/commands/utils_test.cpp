@@ -85,7 +85,7 @@ TEST(CommandHelpers, AServiceErrorShowsItsRecord) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         api::ErrorResponse record;
-        ASSERT_TRUE(json::decode(c.body, record));
+        ASSERT_TRUE(json::Decode(c.body, record));
         Screen screen;
         EXPECT_EQ(aborted(screen, [&] { FailWithError(api::ServiceError(record), screen.ui); }), c.want);
     }

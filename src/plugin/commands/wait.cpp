@@ -140,9 +140,9 @@ std::string progressLine(const WaitRequest& request, const Snapshot& snapshot) {
 class Progress {
 public:
     Progress(std::ostream& err, bool terminal) : err_(err), terminal_(terminal) {}
-    ~Progress() { finish(); }
+    ~Progress() { Finish(); }
 
-    void show(const std::string& line, milliseconds waited) {
+    void Show(const std::string& line, milliseconds waited) {
         const std::string text = line + " (" + timing::FormatDuration(waited) + ")";
         if (terminal_) {
             err_ << '\r' << text << "\x1b[K" << std::flush;
@@ -153,7 +153,7 @@ public:
         last_ = line;
     }
 
-    void finish() {
+    void Finish() {
         if (terminal_ && shown_) err_ << '\n' << std::flush;
         shown_ = false;
     }
@@ -169,7 +169,7 @@ private:
 // wait, written from the interrupt handler, which may not allocate.
 char interruptedLine[256];
 
-void sayInterrupted() { platform::writeAll(platform::StderrFd, interruptedLine); }
+void sayInterrupted() { platform::WriteAll(platform::StderrFd, interruptedLine); }
 
 // FAILED with the message, like FailWithError, but ending with the status
 // that tells a script the wait ran out of time. The service's texts in the
@@ -178,7 +178,7 @@ void sayInterrupted() { platform::writeAll(platform::StderrFd, interruptedLine);
     trace::Logger().Println("Failing with error: ", message);
     ui.Say(terminal::FailureColor("FAILED"));
     ui.Say(message + "\n");
-    pluginsdk::abortWith(std::to_string(WaitTimedOutStatus));
+    pluginsdk::AbortWith(std::to_string(WaitTimedOutStatus));
 }
 
 std::string joined(const std::vector<std::string>& parts) {
@@ -234,19 +234,19 @@ void WaitUntilSettled(Services& services, session::HalvoEndpoint& endpoint, cons
         if (snapshot) {
             last = *snapshot;
             if (snapshot->failure) {
-                progress.finish();
+                progress.Finish();
                 FailWithError(*snapshot->failure, ui);
             }
             if (snapshot->settled) break;
-            progress.show(progressLine(request, *snapshot), waited);
+            progress.Show(progressLine(request, *snapshot), waited);
         } else if (!isPassing(snapshot.error())) {
-            progress.finish();
+            progress.Finish();
             FailWithError(snapshot.error(), ui);
         } else {
             trace::Logger().Println("Polling failed, trying again: " + snapshot.error().message);
         }
         if (now >= deadline) {
-            progress.finish();
+            progress.Finish();
             const std::string pending =
                 last.pending.empty() ? std::string("the service did not answer") : joined(last.pending);
             failTimedOut(ui, "Timed out after " + timing::FormatDuration(timeout) + " waiting for " +
@@ -255,7 +255,7 @@ void WaitUntilSettled(Services& services, session::HalvoEndpoint& endpoint, cons
         runtime.sleep(std::min(interval, std::chrono::duration_cast<milliseconds>(deadline - now)));
         interval = std::min(interval * 2, LongestInterval);
     }
-    progress.finish();
+    progress.Finish();
 
     const std::string waited = timing::FormatDuration(std::chrono::duration_cast<milliseconds>(runtime.now() - start));
     if (json && request.goal != WaitGoal::Deleted) {

@@ -46,10 +46,10 @@ void listWorkers(cli::Context& c, Services& services) {
     const Status listed = halvo.GetClusterWorkers(
         c.Args().back(),
         [&table](const api::Worker& worker) {
-            table->Add({orDash(worker.ID), orDash(worker.PublicIP), orDash(worker.PrivateIP),
-                        orDash(worker.MachineType), orDash(worker.State), orDash(shownStatus(worker))});
+            table->Add({OrDash(worker.ID), OrDash(worker.PublicIP), OrDash(worker.PrivateIP),
+                        OrDash(worker.MachineType), OrDash(worker.State), OrDash(shownStatus(worker))});
         },
-        json::only(&api::Worker::ID, &api::Worker::PublicIP, &api::Worker::PrivateIP, &api::Worker::MachineType,
+        json::Only(&api::Worker::ID, &api::Worker::PublicIP, &api::Worker::PrivateIP, &api::Worker::MachineType,
                    &api::Worker::State, &api::Worker::Status, &api::Worker::ErrorMessage));
     if (!listed) FailWithError(listed.error(), ui);
     ui.Ok();

@@ -28,8 +28,8 @@ public:
     Inflater(const Inflater&) = delete;
     Inflater& operator=(const Inflater&) = delete;
 
-    Result<std::string> run(std::span<const unsigned char> input) {
-        if (!ok_) return fail("gzip: cannot start decompression");
+    Result<std::string> Run(std::span<const unsigned char> input) {
+        if (!ok_) return Fail("gzip: cannot start decompression");
         std::string out(std::max<std::size_t>(recordedSize(input), 256), '\0');
         stream_.next_in = const_cast<Bytef*>(input.data());
         stream_.avail_in = static_cast<uInt>(input.size());
@@ -43,9 +43,9 @@ public:
             if (status == Z_STREAM_END) break;
             if (status == Z_OK) continue;
             // There is always output room here, so a stall means the input ended early.
-            if (status == Z_BUF_ERROR) return fail("unexpected EOF");
-            if (status == Z_MEM_ERROR) return fail("gzip: out of memory");
-            return fail(std::string("gzip: ") + (stream_.msg ? stream_.msg : "invalid data"));
+            if (status == Z_BUF_ERROR) return Fail("unexpected EOF");
+            if (status == Z_MEM_ERROR) return Fail("gzip: out of memory");
+            return Fail(std::string("gzip: ") + (stream_.msg ? stream_.msg : "invalid data"));
         }
         out.resize(produced);
         return out;
@@ -59,21 +59,21 @@ private:
 }  // namespace
 
 Result<std::string> Gunzip(std::span<const unsigned char> gzipped) {
-    if (gzipped.empty()) return fail("EOF");
-    return Inflater().run(gzipped);
+    if (gzipped.empty()) return Fail("EOF");
+    return Inflater().Run(gzipped);
 }
 
 Result<std::string> Asset(std::string_view path, std::span<const EmbeddedFile> files) {
     std::string name(path);
     std::replace(name.begin(), name.end(), '\\', '/');
     auto found = std::find_if(files.begin(), files.end(), [&](const EmbeddedFile& f) { return f.path == name; });
-    if (found == files.end()) return fail("Asset " + name + " not found");
+    if (found == files.end()) return Fail("Asset " + name + " not found");
     Result<std::string> bytes = Gunzip(found->gzipped);
     if (!bytes) {
         // The path in double quotes with backslash escapes, as a JSON string.
         std::string message = "Asset " + name + " can't read by error: Read ";
-        json::appendEscaped(message, name);
-        return fail(message + ": " + bytes.error().message);
+        json::AppendEscaped(message, name);
+        return Fail(message + ": " + bytes.error().message);
     }
     return bytes;
 }

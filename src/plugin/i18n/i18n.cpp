@@ -40,8 +40,8 @@ std::string matchLanguage(std::string_view detected) {
 
 std::string TranslationFilePath(std::string_view locale) {
     // Built with the system's separator; Asset reads either separator.
-    const std::filesystem::path resourcePath = platform::toPath("plugin") / "i18n" / "resources";
-    return platform::fromPath(resourcePath / platform::toPath(std::string(locale) + ".all.json"));
+    const std::filesystem::path resourcePath = platform::ToPath("plugin") / "i18n" / "resources";
+    return platform::FromPath(resourcePath / platform::ToPath(std::string(locale) + ".all.json"));
 }
 
 std::string LocaleFromDetector(const Detector& detector) {

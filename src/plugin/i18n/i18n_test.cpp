@@ -81,16 +81,16 @@ TEST(TranslationFiles, EveryFileIsCompleteAndConsistent) {
         SCOPED_TRACE(locale);
         Result<std::string> text = Asset(TranslationFilePath(locale));
         ASSERT_TRUE(text) << text.error().message;
-        Result<json::Value> document = json::parse(*text);
+        Result<json::Value> document = json::Parse(*text);
         ASSERT_TRUE(document) << document.error().message;
-        ASSERT_TRUE(document->isArray());
+        ASSERT_TRUE(document->IsArray());
 
         std::map<std::string, std::string> entries;
-        for (const json::Value& entry : document->asArray()) {
-            ASSERT_TRUE(entry.isObject());
-            ASSERT_EQ(entry.asObject().size(), 2u);
-            const std::string& id = entry.asObject().at("id").asString();
-            const std::string& translation = entry.asObject().at("translation").asString();
+        for (const json::Value& entry : document->AsArray()) {
+            ASSERT_TRUE(entry.IsObject());
+            ASSERT_EQ(entry.AsObject().size(), 2u);
+            const std::string& id = entry.AsObject().at("id").AsString();
+            const std::string& translation = entry.AsObject().at("translation").AsString();
             SCOPED_TRACE(id);
             EXPECT_TRUE(entries.emplace(id, translation).second) << "duplicate id";
             idsOf[locale].insert(id);
@@ -123,12 +123,12 @@ TEST(TranslationFiles, EnglishTextsFollowTheirIdsExceptTheRewordedOnes) {
     };
     Result<std::string> text = Asset(TranslationFilePath("en_US"));
     ASSERT_TRUE(text);
-    Result<json::Value> document = json::parse(*text);
+    Result<json::Value> document = json::Parse(*text);
     ASSERT_TRUE(document);
-    for (const json::Value& entry : document->asArray()) {
-        const std::string& id = entry.asObject().at("id").asString();
+    for (const json::Value& entry : document->AsArray()) {
+        const std::string& id = entry.AsObject().at("id").AsString();
         auto changed = reworded.find(id);
-        EXPECT_EQ(entry.asObject().at("translation").asString(), changed == reworded.end() ? id : changed->second);
+        EXPECT_EQ(entry.AsObject().at("translation").AsString(), changed == reworded.end() ? id : changed->second);
     }
 }
 
@@ -268,7 +268,7 @@ TEST(TranslationFilePath, NamesTheEmbeddedFile) {
     // Built with the system's separator ("\\" on Windows); the lookup finds
     // the embedded file either way.
     const std::string path = TranslationFilePath("zh_Hant");
-    EXPECT_EQ(path, platform::joinPath({"plugin", "i18n", "resources", "zh_Hant.all.json"}));
+    EXPECT_EQ(path, platform::JoinPath({"plugin", "i18n", "resources", "zh_Hant.all.json"}));
     EXPECT_TRUE(Asset(path)) << path;
 }
 

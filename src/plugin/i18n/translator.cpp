@@ -45,30 +45,30 @@ std::string FillPlaceholders(std::string_view text, const Args* args) {
 }
 
 Result<Translator> Translator::FromJSON(std::string locale, std::string_view text) {
-    const auto failure = [&locale](std::string_view why) { return fail("translation file " + locale + ": " + std::string(why)); };
-    if (auto valid = json::validate(text, json::Trailing::Reject); !valid) return failure(valid.error().message);
+    const auto failure = [&locale](std::string_view why) { return Fail("translation file " + locale + ": " + std::string(why)); };
+    if (auto valid = json::Validate(text, json::Trailing::Reject); !valid) return failure(valid.error().message);
     // Start-up reads a whole translation file: the texts go straight from
     // the file into the table, without a document in between.
     json::Cursor cursor(text);
-    if (cursor.peek() != json::Value::Kind::Array) return failure("not a JSON array");
+    if (cursor.Peek() != json::Value::Kind::Array) return failure("not a JSON array");
     auto entries = std::make_shared<Entries>();
     std::string_view key;
     std::string scratch;
-    cursor.beginArray();
-    while (cursor.nextElement()) {
+    cursor.BeginArray();
+    while (cursor.NextElement()) {
         std::optional<std::string> id, translation;
-        if (cursor.peek() == json::Value::Kind::Object) {
-            cursor.beginObject();
-            while (cursor.nextKey(key, scratch)) {
+        if (cursor.Peek() == json::Value::Kind::Object) {
+            cursor.BeginObject();
+            while (cursor.NextKey(key, scratch)) {
                 std::optional<std::string>* target = key == "id" ? &id : key == "translation" ? &translation : nullptr;
                 if (!target) {
-                    cursor.skipValue();
-                } else if (cursor.peek() == json::Value::Kind::String) {
-                    *target = cursor.readString();
+                    cursor.SkipValue();
+                } else if (cursor.Peek() == json::Value::Kind::String) {
+                    *target = cursor.ReadString();
                 } else {
                     // A later member of the same name counts, as in a parsed document.
                     target->reset();
-                    cursor.skipValue();
+                    cursor.SkipValue();
                 }
             }
         }

@@ -30,9 +30,9 @@ public:
     WorkFolder& operator=(const WorkFolder&) = delete;
     ~WorkFolder() {
         std::error_code ignored;
-        fs::remove_all(platform::toPath(path_), ignored);
+        fs::remove_all(platform::ToPath(path_), ignored);
     }
-    const std::string& path() const { return path_; }
+    const std::string& Path() const { return path_; }
 
 private:
     std::string path_;
@@ -43,11 +43,11 @@ private:
 // is replaced in the same place.
 Result<std::string> makeWorkFolder(const std::string& baseDir, std::string_view clusterFolder) {
     for (;;) {
-        platform::FileResult<std::string> made = platform::makeUniqueDirectory(platform::joinPath({baseDir, ".kubeConfig-"}));
-        if (!made) return fail(made.error().message);
-        if (platform::fromPath(platform::toPath(*made).filename()) != clusterFolder) return *made;
+        platform::FileResult<std::string> made = platform::MakeUniqueDirectory(platform::JoinPath({baseDir, ".kubeConfig-"}));
+        if (!made) return Fail(made.error().message);
+        if (platform::FromPath(platform::ToPath(*made).filename()) != clusterFolder) return *made;
         std::error_code ignored;
-        fs::remove(platform::toPath(*made), ignored);
+        fs::remove(platform::ToPath(*made), ignored);
     }
 }
 
@@ -55,7 +55,7 @@ Result<std::string> makeWorkFolder(const std::string& baseDir, std::string_view 
 std::vector<fs::directory_entry> sortedEntries(const std::string& dir) {
     std::vector<fs::directory_entry> entries;
     std::error_code error;
-    for (fs::directory_iterator it(platform::toPath(dir), error), end; !error && it != end; it.increment(error)) {
+    for (fs::directory_iterator it(platform::ToPath(dir), error), end; !error && it != end; it.increment(error)) {
         entries.push_back(*it);
     }
     std::sort(entries.begin(), entries.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
@@ -68,7 +68,7 @@ std::vector<fs::directory_entry> sortedEntries(const std::string& dir) {
 // name that would split it there, or that the shell would expand, is
 // written another way in the folder's and the file's names.
 std::string printableName(std::string_view name) {
-    return encoding::EscapeFileName(name, platform::pathListBreakingCharacters());
+    return encoding::EscapeFileName(name, platform::PathListBreakingCharacters());
 }
 
 int archiveNumber() {
@@ -80,7 +80,7 @@ int archiveNumber() {
 
 Status CheckClusterDirectoryName(std::string_view name) {
     if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string_view::npos) {
-        return fail("Invalid cluster name or ID \"" + std::string(name) +
+        return Fail("Invalid cluster name or ID \"" + std::string(name) +
                     "\": it must not be empty, \".\" or \"..\", or contain \"/\" or \"\\\"");
     }
     return {};
@@ -89,7 +89,7 @@ Status CheckClusterDirectoryName(std::string_view name) {
 Result<std::string> StoreKubeConfig(std::string_view cluster, const std::string& baseDir,
                                     const DownloadBinaryFunc& download) {
     if (Status valid = CheckClusterDirectoryName(cluster); !valid) return std::unexpected(valid.error());
-    (void)platform::makeDirectories(baseDir, 0755);
+    (void)platform::MakeDirectories(baseDir, 0755);
 
     // Runs for several clusters, or for the same one, may share the clusters
     // folder: each one downloads and unpacks in a folder of its own and
@@ -99,50 +99,50 @@ Result<std::string> StoreKubeConfig(std::string_view cluster, const std::string&
     if (!made) return std::unexpected(made.error());
     const WorkFolder work(*made);
 
-    const std::string archive = platform::joinPath({work.path(), "kubeConfig-" + std::to_string(archiveNumber()) + ".zip"});
+    const std::string archive = platform::JoinPath({work.Path(), "kubeConfig-" + std::to_string(archiveNumber()) + ".zip"});
     if (Status fetched = download("/clusters/" + encoding::EscapePathSegment(cluster) + "/config", archive); !fetched) {
         return std::unexpected(fetched.error());
     }
-    const std::string unpackedRoot = platform::joinPath({work.path(), "unpacked"});
+    const std::string unpackedRoot = platform::JoinPath({work.Path(), "unpacked"});
     if (Status extracted = unzip(archive, unpackedRoot); !extracted) return std::unexpected(extracted.error());
 
     std::string unpacked;
     for (const fs::directory_entry& entry : sortedEntries(unpackedRoot)) {
         std::error_code error;
-        const std::string name = platform::fromPath(entry.path().filename());
+        const std::string name = platform::FromPath(entry.path().filename());
         if (name.starts_with("kubeConfig") && entry.is_directory(error) && !entry.is_symlink(error)) {
-            unpacked = platform::joinPath({unpackedRoot, name});
+            unpacked = platform::JoinPath({unpackedRoot, name});
             break;
         }
     }
-    if (unpacked.empty()) return fail("Unable to locate extracted configuration directory");
+    if (unpacked.empty()) return Fail("Unable to locate extracted configuration directory");
     trace::Logger().Println("Located unzipped directory: " + unpacked);
 
     // An archive without a configuration must not replace a working one.
     std::string yaml;
     for (const fs::directory_entry& entry : sortedEntries(unpacked)) {
-        const std::string name = platform::fromPath(entry.path().filename());
+        const std::string name = platform::FromPath(entry.path().filename());
         if (name.find(".yml") != std::string::npos) {
             yaml = name;
             break;
         }
     }
-    if (yaml.empty()) return fail("Unable to locate kube config in zip archive");
+    if (yaml.empty()) return Fail("Unable to locate kube config in zip archive");
 
-    const std::string destination = platform::joinPath({baseDir, clusterFolder});
+    const std::string destination = platform::JoinPath({baseDir, clusterFolder});
     if (const std::string printable = printableName(yaml); printable != yaml) {
         std::error_code error;
-        fs::rename(platform::toPath(platform::joinPath({unpacked, yaml})),
-                   platform::toPath(platform::joinPath({unpacked, printable})), error);
-        if (error) return fail("Unable to extract config archive to desired location: " + destination);
+        fs::rename(platform::ToPath(platform::JoinPath({unpacked, yaml})),
+                   platform::ToPath(platform::JoinPath({unpacked, printable})), error);
+        if (error) return Fail("Unable to extract config archive to desired location: " + destination);
         yaml = printable;
     }
-    const std::string replaced = platform::joinPath({work.path(), "replaced"});
-    if (!platform::makeDirectories(replaced, platform::OwnerOnlyDirectoryMode) ||
-        !platform::replaceDirectory(unpacked, destination, replaced)) {
-        return fail("Unable to extract config archive to desired location: " + destination);
+    const std::string replaced = platform::JoinPath({work.Path(), "replaced"});
+    if (!platform::MakeDirectories(replaced, platform::OwnerOnlyDirectoryMode) ||
+        !platform::ReplaceDirectory(unpacked, destination, replaced)) {
+        return Fail("Unable to extract config archive to desired location: " + destination);
     }
-    return platform::joinPath({destination, yaml});
+    return platform::JoinPath({destination, yaml});
 }
 
 }  // namespace kubeconfig

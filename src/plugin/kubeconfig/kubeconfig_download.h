@@ -21,7 +21,7 @@ Status CheckClusterDirectoryName(std::string_view clusterNameOrID);
 // "kubeConfig..." directory to baseDir/<cluster> in place of the old one and
 // returns the path of the YAML file in it. In the names of that folder and
 // file, the characters that would split the path in KUBECONFIG or be
-// expanded by the shell are escaped (platform::pathListBreakingCharacters). The call's folder, with the
+// expanded by the shell are escaped (platform::PathListBreakingCharacters). The call's folder, with the
 // archive, is gone when it returns, and also when an interrupt ends the
 // process meanwhile.
 Result<std::string> StoreKubeConfig(std::string_view clusterNameOrID, const std::string& baseDir,

@@ -22,13 +22,13 @@ struct FakeDownload {
     std::string file;
     unsigned folderMode = 0;  // of the folder the archive goes to
 
-    kubeconfig::DownloadBinaryFunc func() {
+    kubeconfig::DownloadBinaryFunc Func() {
         return [this](const std::string& path, const std::string& target) -> Status {
             paths.push_back(path);
             file = target;
             struct stat info{};
             if (::stat(fs::path(target).parent_path().c_str(), &info) == 0) folderMode = info.st_mode & 07777;
-            if (!testsupport::writeZip(target, archive)) return fail("cannot write archive");
+            if (!testsupport::WriteZip(target, archive)) return Fail("cannot write archive");
             return {};
         };
     }
@@ -45,7 +45,7 @@ protected:
     void TearDown() override { fs::remove_all(root_); }
 
     Result<std::string> store(std::string_view cluster) {
-        return kubeconfig::StoreKubeConfig(cluster, base_, download_.func());
+        return kubeconfig::StoreKubeConfig(cluster, base_, download_.Func());
     }
     // The archive and the run's own folder are gone, whatever happened.
     void expectNoArchive() {
@@ -185,7 +185,7 @@ TEST_F(StoreKubeConfig, FailuresLeaveNoArchive) {
 TEST_F(StoreKubeConfig, ReturnsTheDownloadErrorUnchanged) {
     Result<std::string> path = kubeconfig::StoreKubeConfig("c1", base_, [](const std::string&, const std::string& file) {
         std::ofstream(file) << "partial";
-        return Status(fail("Cluster not found"));
+        return Status(Fail("Cluster not found"));
     });
     ASSERT_FALSE(path);
     EXPECT_EQ(path.error().message, "Cluster not found");

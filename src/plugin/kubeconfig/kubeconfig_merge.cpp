@@ -38,41 +38,41 @@ struct SectionFiles {
 constexpr SectionFiles FileFields[] = {{"cluster", ClusterFiles}, {"user", UserFiles}};
 
 Status invalid(const std::string& path, const std::string& reason) {
-    return fail("The kubeconfig file " + path + " is not valid: " + reason);
+    return Fail("The kubeconfig file " + path + " is not valid: " + reason);
 }
 
 bool isA(const yaml_node_t* node, yaml_node_type_t type) { return node != nullptr && node->type == type; }
 
-bool isKey(const yaml_node_t* key, std::string_view name) { return isA(key, YAML_SCALAR_NODE) && scalarText(key) == name; }
+bool isKey(const yaml_node_t* key, std::string_view name) { return isA(key, YAML_SCALAR_NODE) && ScalarText(key) == name; }
 
 // Absent, or present as null (`clusters:`).
-bool isMissing(const yaml_node_t* node) { return node == nullptr || isNull(node); }
+bool isMissing(const yaml_node_t* node) { return node == nullptr || IsNull(node); }
 
 template <class Visit>
 void forEachItem(const YamlDocument& document, const yaml_node_t* sequence, Visit visit) {
     if (!isA(sequence, YAML_SEQUENCE_NODE)) return;
     for (const yaml_node_item_t* item = sequence->data.sequence.items.start; item < sequence->data.sequence.items.top;
          ++item) {
-        visit(document.node(*item));
+        visit(document.Node(*item));
     }
 }
 
 // The entry's name, or "" when it has none.
 std::string nameOf(const YamlDocument& document, const yaml_node_t* entry) {
-    const yaml_node_t* name = document.find(entry, "name");
-    return std::string(isA(name, YAML_SCALAR_NODE) ? scalarText(name) : "");
+    const yaml_node_t* name = document.Find(entry, "name");
+    return std::string(isA(name, YAML_SCALAR_NODE) ? ScalarText(name) : "");
 }
 
 // A document whose top level and named lists have the shape kubectl reads.
 Result<YamlDocument> parse(const KubeConfigText& file) {
-    Result<YamlDocument> parsed = YamlDocument::parse(file.text);
+    Result<YamlDocument> parsed = YamlDocument::Parse(file.text);
     if (!parsed) return std::unexpected(invalid(file.path, parsed.error().message).error());
     const YamlDocument& document = *parsed;
-    const yaml_node_t* root = document.root();
+    const yaml_node_t* root = document.Root();
     if (isMissing(root)) return parsed;  // an empty file is an empty mapping
     if (root->type != YAML_MAPPING_NODE) return std::unexpected(invalid(file.path, "its top level is not a mapping").error());
     for (const char* list : NamedLists) {
-        const yaml_node_t* entries = document.find(root, list);
+        const yaml_node_t* entries = document.Find(root, list);
         if (isMissing(entries)) continue;
         if (entries->type != YAML_SEQUENCE_NODE) {
             return std::unexpected(invalid(file.path, std::string("\"") + list + "\" is not a list").error());
@@ -86,7 +86,7 @@ Result<YamlDocument> parse(const KubeConfigText& file) {
                 invalid(file.path, std::string("an entry of \"") + list + "\" is not a mapping").error());
         }
     }
-    const yaml_node_t* current = document.find(root, "current-context");
+    const yaml_node_t* current = document.Find(root, "current-context");
     if (!isMissing(current) && current->type != YAML_SCALAR_NODE) {
         return std::unexpected(invalid(file.path, "\"current-context\" is not a text").error());
     }
@@ -95,8 +95,8 @@ Result<YamlDocument> parse(const KubeConfigText& file) {
     for (const char* key : {"clusters", "users", "contexts", "current-context"}) {
         int seen = 0;
         for (const yaml_node_pair_t* pair = root->data.mapping.pairs.start; pair < root->data.mapping.pairs.top; ++pair) {
-            const yaml_node_t* name = document.node(pair->key);
-            seen += isA(name, YAML_SCALAR_NODE) && scalarText(name) == key ? 1 : 0;
+            const yaml_node_t* name = document.Node(pair->key);
+            seen += isA(name, YAML_SCALAR_NODE) && ScalarText(name) == key ? 1 : 0;
         }
         if (seen > 1) {
             return std::unexpected(
@@ -112,10 +112,10 @@ Result<YamlDocument> parse(const KubeConfigText& file) {
 // The cluster ID in the mark of an entry; empty for an entry without one.
 std::string markOf(const YamlDocument& document, const yaml_node_t* entry, std::string_view list) {
     std::string id;
-    forEachItem(document, document.find(document.find(entry, sectionOf(list)), "extensions"),
+    forEachItem(document, document.Find(document.Find(entry, sectionOf(list)), "extensions"),
                 [&](const yaml_node_t* item) {
-                    if (scalarText(document.find(item, "name")) == MarkName) {
-                        id = scalarText(document.find(document.find(item, "extension"), MarkClusterID));
+                    if (ScalarText(document.Find(item, "name")) == MarkName) {
+                        id = ScalarText(document.Find(document.Find(item, "extension"), MarkClusterID));
                     }
                 });
     return id;
@@ -128,31 +128,31 @@ class Builder {
 public:
     explicit Builder(YamlDocument& out) : out_(out) {}
 
-    yaml_node_item_t copy(const YamlDocument& from, const yaml_node_t* node) {
+    yaml_node_item_t Copy(const YamlDocument& from, const yaml_node_t* node) {
         if (auto known = copies_.find(node); known != copies_.end()) return known->second;
         const char* tag = reinterpret_cast<const char*>(node->tag);
         yaml_node_item_t id = 0;
         switch (node->type) {
         case YAML_SCALAR_NODE:
-            id = check(out_.addScalar(scalarText(node), node->data.scalar.style, tag));
+            id = check(out_.AddScalar(ScalarText(node), node->data.scalar.style, tag));
             copies_[node] = id;
             break;
         case YAML_SEQUENCE_NODE:
-            id = check(out_.addSequence(node->data.sequence.style, tag));
+            id = check(out_.AddSequence(node->data.sequence.style, tag));
             copies_[node] = id;
-            forEachItem(from, node, [&](const yaml_node_t* item) { appendItem(id, copy(from, item)); });
+            forEachItem(from, node, [&](const yaml_node_t* item) { AppendItem(id, Copy(from, item)); });
             break;
         case YAML_MAPPING_NODE:
-            id = check(out_.addMapping(node->data.mapping.style, tag));
+            id = check(out_.AddMapping(node->data.mapping.style, tag));
             copies_[node] = id;
             for (const yaml_node_pair_t* pair = node->data.mapping.pairs.start; pair < node->data.mapping.pairs.top;
                  ++pair) {
-                const yaml_node_item_t key = copy(from, from.node(pair->key));
-                appendPair(id, key, copy(from, from.node(pair->value)));
+                const yaml_node_item_t key = Copy(from, from.Node(pair->key));
+                AppendPair(id, key, Copy(from, from.Node(pair->value)));
             }
             break;
         case YAML_NO_NODE:
-            id = check(out_.addScalar("", YAML_PLAIN_SCALAR_STYLE));
+            id = check(out_.AddScalar("", YAML_PLAIN_SCALAR_STYLE));
             break;
         }
         return id;
@@ -160,21 +160,21 @@ public:
 
     // Text written back quoted: plain, a value such as "123" or "yes"
     // would read as a number or a boolean, not as the text kubectl expects.
-    yaml_node_item_t quoted(std::string_view text) {
-        return check(out_.addScalar(text, YAML_DOUBLE_QUOTED_SCALAR_STYLE));
+    yaml_node_item_t Quoted(std::string_view text) {
+        return check(out_.AddScalar(text, YAML_DOUBLE_QUOTED_SCALAR_STYLE));
     }
-    yaml_node_item_t plain(std::string_view text) { return check(out_.addScalar(text, YAML_PLAIN_SCALAR_STYLE)); }
-    yaml_node_item_t sequence() { return check(out_.addSequence(YAML_BLOCK_SEQUENCE_STYLE)); }
-    yaml_node_item_t mapping() { return check(out_.addMapping(YAML_BLOCK_MAPPING_STYLE)); }
-    void appendItem(yaml_node_item_t sequence, yaml_node_item_t item) {
-        failed_ = failed_ || !out_.appendItem(sequence, item);
+    yaml_node_item_t Plain(std::string_view text) { return check(out_.AddScalar(text, YAML_PLAIN_SCALAR_STYLE)); }
+    yaml_node_item_t Sequence() { return check(out_.AddSequence(YAML_BLOCK_SEQUENCE_STYLE)); }
+    yaml_node_item_t Mapping() { return check(out_.AddMapping(YAML_BLOCK_MAPPING_STYLE)); }
+    void AppendItem(yaml_node_item_t sequence, yaml_node_item_t item) {
+        failed_ = failed_ || !out_.AppendItem(sequence, item);
     }
-    void appendPair(yaml_node_item_t mapping, yaml_node_item_t key, yaml_node_item_t value) {
-        failed_ = failed_ || !out_.appendPair(mapping, key, value);
+    void AppendPair(yaml_node_item_t mapping, yaml_node_item_t key, yaml_node_item_t value) {
+        failed_ = failed_ || !out_.AppendPair(mapping, key, value);
     }
 
     // libyaml refuses only text that is not UTF-8, or when out of memory.
-    bool failed() const { return failed_; }
+    bool Failed() const { return failed_; }
 
 private:
     yaml_node_item_t check(yaml_node_item_t id) {
@@ -201,15 +201,15 @@ struct EntryEdits {
 // plug-ins expect it: never asking on the terminal, since kubectl may run
 // it from a script.
 yaml_node_item_t execSection(Builder& builder, const ExecCredentialCommand& exec) {
-    const yaml_node_item_t mapping = builder.mapping();
-    builder.appendPair(mapping, builder.plain("apiVersion"), builder.plain("client.authentication.k8s.io/v1"));
-    builder.appendPair(mapping, builder.plain("command"), builder.quoted(exec.command));
-    const yaml_node_item_t args = builder.sequence();
-    for (const std::string& arg : exec.args) builder.appendItem(args, builder.quoted(arg));
-    builder.appendPair(mapping, builder.plain("args"), args);
-    builder.appendPair(mapping, builder.plain("interactiveMode"), builder.plain("Never"));
-    builder.appendPair(mapping, builder.plain("provideClusterInfo"), builder.plain("false"));
-    builder.appendPair(mapping, builder.plain("installHint"), builder.quoted(exec.installHint));
+    const yaml_node_item_t mapping = builder.Mapping();
+    builder.AppendPair(mapping, builder.Plain("apiVersion"), builder.Plain("client.authentication.k8s.io/v1"));
+    builder.AppendPair(mapping, builder.Plain("command"), builder.Quoted(exec.command));
+    const yaml_node_item_t args = builder.Sequence();
+    for (const std::string& arg : exec.args) builder.AppendItem(args, builder.Quoted(arg));
+    builder.AppendPair(mapping, builder.Plain("args"), args);
+    builder.AppendPair(mapping, builder.Plain("interactiveMode"), builder.Plain("Never"));
+    builder.AppendPair(mapping, builder.Plain("provideClusterInfo"), builder.Plain("false"));
+    builder.AppendPair(mapping, builder.Plain("installHint"), builder.Quoted(exec.installHint));
     return mapping;
 }
 
@@ -217,16 +217,16 @@ yaml_node_item_t execSection(Builder& builder, const ExecCredentialCommand& exec
 // earlier one.
 yaml_node_item_t extensionsWithMark(Builder& builder, const YamlDocument& from, const yaml_node_t* extensions,
                                     const std::string& clusterID) {
-    const yaml_node_item_t list = builder.sequence();
+    const yaml_node_item_t list = builder.Sequence();
     forEachItem(from, extensions, [&](const yaml_node_t* item) {
-        if (scalarText(from.find(item, "name")) != MarkName) builder.appendItem(list, builder.copy(from, item));
+        if (ScalarText(from.Find(item, "name")) != MarkName) builder.AppendItem(list, builder.Copy(from, item));
     });
-    const yaml_node_item_t mark = builder.mapping();
-    builder.appendPair(mark, builder.plain("name"), builder.quoted(MarkName));
-    const yaml_node_item_t extension = builder.mapping();
-    builder.appendPair(extension, builder.plain(MarkClusterID), builder.quoted(clusterID));
-    builder.appendPair(mark, builder.plain("extension"), extension);
-    builder.appendItem(list, mark);
+    const yaml_node_item_t mark = builder.Mapping();
+    builder.AppendPair(mark, builder.Plain("name"), builder.Quoted(MarkName));
+    const yaml_node_item_t extension = builder.Mapping();
+    builder.AppendPair(extension, builder.Plain(MarkClusterID), builder.Quoted(clusterID));
+    builder.AppendPair(mark, builder.Plain("extension"), extension);
+    builder.AppendItem(list, mark);
     return list;
 }
 
@@ -238,17 +238,17 @@ yaml_node_item_t copySection(Builder& builder, const YamlDocument& from, const y
     const std::string_view section = sectionOf(edits.list);
     const auto fields = std::find_if(std::begin(FileFields), std::end(FileFields),
                                      [&](const SectionFiles& f) { return section == f.section; });
-    const yaml_node_item_t copied = builder.mapping();
+    const yaml_node_item_t copied = builder.Mapping();
     const yaml_node_t* extensions = nullptr;
     bool namespaceWritten = false;
     const auto fieldsOf = isA(value, YAML_MAPPING_NODE) ? std::span(value->data.mapping.pairs.start, value->data.mapping.pairs.top)
                                                         : std::span<yaml_node_pair_t>();
     const bool asExec = section == "user" && edits.exec != nullptr;
-    if (asExec) builder.appendPair(copied, builder.plain("exec"), execSection(builder, *edits.exec));
+    if (asExec) builder.AppendPair(copied, builder.Plain("exec"), execSection(builder, *edits.exec));
     for (const yaml_node_pair_t& field : fieldsOf) {
-        const yaml_node_t* name = from.node(field.key);
-        const yaml_node_t* file = from.node(field.value);
-        const std::string_view key = isA(name, YAML_SCALAR_NODE) ? scalarText(name) : "";
+        const yaml_node_t* name = from.Node(field.key);
+        const yaml_node_t* file = from.Node(field.value);
+        const std::string_view key = isA(name, YAML_SCALAR_NODE) ? ScalarText(name) : "";
         if (key == "extensions") {
             extensions = file;
             continue;
@@ -256,49 +256,49 @@ yaml_node_item_t copySection(Builder& builder, const YamlDocument& from, const y
         // The command stands for every other way of signing in: kubectl
         // refuses a user with two.
         if (asExec) continue;
-        const std::string text(scalarText(file));
+        const std::string text(ScalarText(file));
         const bool isFile = fields != std::end(FileFields) && isA(file, YAML_SCALAR_NODE) &&
                             std::any_of(fields->keys.begin(), fields->keys.end(), [&](const char* k) { return key == k; });
         yaml_node_item_t written = 0;
-        if (isFile && !text.empty() && !platform::toPath(text).is_absolute()) {
-            written = builder.quoted(platform::joinPath({folder, text}));
+        if (isFile && !text.empty() && !platform::ToPath(text).is_absolute()) {
+            written = builder.Quoted(platform::JoinPath({folder, text}));
         } else if (section == "context" && key == "user" && edits.users->contains(text)) {
-            written = builder.quoted(edits.users->at(text));
+            written = builder.Quoted(edits.users->at(text));
         } else if (section == "context" && key == "namespace" && edits.keptNamespace) {
-            written = builder.quoted(*edits.keptNamespace);
+            written = builder.Quoted(*edits.keptNamespace);
             namespaceWritten = true;
         } else {
-            written = builder.copy(from, file);
+            written = builder.Copy(from, file);
         }
-        builder.appendPair(copied, builder.copy(from, name), written);
+        builder.AppendPair(copied, builder.Copy(from, name), written);
     }
     if (edits.keptNamespace && !namespaceWritten) {
-        builder.appendPair(copied, builder.plain("namespace"), builder.quoted(*edits.keptNamespace));
+        builder.AppendPair(copied, builder.Plain("namespace"), builder.Quoted(*edits.keptNamespace));
     }
-    builder.appendPair(copied, builder.plain("extensions"), extensionsWithMark(builder, from, extensions, edits.clusterID));
+    builder.AppendPair(copied, builder.Plain("extensions"), extensionsWithMark(builder, from, extensions, edits.clusterID));
     return copied;
 }
 
 yaml_node_item_t copyEntry(Builder& builder, const YamlDocument& from, const yaml_node_t* entry,
                            const std::string& folder, const EntryEdits& edits) {
-    const yaml_node_item_t copied = builder.mapping();
+    const yaml_node_item_t copied = builder.Mapping();
     const char* section = sectionOf(edits.list);
     bool sectionWritten = false;
     for (const yaml_node_pair_t* pair = entry->data.mapping.pairs.start; pair < entry->data.mapping.pairs.top;
          ++pair) {
-        const yaml_node_t* key = from.node(pair->key);
-        const yaml_node_t* value = from.node(pair->value);
+        const yaml_node_t* key = from.Node(pair->key);
+        const yaml_node_t* value = from.Node(pair->value);
         if (isKey(key, "name")) {
-            builder.appendPair(copied, builder.copy(from, key), builder.quoted(edits.name));
+            builder.AppendPair(copied, builder.Copy(from, key), builder.Quoted(edits.name));
         } else if (isKey(key, section)) {
-            builder.appendPair(copied, builder.copy(from, key), copySection(builder, from, value, folder, edits));
+            builder.AppendPair(copied, builder.Copy(from, key), copySection(builder, from, value, folder, edits));
             sectionWritten = true;
         } else {
-            builder.appendPair(copied, builder.copy(from, key), builder.copy(from, value));
+            builder.AppendPair(copied, builder.Copy(from, key), builder.Copy(from, value));
         }
     }
     if (!sectionWritten) {
-        builder.appendPair(copied, builder.plain(section), copySection(builder, from, nullptr, folder, edits));
+        builder.AppendPair(copied, builder.Plain(section), copySection(builder, from, nullptr, folder, edits));
     }
     return copied;
 }
@@ -313,21 +313,21 @@ struct Incoming {
 // the other downloaded entries after them.
 yaml_node_item_t mergeList(Builder& builder, const YamlDocument& target, const yaml_node_t* existing,
                            const std::vector<Incoming>& incoming) {
-    const yaml_node_item_t merged = builder.sequence();
+    const yaml_node_item_t merged = builder.Sequence();
     std::vector<bool> placed(incoming.size(), false);
     forEachItem(target, existing, [&](const yaml_node_t* entry) {
         const std::string name = nameOf(target, entry);
         const auto replacement = std::find_if(incoming.begin(), incoming.end(),
                                               [&](const Incoming& in) { return in.name == name; });
         if (replacement == incoming.end()) {
-            builder.appendItem(merged, builder.copy(target, entry));
+            builder.AppendItem(merged, builder.Copy(target, entry));
         } else if (const std::size_t i = replacement - incoming.begin(); !placed[i]) {
-            builder.appendItem(merged, replacement->node);
+            builder.AppendItem(merged, replacement->node);
             placed[i] = true;
         }
     });
     for (std::size_t i = 0; i < incoming.size(); ++i) {
-        if (!placed[i]) builder.appendItem(merged, incoming[i].node);
+        if (!placed[i]) builder.AppendItem(merged, incoming[i].node);
     }
     return merged;
 }
@@ -338,7 +338,7 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
                                          const MergeOptions& options) {
     // Loaded here first, so that a missing library is not taken for a broken file.
     if (Result<const YamlLibrary*> lib = LoadYamlLibrary(); !lib) {
-        return fail("Unable to merge into the kubeconfig file " + target.path + ": " + lib.error().message);
+        return Fail("Unable to merge into the kubeconfig file " + target.path + ": " + lib.error().message);
     }
     Result<YamlDocument> into = parse(target);
     if (!into) return std::unexpected(into.error());
@@ -352,7 +352,7 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
     std::vector<std::string> contexts;
     for (const char* list : NamedLists) {
         std::optional<Error> wrong;
-        forEachItem(*from, from->find(from->root(), list), [&](const yaml_node_t* entry) {
+        forEachItem(*from, from->Find(from->Root(), list), [&](const yaml_node_t* entry) {
             if (wrong) return;
             const std::string name = nameOf(*from, entry);
             if (name.empty()) {
@@ -366,7 +366,7 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
         if (wrong) return std::unexpected(*wrong);
     }
     if (contexts.empty()) return std::unexpected(invalid(downloaded.path, "it has no context").error());
-    std::string context(scalarText(from->find(from->root(), "current-context")));
+    std::string context(ScalarText(from->Find(from->Root(), "current-context")));
     if (std::find(contexts.begin(), contexts.end(), context) == contexts.end()) context = contexts.front();
 
     std::map<std::string, std::string> users;
@@ -374,7 +374,7 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
 
     // Each entry's name in the target, and what the target holds under it:
     // only this cluster's own entries are replaced without being asked.
-    const yaml_node_t* targetRoot = into->root();
+    const yaml_node_t* targetRoot = into->Root();
     std::map<std::string, std::vector<EntryEdits>> edits;
     for (const char* list : NamedLists) {
         for (const yaml_node_t* entry : entries[list]) {
@@ -382,19 +382,19 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
             EntryEdits edit{std::strcmp(list, "users") == 0 ? users.at(original) : original, list, options.clusterID,
                             &users, std::nullopt, options.exec ? &*options.exec : nullptr};
             std::optional<Error> clash;
-            forEachItem(*into, into->find(targetRoot, list), [&](const yaml_node_t* existing) {
+            forEachItem(*into, into->Find(targetRoot, list), [&](const yaml_node_t* existing) {
                 if (clash || nameOf(*into, existing) != edit.name) return;
                 const bool ours = !options.clusterID.empty() && markOf(*into, existing, list) == options.clusterID;
                 if (!ours && !options.overwriteExisting) {
-                    clash = fail("The kubeconfig file " + target.path + " already has a " + sectionOf(list) +
+                    clash = Fail("The kubeconfig file " + target.path + " already has a " + sectionOf(list) +
                                  " entry named \"" + edit.name +
                                  "\" that was not merged from this cluster, so nothing was changed. Use "
                                  "--overwrite-existing to replace it.")
                                 .error();
                 }
-                const yaml_node_t* chosen = into->find(into->find(existing, "context"), "namespace");
+                const yaml_node_t* chosen = into->Find(into->Find(existing, "context"), "namespace");
                 if (ours && std::strcmp(list, "contexts") == 0 && !edit.keptNamespace && IsYamlText(chosen)) {
-                    edit.keptNamespace = std::string(scalarText(chosen));
+                    edit.keptNamespace = std::string(ScalarText(chosen));
                 }
             });
             if (clash) return std::unexpected(*clash);
@@ -402,9 +402,9 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
         }
     }
 
-    const std::string folder = platform::fromPath(platform::toPath(downloaded.path).parent_path());
+    const std::string folder = platform::FromPath(platform::ToPath(downloaded.path).parent_path());
     Builder builder(*out);
-    const yaml_node_item_t root = builder.mapping();
+    const yaml_node_item_t root = builder.Mapping();
     std::map<std::string, std::vector<Incoming>> incoming;
     for (const char* list : NamedLists) {
         for (std::size_t i = 0; i < entries[list].size(); ++i) {
@@ -418,8 +418,8 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
     const bool targetEmpty = !isA(targetRoot, YAML_MAPPING_NODE) ||
                              targetRoot->data.mapping.pairs.start == targetRoot->data.mapping.pairs.top;
     if (targetEmpty) {
-        builder.appendPair(root, builder.plain("apiVersion"), builder.plain("v1"));
-        builder.appendPair(root, builder.plain("kind"), builder.plain("Config"));
+        builder.AppendPair(root, builder.Plain("apiVersion"), builder.Plain("v1"));
+        builder.AppendPair(root, builder.Plain("kind"), builder.Plain("Config"));
     }
     std::vector<std::string> written;
     const auto isWritten = [&](std::string_view key) {
@@ -428,83 +428,83 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
     const auto writeMerged = [&](const std::string& key, yaml_node_item_t keyNode) {
         written.push_back(key);
         const yaml_node_item_t value =
-            key == "current-context" ? builder.quoted(context)
-                                     : mergeList(builder, *into, into->find(targetRoot, key), incoming[key]);
-        builder.appendPair(root, keyNode, value);
+            key == "current-context" ? builder.Quoted(context)
+                                     : mergeList(builder, *into, into->Find(targetRoot, key), incoming[key]);
+        builder.AppendPair(root, keyNode, value);
     };
     if (!targetEmpty) {
         for (const yaml_node_pair_t* pair = targetRoot->data.mapping.pairs.start;
              pair < targetRoot->data.mapping.pairs.top; ++pair) {
-            const yaml_node_t* key = into->node(pair->key);
+            const yaml_node_t* key = into->Node(pair->key);
             const bool merged = std::any_of(std::begin(NamedLists), std::end(NamedLists),
                                             [&](const char* list) { return isKey(key, list); }) ||
                                 isKey(key, "current-context");
             if (merged) {
                 // A repeated key keeps its first place only.
-                if (!isWritten(scalarText(key))) writeMerged(std::string(scalarText(key)), builder.copy(*into, key));
+                if (!isWritten(ScalarText(key))) writeMerged(std::string(ScalarText(key)), builder.Copy(*into, key));
             } else {
-                builder.appendPair(root, builder.copy(*into, key), builder.copy(*into, into->node(pair->value)));
+                builder.AppendPair(root, builder.Copy(*into, key), builder.Copy(*into, into->Node(pair->value)));
             }
         }
     }
     for (const char* key : {"clusters", "users", "contexts", "current-context"}) {
-        if (!isWritten(key)) writeMerged(key, builder.plain(key));
+        if (!isWritten(key)) writeMerged(key, builder.Plain(key));
     }
 
-    if (builder.failed()) return fail("Unable to write the kubeconfig file " + target.path + ": its text is not UTF-8");
-    Result<std::string> text = out->write();
-    if (!text) return fail("Unable to write the kubeconfig file " + target.path + ": " + text.error().message);
+    if (builder.Failed()) return Fail("Unable to write the kubeconfig file " + target.path + ": its text is not UTF-8");
+    Result<std::string> text = out->Write();
+    if (!text) return Fail("Unable to write the kubeconfig file " + target.path + ": " + text.error().message);
     return MergedKubeConfig{std::move(*text), context};
 }
 
 Result<std::string> WithExecCredentials(const KubeConfigText& file, const ExecCredentialCommand& exec) {
     if (Result<const YamlLibrary*> lib = LoadYamlLibrary(); !lib) {
-        return fail("Unable to rewrite the kubeconfig file " + file.path + ": " + lib.error().message);
+        return Fail("Unable to rewrite the kubeconfig file " + file.path + ": " + lib.error().message);
     }
     Result<YamlDocument> from = parse(file);
     if (!from) return std::unexpected(from.error());
     Result<YamlDocument> out = YamlDocument::empty();
     if (!out) return std::unexpected(out.error());
-    const yaml_node_t* root = from->root();
+    const yaml_node_t* root = from->Root();
     if (!isA(root, YAML_MAPPING_NODE)) return std::unexpected(invalid(file.path, "it has no users").error());
 
     Builder builder(*out);
-    const yaml_node_item_t copied = builder.mapping();
+    const yaml_node_item_t copied = builder.Mapping();
     for (const yaml_node_pair_t* pair = root->data.mapping.pairs.start; pair < root->data.mapping.pairs.top; ++pair) {
-        const yaml_node_t* key = from->node(pair->key);
-        const yaml_node_t* value = from->node(pair->value);
+        const yaml_node_t* key = from->Node(pair->key);
+        const yaml_node_t* value = from->Node(pair->value);
         if (!isKey(key, "users")) {
-            builder.appendPair(copied, builder.copy(*from, key), builder.copy(*from, value));
+            builder.AppendPair(copied, builder.Copy(*from, key), builder.Copy(*from, value));
             continue;
         }
-        const yaml_node_item_t users = builder.sequence();
+        const yaml_node_item_t users = builder.Sequence();
         forEachItem(*from, value, [&](const yaml_node_t* entry) {
-            const yaml_node_item_t user = builder.mapping();
+            const yaml_node_item_t user = builder.Mapping();
             bool sectionWritten = false;
             for (const yaml_node_pair_t* field = entry->data.mapping.pairs.start; field < entry->data.mapping.pairs.top;
                  ++field) {
-                const yaml_node_t* name = from->node(field->key);
+                const yaml_node_t* name = from->Node(field->key);
                 if (!isKey(name, "user")) {
-                    builder.appendPair(user, builder.copy(*from, name), builder.copy(*from, from->node(field->value)));
+                    builder.AppendPair(user, builder.Copy(*from, name), builder.Copy(*from, from->Node(field->value)));
                     continue;
                 }
-                const yaml_node_item_t section = builder.mapping();
-                builder.appendPair(section, builder.plain("exec"), execSection(builder, exec));
-                builder.appendPair(user, builder.copy(*from, name), section);
+                const yaml_node_item_t section = builder.Mapping();
+                builder.AppendPair(section, builder.Plain("exec"), execSection(builder, exec));
+                builder.AppendPair(user, builder.Copy(*from, name), section);
                 sectionWritten = true;
             }
             if (!sectionWritten) {
-                const yaml_node_item_t section = builder.mapping();
-                builder.appendPair(section, builder.plain("exec"), execSection(builder, exec));
-                builder.appendPair(user, builder.plain("user"), section);
+                const yaml_node_item_t section = builder.Mapping();
+                builder.AppendPair(section, builder.Plain("exec"), execSection(builder, exec));
+                builder.AppendPair(user, builder.Plain("user"), section);
             }
-            builder.appendItem(users, user);
+            builder.AppendItem(users, user);
         });
-        builder.appendPair(copied, builder.copy(*from, key), users);
+        builder.AppendPair(copied, builder.Copy(*from, key), users);
     }
-    if (builder.failed()) return fail("Unable to write the kubeconfig file " + file.path + ": its text is not UTF-8");
-    Result<std::string> text = out->write();
-    if (!text) return fail("Unable to write the kubeconfig file " + file.path + ": " + text.error().message);
+    if (builder.Failed()) return Fail("Unable to write the kubeconfig file " + file.path + ": its text is not UTF-8");
+    Result<std::string> text = out->Write();
+    if (!text) return Fail("Unable to write the kubeconfig file " + file.path + ": " + text.error().message);
     return std::move(*text);
 }
 

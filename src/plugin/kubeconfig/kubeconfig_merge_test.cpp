@@ -44,7 +44,7 @@ const kubeconfig::KubeConfigText Download{Downloaded, "/home/u/.nubira/plugins/p
 using kubeconfig::YamlDocument;
 
 YamlDocument read(const std::string& text) {
-    auto document = YamlDocument::parse(text);
+    auto document = YamlDocument::Parse(text);
     if (!document) ADD_FAILURE() << document.error().message;
     return document ? std::move(*document) : std::move(*YamlDocument::empty());
 }
@@ -57,16 +57,16 @@ YamlDocument merged(const std::string& target, const MergeOptions& options = C1M
 
 // A node by its path of keys and list positions; null when there is none.
 const yaml_node_t* at(const YamlDocument& document, std::initializer_list<std::variant<const char*, int>> path) {
-    const yaml_node_t* node = document.root();
+    const yaml_node_t* node = document.Root();
     for (const auto& step : path) {
         if (node == nullptr) return nullptr;
         if (const auto* key = std::get_if<const char*>(&step)) {
-            node = document.find(node, *key);
+            node = document.Find(node, *key);
         } else {
             const int index = std::get<int>(step);
             if (node->type != YAML_SEQUENCE_NODE) return nullptr;
             const auto& items = node->data.sequence.items;
-            node = index < items.top - items.start ? document.node(items.start[index]) : nullptr;
+            node = index < items.top - items.start ? document.Node(items.start[index]) : nullptr;
         }
     }
     return node;
@@ -75,7 +75,7 @@ const yaml_node_t* at(const YamlDocument& document, std::initializer_list<std::v
 // The text of a scalar by its path; "(none)" when there is no scalar there.
 std::string text(const YamlDocument& document, std::initializer_list<std::variant<const char*, int>> path) {
     const yaml_node_t* node = at(document, path);
-    return node && node->type == YAML_SCALAR_NODE ? std::string(kubeconfig::scalarText(node)) : "(none)";
+    return node && node->type == YAML_SCALAR_NODE ? std::string(kubeconfig::ScalarText(node)) : "(none)";
 }
 
 // The entries of a list by name, in order.
@@ -96,7 +96,7 @@ TEST(MergeKubeConfig, IntoNothingGivesTheDownloadWithAbsolutePaths) {
         EXPECT_EQ(text(config, {"kind"}), "Config");
         EXPECT_EQ(text(config, {"current-context"}), "c1");
         EXPECT_EQ(text(config, {"clusters", 0, "cluster", "certificate-authority"}),
-                  platform::joinPath({"/home/u/.nubira/plugins/pelorin-service/clusters/c1", "ca-dal10-c1.pem"}));
+                  platform::JoinPath({"/home/u/.nubira/plugins/pelorin-service/clusters/c1", "ca-dal10-c1.pem"}));
         EXPECT_EQ(text(config, {"clusters", 0, "cluster", "server"}), "https://127.0.0.1:30001");
         EXPECT_EQ(names(config, "users"), std::vector<std::string>{"c1/admin"});
         EXPECT_EQ(text(config, {"contexts", 0, "context", "user"}), "c1/admin");
@@ -265,14 +265,14 @@ x-flow: {a: 1, b: [x, y]}
     EXPECT_EQ(text(config, {"x-script"}), "line one\n  indented line\n");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(at(config, {"x-tagged"})->tag)), "tag:yaml.org,2002:binary");
     EXPECT_EQ(text(config, {"x-text"}), "héllo wörld ✓");
-    EXPECT_TRUE(kubeconfig::isNull(at(config, {"x-empty"})));
+    EXPECT_TRUE(kubeconfig::IsNull(at(config, {"x-empty"})));
     EXPECT_EQ(at(config, {"x-flow"})->data.mapping.style, YAML_FLOW_MAPPING_STYLE);
     EXPECT_EQ(text(config, {"x-flow", "b", 1}), "y");
 }
 
 TEST(MergeKubeConfig, MakesEveryFileOfTheDownloadAbsolute) {
     // Absolute on this system ("/..." is not on Windows).
-    const std::string absolute = platform::fromPath(std::filesystem::temp_directory_path() / "token");
+    const std::string absolute = platform::FromPath(std::filesystem::temp_directory_path() / "token");
     const std::string withFiles = R"(clusters:
 - name: c1
   cluster: {certificate-authority: ca.pem, server: "https://127.0.0.1:1"}
@@ -289,9 +289,9 @@ current-context: second
     auto result = MergeKubeConfig({"", "/k/config"}, {withFiles, "/d/c1/c1.yml"}, C1Merge);
     ASSERT_TRUE(result) << result.error().message;
     const YamlDocument config = read(result->text);
-    EXPECT_EQ(text(config, {"clusters", 0, "cluster", "certificate-authority"}), platform::joinPath({"/d/c1", "ca.pem"}));
-    EXPECT_EQ(text(config, {"users", 0, "user", "client-certificate"}), platform::joinPath({"/d/c1", "client.crt"}));
-    EXPECT_EQ(text(config, {"users", 0, "user", "client-key"}), platform::joinPath({"/d/c1", "client.key"}));
+    EXPECT_EQ(text(config, {"clusters", 0, "cluster", "certificate-authority"}), platform::JoinPath({"/d/c1", "ca.pem"}));
+    EXPECT_EQ(text(config, {"users", 0, "user", "client-certificate"}), platform::JoinPath({"/d/c1", "client.crt"}));
+    EXPECT_EQ(text(config, {"users", 0, "user", "client-key"}), platform::JoinPath({"/d/c1", "client.key"}));
     EXPECT_EQ(text(config, {"users", 0, "user", "tokenFile"}), absolute);
     EXPECT_EQ(result->currentContext, "second");
     // The user is named after the context made current, and both contexts use it.

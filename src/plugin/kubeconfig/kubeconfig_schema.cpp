@@ -128,7 +128,7 @@ bool isPlain(const yaml_node_t* node) {
 }
 
 bool isBool(const yaml_node_t* node) {
-    return isNull(node) || hasTag(node, YAML_BOOL_TAG) || (isPlain(node) && readsAsBool(scalarText(node)));
+    return IsNull(node) || hasTag(node, YAML_BOOL_TAG) || (isPlain(node) && readsAsBool(ScalarText(node)));
 }
 
 class Checker {
@@ -136,17 +136,17 @@ public:
     Checker(const YamlDocument& document, std::string_view list, std::string entry)
         : document_(document), where_(std::string(list) + " entry \"" + std::move(entry) + "\"") {}
 
-    Status fields(const yaml_node_t* mapping, std::span<const Field> known) {
-        if (isNull(mapping)) return {};
+    Status Fields(const yaml_node_t* mapping, std::span<const Field> known) {
+        if (IsNull(mapping)) return {};
         if (mapping->type != YAML_MAPPING_NODE) return wrong("a mapping");
         for (const yaml_node_pair_t* pair = mapping->data.mapping.pairs.start; pair < mapping->data.mapping.pairs.top;
              ++pair) {
-            const yaml_node_t* key = document_.node(pair->key);
+            const yaml_node_t* key = document_.Node(pair->key);
             const auto field = std::find_if(known.begin(), known.end(),
-                                            [&](const Field& f) { return scalarText(key) == f.key; });
+                                            [&](const Field& f) { return ScalarText(key) == f.key; });
             if (key->type != YAML_SCALAR_NODE || field == known.end()) continue;
             path_.push_back(field->key);
-            if (Status checked = value(document_.node(pair->value), *field); !checked) return checked;
+            if (Status checked = value(document_.Node(pair->value), *field); !checked) return checked;
             path_.pop_back();
         }
         return {};
@@ -156,28 +156,28 @@ private:
     Status value(const yaml_node_t* node, const Field& field) {
         switch (field.kind) {
         case Kind::Text:
-            return IsYamlText(node) || isNull(node) ? Status{} : wrong("a text");
+            return IsYamlText(node) || IsNull(node) ? Status{} : wrong("a text");
         case Kind::Bool:
             return isBool(node) ? Status{} : wrong("true or false");
         case Kind::Texts:
             return items(node, [&](const yaml_node_t* item) { return IsYamlText(item); }, "a list of texts");
         case Kind::TextMap:
-            return values(node, [&](const yaml_node_t* v) { return IsYamlText(v) || isNull(v); }, "a mapping of texts");
+            return values(node, [&](const yaml_node_t* v) { return IsYamlText(v) || IsNull(v); }, "a mapping of texts");
         case Kind::TextListMap:
             return values(
                 node,
                 [&](const yaml_node_t* v) {
-                    return isNull(v) || (v->type == YAML_SEQUENCE_NODE && items(v, IsYamlText, "").has_value());
+                    return IsNull(v) || (v->type == YAML_SEQUENCE_NODE && items(v, IsYamlText, "").has_value());
                 },
                 "a mapping of lists of texts");
         case Kind::Section:
-            return fields(node, field.fields);
+            return Fields(node, field.fields);
         case Kind::SectionList:
-            if (isNull(node)) return {};
+            if (IsNull(node)) return {};
             if (node->type != YAML_SEQUENCE_NODE) return wrong("a list");
             for (const yaml_node_item_t* item = node->data.sequence.items.start; item < node->data.sequence.items.top;
                  ++item) {
-                if (Status checked = fields(document_.node(*item), field.fields); !checked) return checked;
+                if (Status checked = Fields(document_.Node(*item), field.fields); !checked) return checked;
             }
             return {};
         case Kind::Any:
@@ -188,20 +188,20 @@ private:
 
     template <class Good>
     Status items(const yaml_node_t* node, Good good, const char* what) {
-        if (isNull(node)) return {};
+        if (IsNull(node)) return {};
         if (node->type != YAML_SEQUENCE_NODE) return wrong(what);
         for (const yaml_node_item_t* item = node->data.sequence.items.start; item < node->data.sequence.items.top; ++item) {
-            if (!good(document_.node(*item))) return wrong(what);
+            if (!good(document_.Node(*item))) return wrong(what);
         }
         return {};
     }
 
     template <class Good>
     Status values(const yaml_node_t* node, Good good, const char* what) {
-        if (isNull(node)) return {};
+        if (IsNull(node)) return {};
         if (node->type != YAML_MAPPING_NODE) return wrong(what);
         for (const yaml_node_pair_t* pair = node->data.mapping.pairs.start; pair < node->data.mapping.pairs.top; ++pair) {
-            if (!good(document_.node(pair->value))) return wrong(what);
+            if (!good(document_.Node(pair->value))) return wrong(what);
         }
         return {};
     }
@@ -209,7 +209,7 @@ private:
     Status wrong(const char* what) const {
         std::string field;
         for (const char* step : path_) field += (field.empty() ? "" : ".") + std::string(step);
-        return fail("\"" + field + "\" of the " + where_ + " is not " + what);
+        return Fail("\"" + field + "\" of the " + where_ + " is not " + what);
     }
 
     const YamlDocument& document_;
@@ -227,17 +227,17 @@ bool IsYamlText(const yaml_node_t* node) {
     // libyaml tags every untagged scalar as text, so only the style and the
     // content of a plain one tell how kubectl reads it.
     if (!isPlain(node)) return true;
-    const std::string_view text = scalarText(node);
-    return !isNull(node) && !readsAsBool(text) && !readsAsNumber(text);
+    const std::string_view text = ScalarText(node);
+    return !IsNull(node) && !readsAsBool(text) && !readsAsNumber(text);
 }
 
 Status CheckKubeConfigEntry(const YamlDocument& document, const yaml_node_t* entry, std::string_view list) {
     const auto known = std::find_if(std::begin(Lists), std::end(Lists), [&](const List& l) { return list == l.name; });
     if (known == std::end(Lists)) return {};
-    const yaml_node_t* name = document.find(entry, "name");
-    Checker checker(document, list, std::string(scalarText(name)));
+    const yaml_node_t* name = document.Find(entry, "name");
+    Checker checker(document, list, std::string(ScalarText(name)));
     const Field top[] = {{"name", Kind::Text}, {known->section, Kind::Section, known->fields}};
-    return checker.fields(entry, top);
+    return checker.Fields(entry, top);
 }
 
 }  // namespace kubeconfig

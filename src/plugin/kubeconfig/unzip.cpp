@@ -31,7 +31,7 @@ unsigned enterable(unsigned bits) { return bits | 0700 | ((bits & 0444) >> 2); }
 // Extracted entries get the archive's bits less the process umask, as files
 // created by any other tool would.
 void makeDirectories(const std::string& path, unsigned bits) {
-    (void)platform::makeDirectories(path, bits & ~platform::creationMask());
+    (void)platform::MakeDirectories(path, bits & ~platform::CreationMask());
 }
 
 struct EntryInfo {
@@ -44,7 +44,7 @@ Result<EntryInfo> describe(const ZipLibrary& zip, zip_t* archive, zip_uint64_t i
     zip_stat_t stat;
     zip.stat_init(&stat);
     if (zip.stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)) {
-        return fail(zip.error_strerror(zip.get_error(archive)));
+        return Fail(zip.error_strerror(zip.get_error(archive)));
     }
     EntryInfo info;
     info.name = stat.name;
@@ -73,21 +73,21 @@ std::string megabytes(std::size_t bytes) { return std::to_string(bytes >> 20) + 
 Status extractFile(const ZipLibrary& zip, zip_t* archive, zip_uint64_t index, const EntryInfo& entry,
                    const std::string& target, const UnzipLimits& limits, std::size_t& written) {
     EntryData data(zip.fopen_index(archive, index, 0), EntryCloser{&zip});
-    if (!data) return fail(zip.error_strerror(zip.get_error(archive)));
-    const std::size_t slash = target.rfind(platform::pathSeparator());
+    if (!data) return Fail(zip.error_strerror(zip.get_error(archive)));
+    const std::size_t slash = target.rfind(platform::PathSeparator());
     if (slash != std::string::npos) makeDirectories(target.substr(0, slash), enterable(entry.bits));
-    platform::FileResult<platform::OutputFile> file = platform::OutputFile::create(target, entry.bits);
-    if (!file) return fail(file.error().message);
+    platform::FileResult<platform::OutputFile> file = platform::OutputFile::Create(target, entry.bits);
+    if (!file) return Fail(file.error().message);
     const auto tooLarge = [&](std::string message) -> Status {
-        (void)file->close();
-        platform::removeFile(target);
-        return fail(std::move(message));
+        (void)file->Close();
+        platform::RemoveFile(target);
+        return Fail(std::move(message));
     };
     std::vector<char> buffer(64 * 1024);
     std::size_t entrySize = 0;
     while (true) {
         const zip_int64_t n = zip.fread(data.get(), buffer.data(), buffer.size());
-        if (n < 0) return fail(zip.error_strerror(zip.file_get_error(data.get())));
+        if (n < 0) return Fail(zip.error_strerror(zip.file_get_error(data.get())));
         if (n == 0) break;
         const auto size = static_cast<std::size_t>(n);
         entrySize += size;
@@ -100,11 +100,11 @@ Status extractFile(const ZipLibrary& zip, zip_t* archive, zip_uint64_t index, co
             return tooLarge("The archive unpacks to more than " + megabytes(limits.total) +
                             ", the limit for a cluster configuration");
         }
-        if (auto stored = file->write(std::string_view(buffer.data(), size)); !stored) {
-            return fail(stored.error().message);
+        if (auto stored = file->Write(std::string_view(buffer.data(), size)); !stored) {
+            return Fail(stored.error().message);
         }
     }
-    if (auto closed = file->close(); !closed) return fail(closed.error().message);
+    if (auto closed = file->Close(); !closed) return Fail(closed.error().message);
     return {};
 }
 
@@ -121,7 +121,7 @@ Status unzip(const std::string& archivePath, const std::string& destination, Unz
         zip.error_init_with_code(&error, code);
         std::string text = zip.error_strerror(&error);
         zip.error_fini(&error);
-        return fail(std::move(text));
+        return Fail(std::move(text));
     }
     makeDirectories(destination, 0755);
 
@@ -131,11 +131,11 @@ Status unzip(const std::string& archivePath, const std::string& destination, Unz
         const auto index = static_cast<zip_uint64_t>(i);
         Result<EntryInfo> entry = describe(zip, archive.get(), index);
         if (!entry) return std::unexpected(entry.error());
-        const std::optional<std::string> relative = platform::relativePathInside(entry->name);
+        const std::optional<std::string> relative = platform::RelativePathInside(entry->name);
         if (!relative || (relative->empty() && !entry->directory)) {
-            return fail("Archive entry \"" + entry->name + "\" does not lie inside " + destination);
+            return Fail("Archive entry \"" + entry->name + "\" does not lie inside " + destination);
         }
-        const std::string target = platform::joinPath({destination, *relative});
+        const std::string target = platform::JoinPath({destination, *relative});
         if (entry->directory) {
             makeDirectories(target, enterable(entry->bits));
             continue;

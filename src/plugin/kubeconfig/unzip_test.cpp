@@ -32,7 +32,7 @@ protected:
 
     Status extract(const std::vector<ZipEntry>& entries) {
         const std::string archive = root_ + "/a.zip";
-        EXPECT_TRUE(testsupport::writeZip(archive, entries));
+        EXPECT_TRUE(testsupport::WriteZip(archive, entries));
         return kubeconfig::unzip(archive, dest_);
     }
 
@@ -128,7 +128,7 @@ TEST_F(Unzip, EndsAtTheSizeLimits) {
         SCOPED_TRACE(c.name);
         fs::remove_all(dest_);
         const std::string archive = root_ + "/limits.zip";
-        ASSERT_TRUE(testsupport::writeZip(archive, c.entries));
+        ASSERT_TRUE(testsupport::WriteZip(archive, c.entries));
         const Status result = kubeconfig::unzip(archive, dest_, limits);
         if (c.message.empty()) {
             EXPECT_TRUE(result) << result.error().message;

@@ -62,12 +62,12 @@ void YamlDocument::Delete::operator()(yaml_document_t* document) const {
     delete document;
 }
 
-Result<YamlDocument> YamlDocument::parse(std::string_view text, std::size_t maxDepth) {
+Result<YamlDocument> YamlDocument::Parse(std::string_view text, std::size_t maxDepth) {
     Result<const YamlLibrary*> lib = LoadYamlLibrary();
     if (!lib) return std::unexpected(lib.error());
-    if (std::string tooDeep = depthError(**lib, text, maxDepth); !tooDeep.empty()) return fail(std::move(tooDeep));
+    if (std::string tooDeep = depthError(**lib, text, maxDepth); !tooDeep.empty()) return Fail(std::move(tooDeep));
     yaml_parser_t parser;
-    if (!(*lib)->parser_initialize(&parser)) return fail("out of memory");
+    if (!(*lib)->parser_initialize(&parser)) return Fail("out of memory");
     (*lib)->parser_set_input_string(&parser, bytes(text.data()), text.size());
     auto document = std::make_unique<yaml_document_t>();
     const bool loaded = (*lib)->parser_load(&parser, document.get()) != 0;
@@ -75,7 +75,7 @@ Result<YamlDocument> YamlDocument::parse(std::string_view text, std::size_t maxD
     std::unique_ptr<yaml_document_t, Delete> owned(document.release(), Delete{*lib});
     std::string error = loaded ? "" : parseError(parser);
     (*lib)->parser_delete(&parser);
-    if (!loaded) return fail(std::move(error));
+    if (!loaded) return Fail(std::move(error));
     return YamlDocument(*lib, std::move(owned));
 }
 
@@ -84,57 +84,57 @@ Result<YamlDocument> YamlDocument::empty() {
     if (!lib) return std::unexpected(lib.error());
     auto document = std::make_unique<yaml_document_t>();
     // Implicit start and end: no "---" or "..." around the text.
-    if (!(*lib)->document_initialize(document.get(), nullptr, nullptr, nullptr, 1, 1)) return fail("out of memory");
+    if (!(*lib)->document_initialize(document.get(), nullptr, nullptr, nullptr, 1, 1)) return Fail("out of memory");
     return YamlDocument(*lib, std::unique_ptr<yaml_document_t, Delete>(document.release(), Delete{*lib}));
 }
 
-const yaml_node_t* YamlDocument::root() const { return lib_->document_get_root_node(document_.get()); }
+const yaml_node_t* YamlDocument::Root() const { return lib_->document_get_root_node(document_.get()); }
 
-std::size_t YamlDocument::nodeCount() const {
+std::size_t YamlDocument::NodeCount() const {
     return static_cast<std::size_t>(document_->nodes.top - document_->nodes.start);
 }
 
-const yaml_node_t* YamlDocument::node(yaml_node_item_t id) const {
+const yaml_node_t* YamlDocument::Node(yaml_node_item_t id) const {
     return lib_->document_get_node(document_.get(), id);
 }
 
-const yaml_node_t* YamlDocument::find(const yaml_node_t* mapping, std::string_view key) const {
+const yaml_node_t* YamlDocument::Find(const yaml_node_t* mapping, std::string_view key) const {
     if (mapping == nullptr || mapping->type != YAML_MAPPING_NODE) return nullptr;
     for (const yaml_node_pair_t* pair = mapping->data.mapping.pairs.start; pair < mapping->data.mapping.pairs.top;
          ++pair) {
-        const yaml_node_t* name = node(pair->key);
-        if (name && name->type == YAML_SCALAR_NODE && scalarText(name) == key) return node(pair->value);
+        const yaml_node_t* name = Node(pair->key);
+        if (name && name->type == YAML_SCALAR_NODE && ScalarText(name) == key) return Node(pair->value);
     }
     return nullptr;
 }
 
-yaml_node_item_t YamlDocument::addScalar(std::string_view value, yaml_scalar_style_t style, const char* tag) {
+yaml_node_item_t YamlDocument::AddScalar(std::string_view value, yaml_scalar_style_t style, const char* tag) {
     // libyaml reads the value by its length, but wants a pointer even for "".
     const char* text = value.empty() ? "" : value.data();
     return lib_->document_add_scalar(document_.get(), bytes(tag), bytes(text), static_cast<int>(value.size()),
                                      style);
 }
 
-yaml_node_item_t YamlDocument::addSequence(yaml_sequence_style_t style, const char* tag) {
+yaml_node_item_t YamlDocument::AddSequence(yaml_sequence_style_t style, const char* tag) {
     return lib_->document_add_sequence(document_.get(), bytes(tag), style);
 }
 
-yaml_node_item_t YamlDocument::addMapping(yaml_mapping_style_t style, const char* tag) {
+yaml_node_item_t YamlDocument::AddMapping(yaml_mapping_style_t style, const char* tag) {
     return lib_->document_add_mapping(document_.get(), bytes(tag), style);
 }
 
-bool YamlDocument::appendItem(yaml_node_item_t sequence, yaml_node_item_t item) {
+bool YamlDocument::AppendItem(yaml_node_item_t sequence, yaml_node_item_t item) {
     return lib_->document_append_sequence_item(document_.get(), sequence, item) != 0;
 }
 
-bool YamlDocument::appendPair(yaml_node_item_t mapping, yaml_node_item_t key, yaml_node_item_t value) {
+bool YamlDocument::AppendPair(yaml_node_item_t mapping, yaml_node_item_t key, yaml_node_item_t value) {
     return lib_->document_append_mapping_pair(document_.get(), mapping, key, value) != 0;
 }
 
-Result<std::string> YamlDocument::write() {
+Result<std::string> YamlDocument::Write() {
     std::string text;
     yaml_emitter_t emitter;
-    if (!lib_->emitter_initialize(&emitter)) return fail("out of memory");
+    if (!lib_->emitter_initialize(&emitter)) return Fail("out of memory");
     lib_->emitter_set_output(&emitter, writeTo, &text);
     lib_->emitter_set_unicode(&emitter, 1);
     lib_->emitter_set_width(&emitter, -1);
@@ -144,22 +144,22 @@ Result<std::string> YamlDocument::write() {
                         : emitter.error == YAML_MEMORY_ERROR ? "out of memory"
                                                    : "unknown error";
     lib_->emitter_delete(&emitter);
-    if (!written) return fail(std::move(error));
+    if (!written) return Fail(std::move(error));
     return text;
 }
 
-std::string_view scalarText(const yaml_node_t* node) {
+std::string_view ScalarText(const yaml_node_t* node) {
     if (node == nullptr || node->type != YAML_SCALAR_NODE) return {};
     return {reinterpret_cast<const char*>(node->data.scalar.value), node->data.scalar.length};
 }
 
-bool isNull(const yaml_node_t* node) {
+bool IsNull(const yaml_node_t* node) {
     if (node == nullptr || node->type != YAML_SCALAR_NODE) return false;
     const char* tag = reinterpret_cast<const char*>(node->tag);
     if (tag && std::strcmp(tag, YAML_NULL_TAG) == 0) return true;
     if (node->data.scalar.style != YAML_PLAIN_SCALAR_STYLE) return false;
     if (tag && std::strcmp(tag, YAML_DEFAULT_SCALAR_TAG) != 0) return false;
-    const std::string_view text = scalarText(node);
+    const std::string_view text = ScalarText(node);
     return text.empty() || text == "~" || text == "null" || text == "Null" || text == "NULL";
 }
 

@@ -17,7 +17,7 @@ public:
     // The first document of `text`; a text without any gives a document
     // without a root. Collections nested deeper than `MaxDepth` are refused
     // before the document is built. The error says what is wrong and where.
-    static Result<YamlDocument> parse(std::string_view text, std::size_t maxDepth = DefaultMaxDepth);
+    static Result<YamlDocument> Parse(std::string_view text, std::size_t maxDepth = DefaultMaxDepth);
     // Far beyond any configuration file, and shallow enough that writing the
     // document back, which recurses once per level, fits the smallest stack
     // a program gets (1 MB on Windows).
@@ -26,26 +26,26 @@ public:
     static Result<YamlDocument> empty();
 
     // Null for a document without nodes.
-    const yaml_node_t* root() const;
-    // Nodes are numbered from 1 to nodeCount().
-    std::size_t nodeCount() const;
-    const yaml_node_t* node(yaml_node_item_t id) const;
+    const yaml_node_t* Root() const;
+    // Nodes are numbered from 1 to NodeCount().
+    std::size_t NodeCount() const;
+    const yaml_node_t* Node(yaml_node_item_t id) const;
     // The value of the first `key` of a mapping; null when it has none (or
     // `mapping` is not one).
-    const yaml_node_t* find(const yaml_node_t* mapping, std::string_view key) const;
+    const yaml_node_t* Find(const yaml_node_t* mapping, std::string_view key) const;
 
     // Building; each returns the new node's id, 0 when libyaml refuses (a
     // text that is not UTF-8, no memory). The first node added is the root.
-    yaml_node_item_t addScalar(std::string_view value, yaml_scalar_style_t style, const char* tag = nullptr);
-    yaml_node_item_t addSequence(yaml_sequence_style_t style, const char* tag = nullptr);
-    yaml_node_item_t addMapping(yaml_mapping_style_t style, const char* tag = nullptr);
-    bool appendItem(yaml_node_item_t sequence, yaml_node_item_t item);
-    bool appendPair(yaml_node_item_t mapping, yaml_node_item_t key, yaml_node_item_t value);
+    yaml_node_item_t AddScalar(std::string_view value, yaml_scalar_style_t style, const char* tag = nullptr);
+    yaml_node_item_t AddSequence(yaml_sequence_style_t style, const char* tag = nullptr);
+    yaml_node_item_t AddMapping(yaml_mapping_style_t style, const char* tag = nullptr);
+    bool AppendItem(yaml_node_item_t sequence, yaml_node_item_t item);
+    bool AppendPair(yaml_node_item_t mapping, yaml_node_item_t key, yaml_node_item_t value);
 
     // The document as YAML text, without line folding or escapes of
     // non-ASCII text. libyaml takes the nodes apart as it writes them, so the
     // document is empty afterwards.
-    Result<std::string> write();
+    Result<std::string> Write();
 
 private:
     struct Delete {
@@ -60,10 +60,10 @@ private:
 };
 
 // The text of a scalar node ("" for any other node).
-std::string_view scalarText(const yaml_node_t* node);
+std::string_view ScalarText(const yaml_node_t* node);
 
 // A scalar that reads as null: an empty plain value, "~" or "null", or one
 // tagged null.
-bool isNull(const yaml_node_t* node);
+bool IsNull(const yaml_node_t* node);
 
 }  // namespace kubeconfig

@@ -41,9 +41,9 @@ std::vector<yaml_node_item_t> childrenOf(const yaml_node_t& node) {
 }  // namespace
 
 Status CheckAliasExpansion(const YamlDocument& document, std::size_t maxDepth) {
-    const yaml_node_t* root = document.root();
+    const yaml_node_t* root = document.Root();
     if (root == nullptr) return {};
-    const std::size_t count = document.nodeCount();
+    const std::size_t count = document.NodeCount();
 
     // Each node's depth and size with its aliases expanded, found without
     // recursion (the document may be deep), each node once.
@@ -59,7 +59,7 @@ Status CheckAliasExpansion(const YamlDocument& document, std::size_t maxDepth) {
     std::vector<Frame> stack;
     const auto open = [&](yaml_node_item_t id) {
         state[id] = State::Open;
-        stack.push_back({id, childrenOf(*document.node(id))});
+        stack.push_back({id, childrenOf(*document.Node(id))});
     };
     open(1);
     std::uint64_t distinct = 0;
@@ -67,8 +67,8 @@ Status CheckAliasExpansion(const YamlDocument& document, std::size_t maxDepth) {
         Frame& frame = stack.back();
         if (frame.next < frame.children.size()) {
             const yaml_node_item_t child = frame.children[frame.next++];
-            if (child < 1 || static_cast<std::size_t>(child) > count) return fail("it refers to a node it does not hold");
-            if (state[child] == State::Open) return fail("an alias refers to a node that holds it");
+            if (child < 1 || static_cast<std::size_t>(child) > count) return Fail("it refers to a node it does not hold");
+            if (state[child] == State::Open) return Fail("an alias refers to a node that holds it");
             if (state[child] == State::New) open(child);
             continue;
         }
@@ -78,10 +78,10 @@ Status CheckAliasExpansion(const YamlDocument& document, std::size_t maxDepth) {
             deepest = std::max(deepest, depth[child]);
             nodes = add(nodes, size[child]);
         }
-        const bool collection = !frame.children.empty() || document.node(frame.id)->type != YAML_SCALAR_NODE;
+        const bool collection = !frame.children.empty() || document.Node(frame.id)->type != YAML_SCALAR_NODE;
         depth[frame.id] = deepest + (collection ? 1 : 0);
         if (depth[frame.id] > maxDepth) {
-            return fail("it is nested deeper than " + std::to_string(maxDepth) + " levels once its aliases are followed");
+            return Fail("it is nested deeper than " + std::to_string(maxDepth) + " levels once its aliases are followed");
         }
         size[frame.id] = nodes;
         state[frame.id] = State::Done;
@@ -93,7 +93,7 @@ Status CheckAliasExpansion(const YamlDocument& document, std::size_t maxDepth) {
     const std::uint64_t fromAliases = expanded - distinct;
     if (fromAliases > 100 && expanded > 1000 &&
         static_cast<double>(fromAliases) / static_cast<double>(expanded) > allowedAliasShare(expanded)) {
-        return fail("its aliases expand it to " + (expanded >= Saturated ? std::string("billions of") : std::to_string(expanded)) +
+        return Fail("its aliases expand it to " + (expanded >= Saturated ? std::string("billions of") : std::to_string(expanded)) +
                     " nodes, more than kubectl reads");
     }
     return {};

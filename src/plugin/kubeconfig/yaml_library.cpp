@@ -35,7 +35,7 @@ Result<YamlLibrary> open(const std::string& name) {
             resolve("yaml_emitter_close", lib.emitter_close);
             resolve("yaml_emitter_delete", lib.emitter_delete);
         });
-    if (!loaded) return fail(loaded.error());
+    if (!loaded) return Fail(loaded.error());
     return *loaded;
 }
 

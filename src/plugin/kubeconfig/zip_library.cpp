@@ -27,7 +27,7 @@ Result<ZipLibrary> open(const std::string& name) {
             resolve("zip_error_strerror", lib.error_strerror);
             resolve("zip_error_fini", lib.error_fini);
         });
-    if (!loaded) return fail(loaded.error());
+    if (!loaded) return Fail(loaded.error());
     return *loaded;
 }
 

@@ -38,12 +38,12 @@ std::string HelpTemplate::Render(const CLICommand& command) const {
     std::size_t widest = 0;
     for (const FlagDefinition& flag : command.Flags) {
         columns.push_back(namesColumn(flag));
-        widest = std::max(widest, encoding::countUtf8Characters(columns.back()));
+        widest = std::max(widest, encoding::CountUtf8Characters(columns.back()));
     }
     out += "    " + Options + "\n";
     for (std::size_t i = 0; i < columns.size(); ++i) {
         out += "       " + columns[i];
-        out.append(widest + 2 - encoding::countUtf8Characters(columns[i]), ' ');
+        out.append(widest + 2 - encoding::CountUtf8Characters(columns[i]), ' ');
         out += command.Flags[i].Usage + "\n";
     }
     out += "    \n";

@@ -12,18 +12,18 @@ std::string APIEndpointDefault() { return configuration::DeploymentValue(configu
 std::string PluginEndpointDefault() { return configuration::DeploymentValue(configuration::Deployment::PluginEndpointDefault); }
 
 std::string PlainText(const json::Value& value) {
-    switch (value.kind()) {
+    switch (value.GetKind()) {
         case json::Value::Kind::Null: return "<nil>";
-        case json::Value::Kind::Bool: return value.asBool() ? "true" : "false";
-        case json::Value::Kind::Number: return json::formatGeneral(value.asNumber());
-        case json::Value::Kind::String: return value.asString();
-        default: return json::encode(value);
+        case json::Value::Kind::Bool: return value.AsBool() ? "true" : "false";
+        case json::Value::Kind::Number: return json::FormatGeneral(value.AsNumber());
+        case json::Value::Kind::String: return value.AsString();
+        default: return json::Encode(value);
     }
 }
 
 std::string GetConfigWithDefault(std::string_view name, std::string_view defaultValue, pluginsdk::PluginConfig& config) {
     const std::string key(name);
-    if (std::optional<std::string> env = platform::getNonEmptyEnvironment(key)) return *env;
+    if (std::optional<std::string> env = platform::GetNonEmptyEnvironment(key)) return *env;
     const auto stored = config.Get(key);
     if (!stored) return std::string(defaultValue);
     return PlainText(*stored);
@@ -32,7 +32,7 @@ std::string GetConfigWithDefault(std::string_view name, std::string_view default
 Status SetConfig(std::string_view name, const json::Value& value, pluginsdk::PluginConfig& config) {
     const std::string key(name);
     Status stored = config.Set(key, value);
-    platform::setEnvironment(key, PlainText(value));
+    platform::SetEnvironment(key, PlainText(value));
     return stored;
 }
 

@@ -60,7 +60,7 @@ Status ImportConfigFromHalvoAPI(pluginsdk::PluginConfig& config, const rest::Cli
 // Compact JSON with <, > and & escaped.
 template <class T>
 std::string PrintJSON(const T& value) {
-    return json::encode(value);
+    return json::Encode(value);
 }
 
 }  // namespace session

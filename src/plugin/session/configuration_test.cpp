@@ -22,7 +22,7 @@ public:
     bool Exists(const std::string& key) const override { return values.count(key) > 0; }
     std::optional<json::Value> Get(const std::string& key) const override {
         auto it = values.find(key);
-        if (it == values.end() || it->second.isNull()) return std::nullopt;
+        if (it == values.end() || it->second.IsNull()) return std::nullopt;
         return it->second;
     }
     pluginsdk::Typed<bool> GetBool(const std::string&) const override { return false; }
@@ -44,7 +44,7 @@ public:
     }
     Status Set(const std::string& key, const json::Value& value) override {
         values[key] = value;
-        if (failSaves) return fail("unable to save plugin config: read-only file system");
+        if (failSaves) return Fail("unable to save plugin config: read-only file system");
         return {};
     }
 };
@@ -52,10 +52,10 @@ public:
 class ScopedUnset {
 public:
     explicit ScopedUnset(std::vector<std::string> names) : names_(std::move(names)) {
-        for (const auto& n : names_) platform::unsetEnvironment(n);
+        for (const auto& n : names_) platform::UnsetEnvironment(n);
     }
     ~ScopedUnset() {
-        for (const auto& n : names_) platform::unsetEnvironment(n);
+        for (const auto& n : names_) platform::UnsetEnvironment(n);
     }
 
 private:
@@ -68,9 +68,9 @@ TEST(EndpointSettings, ReadsEnvironmentThenStoreThenDefault) {
     EXPECT_EQ(GetHalvoAPIBaseURL(config), "https://pelorin.us-south.nubira.example/v1");
     config.values["api-version"] = "v1";
     config.values["api-endpoint"] = "http://api.localhost:1/";
-    platform::setEnvironment("api-version", "v2");
+    platform::SetEnvironment("api-version", "v2");
     EXPECT_EQ(GetHalvoAPIBaseURL(config), "http://api.localhost:1//v2");
-    platform::setEnvironment("api-version", "");
+    platform::SetEnvironment("api-version", "");
     EXPECT_EQ(GetConfigWithDefault("api-version", "x", config), "v1");
 }
 

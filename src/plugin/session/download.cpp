@@ -27,7 +27,7 @@ constexpr std::size_t MaxErrorAnswer = std::size_t{1} << 20;
 class LimitedFile : public std::streambuf {
 public:
     LimitedFile(std::streambuf* file, std::size_t limit) : file_(file), limit_(limit) {}
-    bool exceeded() const { return exceeded_; }
+    bool Exceeded() const { return exceeded_; }
 
 protected:
     std::streamsize xsputn(const char* data, std::streamsize size) override {
@@ -63,22 +63,22 @@ Result<std::string> HalvoEndpoint::StoreKubeConfig(std::string_view cluster, con
 Status HalvoEndpoint::DownloadBinary(const std::string& path, const std::string& file) {
     // The service refuses expired tokens: renew them first, as for every
     // other request.
-    if (Status renewed = renewExpiredTokens(); !renewed) return renewed;
+    if (Status renewed = RenewExpiredTokens(); !renewed) return renewed;
 
     bool created = false;
     const auto failed = [&](Error error) -> Status {
         trace::Logger().Println(error.message);
-        if (created) platform::removeFile(file);
+        if (created) platform::RemoveFile(file);
         return std::unexpected(std::move(error));
     };
 
     // The archive holds the cluster's credentials, so only its owner may
     // read it; a file already there is never overwritten.
-    if (auto made = platform::createNewFile(file, platform::OwnerOnlyFileMode); !made) {
+    if (auto made = platform::CreateNewFile(file, platform::OwnerOnlyFileMode); !made) {
         return failed(Error(made.error().message));
     }
     created = true;
-    std::ofstream out(platform::toPath(file), std::ios::binary | std::ios::trunc);
+    std::ofstream out(platform::ToPath(file), std::ios::binary | std::ios::trunc);
     if (!out) return failed(Error("open " + file + ": " + std::strerror(errno)));
 
     rest::HttpRequest request;
@@ -98,14 +98,14 @@ Status HalvoEndpoint::DownloadBinary(const std::string& path, const std::string&
         return head.StatusCode >= 300 ? rest::BodyTarget::Collect(MaxErrorAnswer) : rest::BodyTarget::Stream(archive);
     });
     if (!response) return failed(response.error());
-    if (limited.exceeded()) {
+    if (limited.Exceeded()) {
         return failed(Error("The configuration archive is larger than " + std::to_string(MaxArchiveSize >> 20) +
                             " MB, the limit for a cluster configuration"));
     }
     if (response->StatusCode >= 300) {
         if (response->BodyError) return failed(Error("Unable to download config. Error reading response"));
         // A body that reads as the service's error record is shown as one.
-        if (api::ErrorResponse record; json::decode(response->Body, record)) {
+        if (api::ErrorResponse record; json::Decode(response->Body, record)) {
             return failed(api::ServiceError(std::move(record), response->Body));
         }
         return failed(Error(response->Body));

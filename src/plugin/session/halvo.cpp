@@ -50,7 +50,7 @@ rest::Request HalvoEndpoint::newRequest(std::string method, std::string_view pat
     return request;
 }
 
-Status HalvoEndpoint::renewExpiredTokens() {
+Status HalvoEndpoint::RenewExpiredTokens() {
     if (!Context) return {};
     log("Validating UAA token locally");
     if (auto claims = api::ParseAndVerifySignature(Context->UAAToken()); claims && api::Expired(*claims, timing::UnixSeconds(runtime_.now()))) {
@@ -58,7 +58,7 @@ Status HalvoEndpoint::renewExpiredTokens() {
         Result<std::string> token = Context->RefreshUAAToken();
         if (!token) {
             log("Failed to refresh UAA token: " + token.error().message);
-            return fail(std::string(LoginExpired));
+            return Fail(std::string(LoginExpired));
         }
         log("Updated UAA token successfully, new token is: " + std::string(PrivateDataMask));
         UAAToken = *token;
@@ -72,7 +72,7 @@ Status HalvoEndpoint::renewExpiredTokens() {
         Result<std::string> token = Context->RefreshIAMToken();
         if (!token) {
             log("Failed to refresh IAM token: " + token.error().message);
-            return fail(std::string(LoginExpired));
+            return Fail(std::string(LoginExpired));
         }
         log("Updated IAM token successfully, new token is: " + std::string(PrivateDataMask));
         log("Sleeping for a moment to allow token issue time to become valid");
@@ -84,7 +84,7 @@ Status HalvoEndpoint::renewExpiredTokens() {
 
 Status HalvoEndpoint::makeRequest(std::string method, std::string_view path, const std::optional<Payload>& payload,
                                   const rest::Target& result) {
-    if (Status renewed = renewExpiredTokens(); !renewed) return renewed;
+    if (Status renewed = RenewExpiredTokens(); !renewed) return renewed;
 
     const rest::Request request =
         newRequest(std::move(method), path, payload ? std::optional<std::string>(payload->body) : std::nullopt);
@@ -98,16 +98,16 @@ Status HalvoEndpoint::makeRequest(std::string method, std::string_view path, con
     const std::string response = sent.response ? RenderResponse(*sent.response) : std::string(None);
     log(response);
     log(sent.error ? sent.error->message : std::string(None));
-    log(json::encode(errorRecord));
+    log(json::Encode(errorRecord));
 
     if (!sent.response) {
         if (sent.error && sent.error->kind == ErrorKind::HostNotFound) {
             const Result<std::string> url = ParseURL(BaseURL, path);
-            return fail("unable to connect to " + url.value_or("") + ", please check your Internet Connection",
+            return Fail("unable to connect to " + url.value_or("") + ", please check your Internet Connection",
                         ErrorKind::HostNotFound);
         }
         if (sent.error) return std::unexpected(*sent.error);
-        return fail("No response", ErrorKind::Transport);
+        return Fail("No response", ErrorKind::Transport);
     }
     if (!errorRecord.ReqID.empty()) {
         log("Request failed with response: " + response);

@@ -117,7 +117,7 @@ public:
 
     // Renews the UAA and IAM tokens that have expired and stores them, as
     // every request does first; AccessToken is the current one afterwards.
-    Status renewExpiredTokens();
+    Status RenewExpiredTokens();
 
 private:
     // GET of path decoded into a T, or into the answer text while Answer runs.

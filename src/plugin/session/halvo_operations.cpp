@@ -10,14 +10,14 @@ namespace {
 
 template <class R>
 Payload jsonPayload(const R& record) {
-    return {json::encode(record), json::encodeMasked(record, PrivateDataMask)};
+    return {json::Encode(record), json::EncodeMasked(record, PrivateDataMask)};
 }
 
 // A path parameter as one path segment. An empty one would address the
 // collection above it (DELETE /clusters/ instead of one cluster), so it is
 // refused.
 Result<std::string> segment(std::string_view what, std::string_view value) {
-    if (value.empty()) return fail("The " + std::string(what) + " must not be empty");
+    if (value.empty()) return Fail("The " + std::string(what) + " must not be empty");
     return encoding::EscapePathSegment(value);
 }
 
@@ -49,8 +49,8 @@ Result<T> HalvoEndpoint::get(std::string_view path) {
         // sees a failure exactly where the table would; no record is kept,
         // and the text is copied as it stands.
         target = rest::DecodeWith{[write = answer_](std::string_view text, json::Trailing trailing) -> Status {
-                                      if (Status decoded = json::check<T>(text, trailing); !decoded) return decoded;
-                                      json::reindent(text, 2, IsList<T> ? "[]" : "", *write);
+                                      if (Status decoded = json::Check<T>(text, trailing); !decoded) return decoded;
+                                      json::Reindent(text, 2, IsList<T> ? "[]" : "", *write);
                                       return {};
                                   },
                                   IsList<T> ? rest::WholeAnswerLimit : rest::ValueLimit};

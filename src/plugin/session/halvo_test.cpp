@@ -69,7 +69,7 @@ public:
 private:
     static Result<std::string> renew(int& count, const std::optional<std::string>& next, std::string& stored) {
         ++count;
-        if (!next) return fail("refresh refused");
+        if (!next) return Fail("refresh refused");
         stored = *next;
         return stored;
     }
@@ -309,8 +309,8 @@ public:
     explicit FailingClient(std::optional<std::string> error, ErrorKind kind = ErrorKind::Transport)
         : error_(std::move(error)), kind_(kind) {}
     Result<rest::HttpResponse> Do(const rest::HttpRequest&, const rest::BodyChooser&) override {
-        if (error_) return fail(*error_, kind_);
-        return fail("");
+        if (error_) return Fail(*error_, kind_);
+        return Fail("");
     }
     void SetTimeout(std::chrono::milliseconds) override {}
 
@@ -508,7 +508,7 @@ TEST_F(Download, RenewsExpiredTokensFirst) {
 TEST_F(Download, StoresTheClusterConfiguration) {
     TestServer server;
     server.Route("GET", "/v1/clusters/c1/config",
-                 Reply{200, testsupport::zipBytes({{"kubeConfig-c1/kube-c1.yml", "apiVersion: v1\n"}}),
+                 Reply{200, testsupport::ZipBytes({{"kubeConfig-c1/kube-c1.yml", "apiVersion: v1\n"}}),
                        "application/zip"});
     session::HalvoEndpoint endpoint = session(server.URL());
     Result<std::string> path = endpoint.StoreKubeConfig("c1", root_ + "/clusters");

@@ -15,8 +15,8 @@ struct ConfigError {
     std::int64_t ErrorCode = 0;
 };
 constexpr auto JSONFields(const ConfigError*) {
-    return json::fields(json::field("errorMessage", &ConfigError::ErrorMessage),
-                        json::field("errorCode", &ConfigError::ErrorCode));
+    return json::Fields(json::Field("errorMessage", &ConfigError::ErrorMessage),
+                        json::Field("errorCode", &ConfigError::ErrorCode));
 }
 
 // The service's public configuration. Only its shape matters: an answer of
@@ -26,14 +26,14 @@ struct PublicConfig {
         IAMClientSecret, EnvName, AcctURL;
 };
 constexpr auto JSONFields(const PublicConfig*) {
-    return json::fields(
-        json::field("uaa_url", &PublicConfig::UAAURL), json::field("nubira_url", &PublicConfig::NubiraURL),
-        json::field("uaa_client_id", &PublicConfig::UAAClientID),
-        json::field("uaa_client_secret", &PublicConfig::UAAClientSecret), json::field("iam_url", &PublicConfig::IAMURL),
-        json::field("iam_papurl", &PublicConfig::IAMPapURL), json::field("iam_pdpurl", &PublicConfig::IAMPdpURL),
-        json::field("iam_client_id", &PublicConfig::IAMClientID),
-        json::field("iam_client_secret", &PublicConfig::IAMClientSecret), json::field("env_name", &PublicConfig::EnvName),
-        json::field("acct_url", &PublicConfig::AcctURL));
+    return json::Fields(
+        json::Field("uaa_url", &PublicConfig::UAAURL), json::Field("nubira_url", &PublicConfig::NubiraURL),
+        json::Field("uaa_client_id", &PublicConfig::UAAClientID),
+        json::Field("uaa_client_secret", &PublicConfig::UAAClientSecret), json::Field("iam_url", &PublicConfig::IAMURL),
+        json::Field("iam_papurl", &PublicConfig::IAMPapURL), json::Field("iam_pdpurl", &PublicConfig::IAMPdpURL),
+        json::Field("iam_client_id", &PublicConfig::IAMClientID),
+        json::Field("iam_client_secret", &PublicConfig::IAMClientSecret), json::Field("env_name", &PublicConfig::EnvName),
+        json::Field("acct_url", &PublicConfig::AcctURL));
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ Status ImportConfigFromHalvoAPI(pluginsdk::PluginConfig& config, const rest::Cli
     const rest::DoResult result = client.Do(request, answer, refusal);
     if (!refusal.ErrorMessage.empty()) {
         trace::Logger().Printf("Request failed with message: " + refusal.ErrorMessage);
-        return fail(refusal.ErrorMessage);
+        return Fail(refusal.ErrorMessage);
     }
     if (result.error) {
         trace::Logger().Printf("Request failed with generic error: " + result.error->message);
@@ -60,8 +60,8 @@ Status ImportConfigFromHalvoAPI(pluginsdk::PluginConfig& config, const rest::Cli
     // answers with an error status is not usable.
     if (result.response && (result.response->StatusCode < 200 || result.response->StatusCode > 299)) {
         const rest::ErrorResponse refused{result.response->StatusCode, result.response->Body};
-        trace::Logger().Printf("Request failed with generic error: " + refused.text());
-        return fail(refused.text());
+        trace::Logger().Printf("Request failed with generic error: " + refused.Text());
+        return Fail(refused.Text());
     }
     return {};
 }

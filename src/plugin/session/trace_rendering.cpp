@@ -38,7 +38,7 @@ std::string renderHeader(const rest::Header& header) {
 }  // namespace
 
 std::string RenderRequest(const rest::Request& request, std::string_view body) {
-    return request.method() + " " + request.rawUrl() + " header: " + renderHeader(request.header()) +
+    return request.Method() + " " + request.RawUrl() + " header: " + renderHeader(request.Header()) +
            " body: " + std::string(body);
 }
 

@@ -36,6 +36,6 @@ using Result = std::expected<T, Error>;
 // The result of an operation that can fail and has no value.
 using Status = std::expected<void, Error>;
 
-inline std::unexpected<Error> fail(std::string text, ErrorKind kind = ErrorKind::Other) {
+inline std::unexpected<Error> Fail(std::string text, ErrorKind kind = ErrorKind::Other) {
     return std::unexpected<Error>(Error(std::move(text), kind));
 }

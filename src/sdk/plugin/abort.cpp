@@ -6,7 +6,7 @@
 
 namespace pluginsdk {
 
-int exitStatusFor(const Abort& abort, std::ostream& out) {
+int ExitStatusFor(const Abort& abort, std::ostream& out) {
     const std::string& v = abort.value;
     if (const auto status = encoding::ParseInteger<std::int64_t>(v)) return static_cast<int>(*status);
     out << v << '\n';

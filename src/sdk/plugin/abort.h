@@ -11,11 +11,11 @@ struct Abort {
     std::string value;
 };
 
-[[noreturn]] inline void abortWith(std::string value) { throw Abort{std::move(value)}; }
+[[noreturn]] inline void AbortWith(std::string value) { throw Abort{std::move(value)}; }
 
 // The exit rule: a decimal integer value (optional sign, digits only) is the
 // exit status and prints nothing; any other value is printed with a newline
 // on out and the status is 1.
-int exitStatusFor(const Abort& abort, std::ostream& out);
+int ExitStatusFor(const Abort& abort, std::ostream& out);
 
 }  // namespace pluginsdk

@@ -21,8 +21,8 @@ struct VersionType {
     std::string String() const;
 };
 constexpr auto JSONFields(const VersionType*) {
-    return json::fields(json::field("Major", &VersionType::Major), json::field("Minor", &VersionType::Minor),
-                        json::field("Build", &VersionType::Build));
+    return json::Fields(json::Field("Major", &VersionType::Major), json::Field("Minor", &VersionType::Minor),
+                        json::Field("Build", &VersionType::Build));
 }
 
 struct Namespace {
@@ -30,7 +30,7 @@ struct Namespace {
     std::string Description;
 };
 constexpr auto JSONFields(const Namespace*) {
-    return json::fields(json::field("Name", &Namespace::Name), json::field("Description", &Namespace::Description));
+    return json::Fields(json::Field("Name", &Namespace::Name), json::Field("Description", &Namespace::Description));
 }
 
 struct Flag {
@@ -39,8 +39,8 @@ struct Flag {
     bool HasValue = false;
 };
 constexpr auto JSONFields(const Flag*) {
-    return json::fields(json::field("Name", &Flag::Name), json::field("Description", &Flag::Description),
-                        json::field("HasValue", &Flag::HasValue));
+    return json::Fields(json::Field("Name", &Flag::Name), json::Field("Description", &Flag::Description),
+                        json::Field("HasValue", &Flag::HasValue));
 }
 
 struct Command {
@@ -57,9 +57,9 @@ struct Command {
     std::vector<std::string> FullNames() const;
 };
 constexpr auto JSONFields(const Command*) {
-    return json::fields(json::field("Namespace", &Command::Namespace), json::field("Name", &Command::Name),
-                        json::field("Alias", &Command::Alias), json::field("Description", &Command::Description),
-                        json::field("Usage", &Command::Usage), json::field("Flags", &Command::Flags));
+    return json::Fields(json::Field("Namespace", &Command::Namespace), json::Field("Name", &Command::Name),
+                        json::Field("Alias", &Command::Alias), json::Field("Description", &Command::Description),
+                        json::Field("Usage", &Command::Usage), json::Field("Flags", &Command::Flags));
 }
 
 struct PluginMetadata {
@@ -70,10 +70,10 @@ struct PluginMetadata {
     std::vector<Command> Commands;
 };
 constexpr auto JSONFields(const PluginMetadata*) {
-    return json::fields(json::field("Name", &PluginMetadata::Name), json::field("Version", &PluginMetadata::Version),
-                        json::field("MinCliVersion", &PluginMetadata::MinCliVersion),
-                        json::field("Namespaces", &PluginMetadata::Namespaces),
-                        json::field("Commands", &PluginMetadata::Commands));
+    return json::Fields(json::Field("Name", &PluginMetadata::Name), json::Field("Version", &PluginMetadata::Version),
+                        json::Field("MinCliVersion", &PluginMetadata::MinCliVersion),
+                        json::Field("Namespaces", &PluginMetadata::Namespaces),
+                        json::Field("Commands", &PluginMetadata::Commands));
 }
 
 // The plug-in's view of the host (sdk/plugin/plugin_context.h).

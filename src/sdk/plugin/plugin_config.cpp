@@ -9,7 +9,7 @@
 
 namespace pluginsdk {
 
-std::string TypeError::message() const {
+std::string TypeError::Message() const {
     return "plugin config: " + Key + " - unable to convert value to type " + ExpectedType + ".";
 }
 
@@ -29,9 +29,9 @@ template <class T, class Convert>
 Typed<std::vector<T>> readList(const std::optional<json::Value>& stored, const std::string& key, const char* type,
                                Convert convert) {
     if (!stored) return std::vector<T>{};
-    if (!stored->isArray()) return std::unexpected(TypeError{key, type});
+    if (!stored->IsArray()) return std::unexpected(TypeError{key, type});
     std::vector<T> list;
-    for (const json::Value& item : stored->asArray()) {
+    for (const json::Value& item : stored->AsArray()) {
         auto converted = convert(item);
         if (!converted) return std::unexpected(TypeError{key, type});
         list.push_back(std::move(*converted));
@@ -53,34 +53,34 @@ public:
         std::shared_lock lock(mutex_);
         ensureLoaded();
         const auto found = data_.find(key);
-        if (found == data_.end() || found->second.isNull()) return std::nullopt;
+        if (found == data_.end() || found->second.IsNull()) return std::nullopt;
         return found->second;
     }
 
     Typed<bool> GetBool(const std::string& key) const override { return GetBoolWithDefault(key, false); }
 
     Typed<bool> GetBoolWithDefault(const std::string& key, bool defaultValue) const override {
-        return readSingle(Get(key), key, "bool", defaultValue, convertToBool);
+        return readSingle(Get(key), key, "bool", defaultValue, ConvertToBool);
     }
 
     Typed<double> GetFloat(const std::string& key) const override { return GetFloatWithDefault(key, 0); }
 
     Typed<std::vector<double>> GetFloatSlice(const std::string& key) const override {
-        return readList<double>(Get(key), key, "[]float64", convertToFloat);
+        return readList<double>(Get(key), key, "[]float64", ConvertToFloat);
     }
 
     Typed<double> GetFloatWithDefault(const std::string& key, double defaultValue) const override {
-        return readSingle(Get(key), key, "float64", defaultValue, convertToFloat);
+        return readSingle(Get(key), key, "float64", defaultValue, ConvertToFloat);
     }
 
     Typed<std::int64_t> GetInt(const std::string& key) const override { return GetIntWithDefault(key, 0); }
 
     Typed<std::vector<std::int64_t>> GetIntSlice(const std::string& key) const override {
-        return readList<std::int64_t>(Get(key), key, "[]int", convertToInt);
+        return readList<std::int64_t>(Get(key), key, "[]int", ConvertToInt);
     }
 
     Typed<std::int64_t> GetIntWithDefault(const std::string& key, std::int64_t defaultValue) const override {
-        return readSingle(Get(key), key, "int", defaultValue, convertToInt);
+        return readSingle(Get(key), key, "int", defaultValue, ConvertToInt);
     }
 
     Typed<std::string> GetString(const std::string& key) const override { return GetStringWithDefault(key, ""); }
@@ -88,17 +88,17 @@ public:
     Typed<json::Value::Object> GetStringMap(const std::string& key) const override {
         const auto stored = Get(key);
         if (!stored) return json::Value::Object{};
-        if (!stored->isObject()) return std::unexpected(TypeError{key, "map[string]any"});
-        return stored->asObject();
+        if (!stored->IsObject()) return std::unexpected(TypeError{key, "map[string]any"});
+        return stored->AsObject();
     }
 
     Typed<std::map<std::string, std::string>> GetStringMapString(const std::string& key) const override {
         const auto stored = Get(key);
         std::map<std::string, std::string> map;
         if (!stored) return map;
-        if (!stored->isObject()) return std::unexpected(TypeError{key, "map[string]string"});
-        for (const auto& [name, item] : stored->asObject()) {
-            auto text = convertToString(item);
+        if (!stored->IsObject()) return std::unexpected(TypeError{key, "map[string]string"});
+        for (const auto& [name, item] : stored->AsObject()) {
+            auto text = ConvertToString(item);
             if (!text) return std::unexpected(TypeError{key, "map[string]string"});
             map.emplace(name, std::move(*text));
         }
@@ -106,11 +106,11 @@ public:
     }
 
     Typed<std::vector<std::string>> GetStringSlice(const std::string& key) const override {
-        return readList<std::string>(Get(key), key, "[]string", convertToString);
+        return readList<std::string>(Get(key), key, "[]string", ConvertToString);
     }
 
     Typed<std::string> GetStringWithDefault(const std::string& key, const std::string& defaultValue) const override {
-        return readSingle(Get(key), key, "string", defaultValue, convertToString);
+        return readSingle(Get(key), key, "string", defaultValue, ConvertToString);
     }
 
     json::Value GetWithDefault(const std::string& key, const json::Value& defaultValue) const override {
@@ -138,7 +138,7 @@ private:
                 loadFailure_ = saved.error().message;
             }
         });
-        if (loadFailure_) abortWith(*loadFailure_);
+        if (loadFailure_) AbortWith(*loadFailure_);
     }
 
     // Changes one key and saves it into the file as it is on disk then, so
@@ -151,7 +151,7 @@ private:
         apply(data_);
         pending_.insert(key);
         if (auto saved = persistor_->Save(data_, pending_); !saved) {
-            return fail("unable to save plugin config: " + saved.error().message);
+            return Fail("unable to save plugin config: " + saved.error().message);
         }
         pending_.clear();
         return {};

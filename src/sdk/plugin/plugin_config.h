@@ -20,8 +20,8 @@ struct TypeError {
     std::string ExpectedType;
 
     // "plugin config: KEY - unable to convert value to type TYPE."
-    std::string message() const;
-    Error toError() const { return Error(message()); }
+    std::string Message() const;
+    Error ToError() const { return Error(Message()); }
 };
 
 template <class T>

@@ -9,10 +9,10 @@
 namespace {
 
 using testsupport::MemoryPersistor;
-using testsupport::modeOf;
-using testsupport::readText;
+using testsupport::ModeOf;
+using testsupport::ReadText;
 using testsupport::TempHome;
-using testsupport::writeText;
+using testsupport::WriteText;
 
 constexpr const char* StoredValues = R"({
   "text": "text", "false": false, "true": true, "three": 3, "half": 0.5, "big": 1e21, "huge": 1e300,
@@ -43,7 +43,7 @@ void checkRows(std::initializer_list<Row<T>> rows, Read read) {
             EXPECT_EQ(got.error().Key, row.key);
             EXPECT_EQ(got.error().ExpectedType, row.typeError);
         } else {
-            ASSERT_TRUE(got.has_value()) << got.error().message();
+            ASSERT_TRUE(got.has_value()) << got.error().Message();
             EXPECT_EQ(*got, row.want);
         }
     }
@@ -114,7 +114,7 @@ TEST(PluginConfig, DefaultsAndPresence) {
     EXPECT_EQ(store->GetStringWithDefault("absent", "d"), "d");
     EXPECT_EQ(store->GetStringWithDefault("null", "d"), "d");
     EXPECT_EQ(store->GetIntWithDefault("absent", 5), 5);
-    EXPECT_EQ(store->GetIntWithDefault("true", 5).error().message(),
+    EXPECT_EQ(store->GetIntWithDefault("true", 5).error().Message(),
               "plugin config: true - unable to convert value to type int.");
     EXPECT_EQ(store->GetBoolWithDefault("absent", true), true);
     EXPECT_EQ(store->GetFloatWithDefault("absent", 1.5), 1.5);
@@ -128,26 +128,26 @@ TEST(PluginConfig, DefaultsAndPresence) {
 
 TEST(PluginConfig, MissingFileIsCreatedOnFirstUse) {
     TempHome home;
-    const std::string path = home.nubira("plugins/pelorin-service/config.json");
+    const std::string path = home.Nubira("plugins/pelorin-service/config.json");
     auto store = pluginsdk::NewPluginConfig(path);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(store->Get("api-endpoint"));
-    EXPECT_EQ(readText(path), "{}");
-    EXPECT_EQ(modeOf(home.nubira("plugins")), 0700);
-    EXPECT_EQ(modeOf(home.nubira("plugins/pelorin-service")), 0700);
-    EXPECT_EQ(modeOf(path), 0600);
+    EXPECT_EQ(ReadText(path), "{}");
+    EXPECT_EQ(ModeOf(home.Nubira("plugins")), 0700);
+    EXPECT_EQ(ModeOf(home.Nubira("plugins/pelorin-service")), 0700);
+    EXPECT_EQ(ModeOf(path), 0600);
 }
 
 TEST(PluginConfig, WritesTheWholeFileSortedByKey) {
     TempHome home;
-    const std::string path = home.path("config.json");
-    writeText(path, R"({"api-version": "v1", "zeta": 0.5})");
+    const std::string path = home.Path("config.json");
+    WriteText(path, R"({"api-version": "v1", "zeta": 0.5})");
     auto store = pluginsdk::NewPluginConfig(path);
     ASSERT_TRUE(store->Set("latest-version", "0.1.230"));
     ASSERT_TRUE(store->Set("api-endpoint", "https://a.example/?x=<y>&z"));
     ASSERT_TRUE(store->Set("count", 3));
     ASSERT_TRUE(store->Set("api-skip-ssl-validation", true));
-    EXPECT_EQ(readText(path), R"({
+    EXPECT_EQ(ReadText(path), R"({
   "api-endpoint": "https://a.example/?x=\u003cy\u003e\u0026z",
   "api-skip-ssl-validation": true,
   "api-version": "v1",
@@ -165,8 +165,8 @@ TEST(PluginConfig, StoresOverOneFileKeepEachOthersKeys) {
     // Two processes: one runs "api --skip-ssl-validation" while the other's
     // update check saves its result; a newer plug-in's key is left alone.
     TempHome home;
-    const std::string path = home.path("config.json");
-    writeText(path, "\xEF\xBB\xBF{\"FutureSetting\": {\"z\": 1, \"a\": 2}, \"api-endpoint\": \"https://old\"}");
+    const std::string path = home.Path("config.json");
+    WriteText(path, "\xEF\xBB\xBF{\"FutureSetting\": {\"z\": 1, \"a\": 2}, \"api-endpoint\": \"https://old\"}");
     auto api = pluginsdk::NewPluginConfig(path);
     auto updateCheck = pluginsdk::NewPluginConfig(path);
     ASSERT_EQ(api->GetString("api-endpoint"), "https://old");
@@ -174,7 +174,7 @@ TEST(PluginConfig, StoresOverOneFileKeepEachOthersKeys) {
     ASSERT_TRUE(api->Set("api-endpoint", "https://new"));
     ASSERT_TRUE(api->Set("api-skip-ssl-validation", true));
     ASSERT_TRUE(updateCheck->Set("latest-version", "1.2.3"));
-    EXPECT_EQ(readText(path), R"({
+    EXPECT_EQ(ReadText(path), R"({
   "FutureSetting": {
     "z": 1,
     "a": 2
@@ -195,7 +195,7 @@ TEST(PluginConfig, EraseOfAnAbsentKeyStillWrites) {
     auto store = pluginsdk::NewPluginConfigFromPersistor(persistor);
     ASSERT_TRUE(store->Erase("absent"));
     EXPECT_EQ(persistor->writes, 1);
-    EXPECT_EQ(*persistor->text(), "{}");
+    EXPECT_EQ(*persistor->Text(), "{}");
 }
 
 TEST(PluginConfig, FailedSaveKeepsTheChange) {
@@ -216,16 +216,16 @@ TEST(PluginConfig, UnusableFileEndsTheCommand) {
         std::string want;
     };
     const Case cases[] = {
-        {"not json", [](const std::string& p) { writeText(p, "{\"a\": "); }, "unexpected end of JSON input"},
-        {"not an object", [](const std::string& p) { writeText(p, "[1]"); },
+        {"not json", [](const std::string& p) { WriteText(p, "{\"a\": "); }, "unexpected end of JSON input"},
+        {"not an object", [](const std::string& p) { WriteText(p, "[1]"); },
          "json: cannot unmarshal array into value of type object"},
         {"a directory", [](const std::string& p) { std::filesystem::create_directories(p); }, "Is a directory"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = home.path(std::string(c.name) + "/config.json");
+        const std::string path = home.Path(std::string(c.name) + "/config.json");
         c.prepare(path);
-        const std::string before = std::filesystem::is_directory(path) ? "" : readText(path);
+        const std::string before = std::filesystem::is_directory(path) ? "" : ReadText(path);
         auto store = pluginsdk::NewPluginConfig(path);
         try {
             (void)store->Set("api-version", "v1");
@@ -234,7 +234,7 @@ TEST(PluginConfig, UnusableFileEndsTheCommand) {
             EXPECT_NE(abort.value.find(c.want), std::string::npos) << abort.value;
         }
         if (!before.empty()) {
-            EXPECT_EQ(readText(path), before);
+            EXPECT_EQ(ReadText(path), before);
         }
     }
 }

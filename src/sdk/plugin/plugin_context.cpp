@@ -47,7 +47,7 @@ public:
     }
 
     std::string Trace() const override {
-        return platform::getNonEmptyEnvironment("NUBIRA_TRACE").value_or(config_->Trace());
+        return platform::GetNonEmptyEnvironment("NUBIRA_TRACE").value_or(config_->Trace());
     }
     std::string UAAToken() const override { return config_->UAAToken(); }
 
@@ -62,7 +62,7 @@ private:
 std::unique_ptr<PluginContext> NewPluginContext(const std::string& pluginName,
                                                 std::shared_ptr<core_config::ReadWriter> config) {
     std::string directory = configuration::PluginDir(pluginName);
-    auto settings = pluginsdk::NewPluginConfig(platform::joinPath({directory, "config.json"}));
+    auto settings = pluginsdk::NewPluginConfig(platform::JoinPath({directory, "config.json"}));
     return std::make_unique<pluginContext>(std::move(config), std::move(settings), std::move(directory));
 }
 

@@ -24,16 +24,16 @@ class Context : public ::testing::Test {
 protected:
     TempHome home_;
     ErrorLog log_;
-    std::shared_ptr<core_config::ReadWriter> config_ = core_config::NewCoreConfig(log_.handler());
+    std::shared_ptr<core_config::ReadWriter> config_ = core_config::NewCoreConfig(log_.Handler());
     std::unique_ptr<pluginsdk::PluginContext> context_ = pluginsdk::NewPluginContext("pelorin-service", config_);
     ScopedEnv trace_{"NUBIRA_TRACE", std::nullopt};
 };
 
 TEST_F(Context, DirectoryAndSettingsFile) {
-    EXPECT_EQ(context_->PluginDirectory(), home_.nubira("plugins/pelorin-service"));
-    EXPECT_FALSE(std::filesystem::exists(home_.nubira("plugins/pelorin-service/config.json")));  // read on first use
+    EXPECT_EQ(context_->PluginDirectory(), home_.Nubira("plugins/pelorin-service"));
+    EXPECT_FALSE(std::filesystem::exists(home_.Nubira("plugins/pelorin-service/config.json")));  // read on first use
     ASSERT_TRUE(context_->PluginConfig().Set("api-version", "v2"));
-    EXPECT_NE(testsupport::readText(home_.nubira("plugins/pelorin-service/config.json")).find("\"v2\""),
+    EXPECT_NE(testsupport::ReadText(home_.Nubira("plugins/pelorin-service/config.json")).find("\"v2\""),
               std::string::npos);
 }
 

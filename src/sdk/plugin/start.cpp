@@ -10,14 +10,14 @@ namespace {
 int sendMetadata(Plugin& plugin) {
     const std::string document = MetadataDocument(plugin.GetMetadata());
     // The host may close its end early; that is no failure of ours.
-    platform::ignoreBrokenPipe();
-    platform::writeAll(platform::StdoutFd, document);
+    platform::IgnoreBrokenPipe();
+    platform::WriteAll(platform::StdoutFd, document);
     return 0;
 }
 
 }  // namespace
 
-std::string MetadataDocument(const PluginMetadata& metadata) { return json::encode(metadata); }
+std::string MetadataDocument(const PluginMetadata& metadata) { return json::Encode(metadata); }
 
 int Start(Plugin& plugin, int argc, const char* const* argv) {
     if (argc == 2 && std::string_view(argv[1]) == SendMetadataArgument) return sendMetadata(plugin);

@@ -25,19 +25,19 @@ std::optional<double> parseFloat(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> convertToString(const json::Value& value) {
-    switch (value.kind()) {
-        case json::Value::Kind::String: return value.asString();
-        case json::Value::Kind::Bool: return value.asBool() ? "true" : "false";
-        case json::Value::Kind::Number: return json::formatPlain(value.asNumber());
+std::optional<std::string> ConvertToString(const json::Value& value) {
+    switch (value.GetKind()) {
+        case json::Value::Kind::String: return value.AsString();
+        case json::Value::Kind::Bool: return value.AsBool() ? "true" : "false";
+        case json::Value::Kind::Number: return json::FormatPlain(value.AsNumber());
         default: return std::nullopt;
     }
 }
 
-std::optional<bool> convertToBool(const json::Value& value) {
-    if (value.isBool()) return value.asBool();
-    if (!value.isString()) return std::nullopt;
-    const std::string& text = value.asString();
+std::optional<bool> ConvertToBool(const json::Value& value) {
+    if (value.IsBool()) return value.AsBool();
+    if (!value.IsString()) return std::nullopt;
+    const std::string& text = value.AsString();
     for (const char* yes : {"1", "t", "T", "TRUE", "true", "True"}) {
         if (text == yes) return true;
     }
@@ -47,19 +47,19 @@ std::optional<bool> convertToBool(const json::Value& value) {
     return std::nullopt;
 }
 
-std::optional<std::int64_t> convertToInt(const json::Value& value) {
-    if (value.isString()) return encoding::ParseInteger<std::int64_t>(value.asString(), {.detectBase = true});
-    if (!value.isNumber()) return std::nullopt;
-    const double truncated = std::trunc(value.asNumber());
+std::optional<std::int64_t> ConvertToInt(const json::Value& value) {
+    if (value.IsString()) return encoding::ParseInteger<std::int64_t>(value.AsString(), {.detectBase = true});
+    if (!value.IsNumber()) return std::nullopt;
+    const double truncated = std::trunc(value.AsNumber());
     // 2^63 is exactly representable; anything at or beyond it does not fit.
     constexpr double limit = 9223372036854775808.0;
     if (!std::isfinite(truncated) || truncated >= limit || truncated < -limit) return std::nullopt;
     return static_cast<std::int64_t>(truncated);
 }
 
-std::optional<double> convertToFloat(const json::Value& value) {
-    if (value.isNumber()) return value.asNumber();
-    if (value.isString()) return parseFloat(value.asString());
+std::optional<double> ConvertToFloat(const json::Value& value) {
+    if (value.IsNumber()) return value.AsNumber();
+    if (value.IsString()) return parseFloat(value.AsString());
     return std::nullopt;
 }
 

@@ -15,11 +15,11 @@ constexpr const char* HelpCommandUsage = "Shows a list of commands or help for o
 // widest one.
 std::string alignedBlock(const std::vector<std::pair<std::string, std::string>>& rows) {
     std::size_t width = 0;
-    for (const auto& row : rows) width = std::max(width, encoding::countUtf8Characters(row.first));
+    for (const auto& row : rows) width = std::max(width, encoding::CountUtf8Characters(row.first));
     std::string out;
     for (const auto& row : rows) {
         out += row.first;
-        out.append(width + 2 - encoding::countUtf8Characters(row.first), ' ');
+        out.append(width + 2 - encoding::CountUtf8Characters(row.first), ' ');
         out += row.second;
         out += '\n';
     }
@@ -66,7 +66,7 @@ int App::showHelpFor(const std::string& commandName, std::ostream& out, std::ost
 int App::Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) const {
     std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
     ParsedFlags global;
-    if (auto error = parseFlags(AppFlags, rest, global, FlagPlacement::Leading)) {
+    if (auto error = ParseFlags(AppFlags, rest, global, FlagPlacement::Leading)) {
         out << "Incorrect Usage. " << *error << "\n\n" << GeneralHelp();
         return 1;
     }
@@ -102,13 +102,13 @@ std::optional<std::string> App::parseCommandFlags(const CommandDef& command, con
     std::vector<Flag> defs = command.flags;
     defs.push_back({"help", false});
     defs.push_back({"h", false});
-    return parseFlags(defs, args, parsed, FlagPlacement::Anywhere);
+    return ParseFlags(defs, args, parsed, FlagPlacement::Anywhere);
 }
 
 const CommandDef* App::commandOf(const std::vector<std::string>& args, std::vector<std::string>& commandArgs) const {
     std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
     ParsedFlags global;
-    if (parseFlags(AppFlags, rest, global, FlagPlacement::Leading) || !global.values.empty() || global.positional.empty()) return nullptr;
+    if (ParseFlags(AppFlags, rest, global, FlagPlacement::Leading) || !global.values.empty() || global.positional.empty()) return nullptr;
     const CommandDef* command = find(global.positional.front());
     if (command) commandArgs.assign(global.positional.begin() + 1, global.positional.end());
     return command;

@@ -18,7 +18,7 @@ std::optional<bool> parseBoolWord(const std::string& word) {
 
 }  // namespace
 
-std::optional<std::string> parseFlags(std::span<const Flag> defs, const std::vector<std::string>& args,
+std::optional<std::string> ParseFlags(std::span<const Flag> defs, const std::vector<std::string>& args,
                                       ParsedFlags& parsed, FlagPlacement placement) {
     std::size_t i = 0;
     while (i < args.size()) {

@@ -23,7 +23,7 @@ enum class FlagPlacement {
 // Reads the flags of args; a "--" ends the flags and is consumed, so what
 // follows it (a negative number, a name starting with "-") is positional.
 // Returns the error text of a flag that cannot be used.
-std::optional<std::string> parseFlags(std::span<const Flag> defs, const std::vector<std::string>& args,
+std::optional<std::string> ParseFlags(std::span<const Flag> defs, const std::vector<std::string>& args,
                                       ParsedFlags& parsed, FlagPlacement placement);
 
 }  // namespace commands::cli

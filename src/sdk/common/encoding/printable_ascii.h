@@ -13,26 +13,26 @@
 namespace encoding {
 
 // The high bit of each byte of word that is not printable ASCII.
-inline std::uint64_t unprintableBytesOf(std::uint64_t word) {
+inline std::uint64_t UnprintableBytesOf(std::uint64_t word) {
     // Bytes below 0x20, and bytes from 0x7F on, set their high bit.
     return (((word - ByteOnes * 0x20) & ~word) | ((word + ByteOnes) | word)) & ByteHighBits;
 }
 
 // Not zero when text holds a byte that is not printable ASCII.
-inline std::uint64_t unprintableBytesIn(std::string_view text) {
+inline std::uint64_t UnprintableBytesIn(std::string_view text) {
     const std::size_t n = text.size();
     // A short text is filled up with spaces.
-    if (n < 8) return unprintableBytesOf(loadShortWord(text.data(), n) | (ByteOnes * ' ' & bytesFrom(n)));
+    if (n < 8) return UnprintableBytesOf(LoadShortWord(text.data(), n) | (ByteOnes * ' ' & BytesFrom(n)));
     std::uint64_t found = 0;
-    for (std::size_t i = 0; i + 8 < n; i += 8) found |= unprintableBytesOf(loadWord(text.data() + i));
+    for (std::size_t i = 0; i + 8 < n; i += 8) found |= UnprintableBytesOf(LoadWord(text.data() + i));
     // The last word may overlap the one before it.
-    return found | unprintableBytesOf(loadWord(text.data() + n - 8));
+    return found | UnprintableBytesOf(LoadWord(text.data() + n - 8));
 }
 
 // How many leading bytes of text are printable ASCII.
 inline std::size_t PrintableAsciiRun(std::string_view text) {
     std::size_t i = 0;
-    while (i + 8 <= text.size() && unprintableBytesOf(loadWord(text.data() + i)) == 0) i += 8;
+    while (i + 8 <= text.size() && UnprintableBytesOf(LoadWord(text.data() + i)) == 0) i += 8;
     while (i < text.size() && static_cast<unsigned char>(text[i]) - 0x20u < 0x5Fu) ++i;
     return i;
 }

@@ -4,7 +4,7 @@
 
 namespace encoding {
 
-void appendUtf8(std::string& out, char32_t code) {
+void AppendUtf8(std::string& out, char32_t code) {
     if (code < 0x80) {
         out += static_cast<char>(code);
     } else if (code < 0x800) {
@@ -22,7 +22,7 @@ void appendUtf8(std::string& out, char32_t code) {
     }
 }
 
-std::size_t countUtf8Characters(std::string_view text) {
+std::size_t CountUtf8Characters(std::string_view text) {
     return static_cast<std::size_t>(
         std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }

@@ -21,7 +21,7 @@ struct Utf8Char {
 // continuation byte all give length 0, and the caller treats the one byte
 // at i as invalid. Inline, as the JSON codec and the table call it at every
 // non-ASCII byte.
-inline Utf8Char decodeUtf8(std::string_view text, std::size_t i) {
+inline Utf8Char DecodeUtf8(std::string_view text, std::size_t i) {
     const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     const unsigned char lead = at(i);
     if (lead < 0x80) return {lead, 1};
@@ -54,10 +54,10 @@ inline Utf8Char decodeUtf8(std::string_view text, std::size_t i) {
 }
 
 // Appends the UTF-8 form of code (a valid code point).
-void appendUtf8(std::string& out, char32_t code);
+void AppendUtf8(std::string& out, char32_t code);
 
 // The number of characters in valid UTF-8 text: the bytes that are not
 // continuation bytes.
-std::size_t countUtf8Characters(std::string_view text);
+std::size_t CountUtf8Characters(std::string_view text);
 
 }  // namespace encoding

@@ -52,7 +52,7 @@ TEST(Utf8, DecodesTheCharacterAtAPosition) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const encoding::Utf8Char got = encoding::decodeUtf8(c.text, c.at);
+        const encoding::Utf8Char got = encoding::DecodeUtf8(c.text, c.at);
         EXPECT_EQ(got.length, c.wantLength);
         EXPECT_EQ(static_cast<std::uint32_t>(got.code), static_cast<std::uint32_t>(c.wantCode));
     }
@@ -65,28 +65,28 @@ TEST(Utf8, EncodesWhatItDecodes) {
     for (char32_t code = 0; code <= 0x10FFFF; ++code) {
         if (code >= 0xD800 && code <= 0xDFFF) continue;
         std::string text;
-        encoding::appendUtf8(text, code);
-        const encoding::Utf8Char got = encoding::decodeUtf8(text, 0);
+        encoding::AppendUtf8(text, code);
+        const encoding::Utf8Char got = encoding::DecodeUtf8(text, 0);
         ASSERT_EQ(got.length, text.size()) << std::hex << static_cast<std::uint32_t>(code);
         ASSERT_EQ(static_cast<std::uint32_t>(got.code), static_cast<std::uint32_t>(code));
     }
     for (unsigned lead = 0x80; lead <= 0xFF; ++lead) {
         for (unsigned second = 0; second <= 0xFF; ++second) {
             const std::string text = {static_cast<char>(lead), static_cast<char>(second), '\x80', '\x80'};
-            const encoding::Utf8Char got = encoding::decodeUtf8(text, 0);
+            const encoding::Utf8Char got = encoding::DecodeUtf8(text, 0);
             if (got.length == 0) continue;
             std::string again;
-            encoding::appendUtf8(again, got.code);
+            encoding::AppendUtf8(again, got.code);
             ASSERT_EQ(again, text.substr(0, got.length)) << std::hex << lead << ' ' << second;
         }
     }
 }
 
 TEST(Utf8, CountsCharacters) {
-    EXPECT_EQ(encoding::countUtf8Characters(""), 0u);
-    EXPECT_EQ(encoding::countUtf8Characters("--name value"), 12u);
-    EXPECT_EQ(encoding::countUtf8Characters("Größe"), 5u);
-    EXPECT_EQ(encoding::countUtf8Characters("山田 \xf0\x9f\x98\x80"), 4u);
+    EXPECT_EQ(encoding::CountUtf8Characters(""), 0u);
+    EXPECT_EQ(encoding::CountUtf8Characters("--name value"), 12u);
+    EXPECT_EQ(encoding::CountUtf8Characters("Größe"), 5u);
+    EXPECT_EQ(encoding::CountUtf8Characters("山田 \xf0\x9f\x98\x80"), 4u);
 }
 
 }  // namespace

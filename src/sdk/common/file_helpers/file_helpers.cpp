@@ -4,6 +4,6 @@
 
 namespace file_helpers {
 
-bool FileExists(const std::string& path) { return platform::fileExists(path); }
+bool FileExists(const std::string& path) { return platform::FileExists(path); }
 
 }  // namespace file_helpers

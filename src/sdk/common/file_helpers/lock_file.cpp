@@ -9,17 +9,17 @@ namespace file_helpers {
 Result<LockFile> LockFile::Acquire(const std::string& path, std::chrono::milliseconds wait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
-        platform::FileResult<void> created = platform::createNewFile(path, platform::OwnerOnlyFileMode);
+        platform::FileResult<void> created = platform::CreateNewFile(path, platform::OwnerOnlyFileMode);
         // Guarded only once it is ours: an interrupt while waiting must not
         // delete another program's lock.
         if (created) return LockFile(path, platform::OnInterrupt::Remove(path));
         // The holder may release the lock between the failed create and a
         // look at the path: a lock that existed a moment ago means wait.
-        if (!created.error().alreadyExists() && !platform::fileExists(path)) {
-            return fail("Unable to create the lock file " + path + ": " + created.error().message);
+        if (!created.error().AlreadyExists() && !platform::FileExists(path)) {
+            return Fail("Unable to create the lock file " + path + ": " + created.error().message);
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            return fail("The lock file " + path +
+            return Fail("The lock file " + path +
                         " exists: another program is changing the file. Try again when it has finished, or delete "
                         "the lock file if no program is running.");
         }
@@ -34,7 +34,7 @@ LockFile::LockFile(LockFile&& other) noexcept
 }
 
 LockFile::~LockFile() {
-    if (!path_.empty()) platform::removeFile(path_);
+    if (!path_.empty()) platform::RemoveFile(path_);
 }
 
 }  // namespace file_helpers

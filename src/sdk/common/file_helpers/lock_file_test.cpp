@@ -20,11 +20,11 @@ using testsupport::TempHome;
 // went away between a failed create and the look at the path.
 TEST(LockFile, WaitingAlongsideAHolderThatKeepsReleasingAlwaysGetsTheLock) {
     TempHome home;
-    const std::string path = home.path("config.lock");
+    const std::string path = home.Path("config.lock");
     std::atomic<bool> done = false;
     std::thread holder([&] {
         while (!done) {
-            if (platform::createNewFile(path, platform::OwnerOnlyFileMode)) platform::removeFile(path);
+            if (platform::CreateNewFile(path, platform::OwnerOnlyFileMode)) platform::RemoveFile(path);
         }
     });
     // Several waiters at once make the unlucky moment come sooner.
@@ -46,11 +46,11 @@ TEST(LockFile, WaitingAlongsideAHolderThatKeepsReleasingAlwaysGetsTheLock) {
 
 TEST(LockFile, ReleasingRemovesItAndAStaleLockEndsTheWaitWithAHint) {
     TempHome home;
-    const std::string path = home.path("config.lock");
+    const std::string path = home.Path("config.lock");
     {
         Result<file_helpers::LockFile> lock = file_helpers::LockFile::Acquire(path, std::chrono::milliseconds(0));
         ASSERT_TRUE(lock) << lock.error().message;
-        EXPECT_TRUE(platform::fileExists(path));
+        EXPECT_TRUE(platform::FileExists(path));
         Result<file_helpers::LockFile> second = file_helpers::LockFile::Acquire(path, std::chrono::milliseconds(100));
         ASSERT_FALSE(second);
         EXPECT_EQ(second.error().message,
@@ -58,7 +58,7 @@ TEST(LockFile, ReleasingRemovesItAndAStaleLockEndsTheWaitWithAHint) {
                       " exists: another program is changing the file. Try again when it has finished, or delete the "
                       "lock file if no program is running.");
     }
-    EXPECT_FALSE(platform::fileExists(path));
+    EXPECT_FALSE(platform::FileExists(path));
 }
 
 }  // namespace

@@ -9,14 +9,14 @@ namespace {
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The validator's own words for text that ends too early.
-Error endOfInput() { return validate(std::string_view(), Trailing::Ignore).error(); }
+Error endOfInput() { return Validate(std::string_view(), Trailing::Ignore).error(); }
 
 constexpr std::string_view Element = "a list element";
 constexpr std::string_view OtherValue = "a single value";
 
 }  // namespace
 
-void PieceReader::feed(std::string_view piece) {
+void PieceReader::Feed(std::string_view piece) {
     switch (state_) {
         case State::Done:
         case State::Broken:
@@ -55,7 +55,7 @@ void PieceReader::scan(std::string_view piece) {
             continue;
         }
         const std::size_t used = scanText(buffer_, true);
-        if (state_ == State::Broken || state_ == State::Refused) return;  // kept() shows the broken element
+        if (state_ == State::Broken || state_ == State::Refused) return;  // Kept() shows the broken element
         if (state_ == State::Done) return buffer_.clear();
         if (used == 0) {
             piece.remove_prefix(take);
@@ -75,7 +75,7 @@ void PieceReader::scan(std::string_view piece) {
 }
 
 void PieceReader::refuse(std::string_view what) {
-    broken_ = tooLarge(what, MaxValueSize);
+    broken_ = TooLarge(what, MaxValueSize);
     state_ = State::Refused;
     std::string().swap(buffer_);
 }
@@ -92,11 +92,11 @@ std::size_t PieceReader::scanText(std::string_view text, bool heldOnly) {
         first_ = false;
         Cursor cursor(text, pos, 1);
         read(cursor);
-        std::size_t next = cursor.position();
-        if (cursor.good()) {
+        std::size_t next = cursor.Position();
+        if (cursor.Good()) {
             while (next < text.size() && isSpace(text[next])) ++next;
         }
-        if (cursor.truncated() || (cursor.good() && next == text.size())) {
+        if (cursor.Truncated() || (cursor.Good() && next == text.size())) {
             discard();
             if (text.size() - pos > MaxValueSize) {
                 refuse(Element);
@@ -108,13 +108,13 @@ std::size_t PieceReader::scanText(std::string_view text, bool heldOnly) {
             checkAt_ = std::min(2 * (text.size() - pos), MaxValueSize + 1);
             return pos;
         }
-        if (!cursor.good() || (text[next] != ',' && text[next] != ']')) {
-            broken_ = elementError(text.substr(pos));
+        if (!cursor.Good() || (text[next] != ',' && text[next] != ']')) {
+            broken_ = ElementError(text.substr(pos));
             state_ = State::Broken;
             return pos;
         }
         checkAt_ = 0;
-        if (cursor.position() - pos > MaxValueSize) {
+        if (cursor.Position() - pos > MaxValueSize) {
             discard();
             refuse(Element);
             return pos;
@@ -129,7 +129,7 @@ std::size_t PieceReader::scanText(std::string_view text, bool heldOnly) {
     }
 }
 
-Status PieceReader::finish() {
+Status PieceReader::Finish() {
     if (state_ == State::Elements && !buffer_.empty()) {
         // The held element may not have been checked since its last pieces.
         checkAt_ = 0;

@@ -3,7 +3,7 @@
 // Decoding of a JSON list while it arrives in pieces: each element is checked
 // and decoded as soon as it is complete, so a list of thousands of records is
 // never held whole, neither as text nor as records. The outcome is that of
-// json::decode on the whole text with trailing text ignored: the same
+// json::Decode on the whole text with trailing text ignored: the same
 // elements, the same first type error and the same syntax error text. What
 // it holds is bounded: an element (or a value that is no list) larger than
 // MaxValueSize is refused.
@@ -28,18 +28,18 @@ class PieceReader {
 public:
     virtual ~PieceReader() = default;
 
-    void feed(std::string_view piece);
+    void Feed(std::string_view piece);
     // Whether nothing but white space has arrived so far.
-    bool blank() const { return state_ == State::Start; }
+    bool Blank() const { return state_ == State::Start; }
     // Whether the text was refused for an element or value beyond
     // MaxValueSize: nothing more is held, and the rest need not be read;
-    // finish() names the limit.
-    bool refused() const { return state_ == State::Refused; }
-    // After the last piece: the outcome decode() gives for the whole text.
-    Status finish();
+    // Finish() names the limit.
+    bool Refused() const { return state_ == State::Refused; }
+    // After the last piece: the outcome Decode() gives for the whole text.
+    Status Finish();
     // The text held back: a value that is not a list, or the start of the
     // element where a list broke. For diagnostics.
-    std::string_view kept() const { return buffer_; }
+    std::string_view Kept() const { return buffer_; }
 
 protected:
     // Reads the element at the cursor. What it reads counts only once
@@ -64,7 +64,7 @@ private:
     std::size_t scanText(std::string_view text, bool heldOnly);
 
     State state_ = State::Start;
-    std::string buffer_;           // the unfinished element, or see kept()
+    std::string buffer_;           // the unfinished element, or see Kept()
     bool first_ = true;            // "]" may end the list here
     std::size_t checkAt_ = 0;      // size at which the held element is worth checking again
     std::optional<Error> broken_;  // the syntax error of a broken list, or the refusal
@@ -81,10 +81,10 @@ public:
 
 private:
     void read(Cursor& cursor) override {
-        resetDecoded(item_);
+        ResetDecoded(item_);
         hadError_ = ctx_.error.has_value();
-        if constexpr (Record<T>) Codec<T>::readElement(cursor, item_, ctx_, keep_);
-        else Codec<T>::read(cursor, item_, ctx_);
+        if constexpr (Record<T>) Codec<T>::ReadElement(cursor, item_, ctx_, keep_);
+        else Codec<T>::Read(cursor, item_, ctx_);
     }
     void accept() override { each_(item_); }
     void discard() override {
@@ -93,7 +93,7 @@ private:
     Status whole(std::string_view text) override {
         // null is an empty list; any other value is a type error.
         std::vector<T> none;
-        return decode(text, none, Trailing::Ignore);
+        return Decode(text, none, Trailing::Ignore);
     }
     Status listEnd() override {
         if (ctx_.error) return std::unexpected(*ctx_.error);

@@ -13,8 +13,8 @@ struct Item {
     bool operator==(const Item&) const = default;
 };
 constexpr auto JSONFields(const Item*) {
-    return json::fields(json::field("name", &Item::Name), json::field("count", &Item::Count),
-                        json::field("tags", &Item::Tags));
+    return json::Fields(json::Field("name", &Item::Name), json::Field("count", &Item::Count),
+                        json::Field("tags", &Item::Tags));
 }
 
 // What a reader made of the pieces: the elements handed over, whether only
@@ -32,9 +32,9 @@ Streamed<T> readPieces(const std::vector<std::string_view>& pieces, json::FieldS
     json::ListReader<T> reader([&got](const T& item) { got.elements.push_back(item); }, keep);
     // Each piece in storage of its own, as a network read delivers it: the
     // bytes before and after a piece are none of the reader's business.
-    for (std::string_view piece : pieces) reader.feed(std::string(piece));
-    got.blank = reader.blank();
-    got.outcome = reader.finish();
+    for (std::string_view piece : pieces) reader.Feed(std::string(piece));
+    got.blank = reader.Blank();
+    got.outcome = reader.Finish();
     return got;
 }
 
@@ -45,12 +45,12 @@ std::vector<std::string_view> inPiecesOf(std::string_view text, std::size_t size
     return pieces;
 }
 
-// Reading the pieces gives what json::decode gives for the whole text: the
+// Reading the pieces gives what json::Decode gives for the whole text: the
 // same elements (also beside a type error), the same error text.
 template <class T>
 void expectSameAsWhole(const std::string& text, const std::vector<std::string_view>& pieces) {
     std::vector<T> whole;
-    const Status wanted = json::decode(text, whole, json::Trailing::Ignore);
+    const Status wanted = json::Decode(text, whole, json::Trailing::Ignore);
     const Streamed<T> got = readPieces<T>(pieces);
     if (got.blank) {
         EXPECT_FALSE(wanted) << "only white space is no JSON";
@@ -61,7 +61,7 @@ void expectSameAsWhole(const std::string& text, const std::vector<std::string_vi
         << (wanted ? got.outcome.error().message : wanted.error().message);
     if (!wanted) {
         EXPECT_EQ(got.outcome.error().message, wanted.error().message);
-        if (json::validate(text, json::Trailing::Ignore)) {
+        if (json::Validate(text, json::Trailing::Ignore)) {
             EXPECT_EQ(got.elements, whole) << "a type error leaves the other elements decoded";
         }
         return;
@@ -168,13 +168,13 @@ TEST(ListReader, WhatGoesOnPastTheLimitIsRefused) {
         SCOPED_TRACE(c.name);
         std::size_t handedOver = 0;
         json::ListReader<Item> reader([&handedOver](const Item&) { ++handedOver; });
-        reader.feed(c.start);
+        reader.Feed(c.start);
         // Pieces of about 512 KB, as the network hands them over.
         std::string piece;
         while (piece.size() < 512 * 1024) piece += c.repeated;
-        for (std::size_t fed = 0; fed < (std::size_t{40} << 20); fed += piece.size()) reader.feed(piece);
-        EXPECT_EQ(reader.kept(), "") << "nothing is held past the limit";
-        const Status outcome = reader.finish();
+        for (std::size_t fed = 0; fed < (std::size_t{40} << 20); fed += piece.size()) reader.Feed(piece);
+        EXPECT_EQ(reader.Kept(), "") << "nothing is held past the limit";
+        const Status outcome = reader.Finish();
         ASSERT_FALSE(outcome);
         EXPECT_EQ(outcome.error().message, c.message);
         EXPECT_LE(handedOver, 1u);
@@ -227,15 +227,15 @@ TEST(ListReader, FieldsOutsideKeepAreCheckedButNotKept) {
     };
     for (const char* text : texts) {
         std::vector<Item> whole;
-        const Status wanted = json::decode(text, whole, json::Trailing::Ignore);
+        const Status wanted = json::Decode(text, whole, json::Trailing::Ignore);
         for (std::size_t size : {std::size_t{1}, std::strlen(text)}) {
             SCOPED_TRACE(std::string(text) + " in pieces of " + std::to_string(size));
-            const Streamed<Item> got = readPieces<Item>(inPiecesOf(text, size), json::only(&Item::Count));
+            const Streamed<Item> got = readPieces<Item>(inPiecesOf(text, size), json::Only(&Item::Count));
             ASSERT_EQ(got.outcome.has_value(), wanted.has_value());
             if (!wanted) {
                 EXPECT_EQ(got.outcome.error().message, wanted.error().message);
             }
-            if (!json::validate(text, json::Trailing::Ignore)) continue;
+            if (!json::Validate(text, json::Trailing::Ignore)) continue;
             ASSERT_EQ(got.elements.size(), whole.size());
             for (std::size_t i = 0; i < whole.size(); ++i) {
                 EXPECT_EQ(got.elements[i], (Item{"", whole[i].Count, {}}));

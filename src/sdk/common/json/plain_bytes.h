@@ -25,7 +25,7 @@ inline constexpr auto PlainByte = [] {
 
 // The end of the run of plain bytes from pos on; sixteen bytes at a time
 // where the processor has the instructions, since most text is plain.
-inline std::size_t plainBytesEnd(std::string_view s, std::size_t pos) {
+inline std::size_t PlainBytesEnd(std::string_view s, std::size_t pos) {
 #if defined(__SSE2__)
     for (; pos + 16 <= s.size(); pos += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + pos));

@@ -79,8 +79,8 @@ class Validator {
 public:
     explicit Validator(std::string_view text) : s_(text) {}
 
-    std::optional<Error> value(int depth) {
-        space();
+    std::optional<Error> Value(int depth) {
+        Space();
         if (pos_ >= s_.size()) return eof();
         if (depth > MaxDepth) return Error("json: exceeded max depth");
         const char c = s_[pos_];
@@ -97,12 +97,12 @@ public:
         }
     }
 
-    void space() {
+    void Space() {
         while (pos_ < s_.size() && isSpace(s_[pos_])) ++pos_;
     }
-    std::size_t pos() const { return pos_; }
+    std::size_t Pos() const { return pos_; }
     // Whether the text ended before the value did.
-    bool truncated() const { return truncated_; }
+    bool Truncated() const { return truncated_; }
 
 private:
     Error eof() {
@@ -113,23 +113,23 @@ private:
 
     std::optional<Error> object(int depth) {
         ++pos_;
-        space();
+        Space();
         if (pos_ >= s_.size()) return eof();
         if (s_[pos_] == '}') {
             ++pos_;
             return std::nullopt;
         }
         for (;;) {
-            space();
+            Space();
             if (pos_ >= s_.size()) return eof();
             if (s_[pos_] != '"') return invalid(s_[pos_], "looking for beginning of object key string");
             if (auto e = string()) return e;
-            space();
+            Space();
             if (pos_ >= s_.size()) return eof();
             if (s_[pos_] != ':') return invalid(s_[pos_], "after object key");
             ++pos_;
-            if (auto e = value(depth)) return e;
-            space();
+            if (auto e = Value(depth)) return e;
+            Space();
             if (pos_ >= s_.size()) return eof();
             if (s_[pos_] == ',') {
                 ++pos_;
@@ -145,15 +145,15 @@ private:
 
     std::optional<Error> array(int depth) {
         ++pos_;
-        space();
+        Space();
         if (pos_ >= s_.size()) return eof();
         if (s_[pos_] == ']') {
             ++pos_;
             return std::nullopt;
         }
         for (;;) {
-            if (auto e = value(depth)) return e;
-            space();
+            if (auto e = Value(depth)) return e;
+            Space();
             if (pos_ >= s_.size()) return eof();
             if (s_[pos_] == ',') {
                 ++pos_;
@@ -258,12 +258,12 @@ void appendValidUtf8(std::string& out, std::string_view s) {
         out.append(s.data() + i, ascii - i);
         i = ascii;
         if (i == s.size()) break;
-        const std::size_t length = encoding::decodeUtf8(s, i).length;
+        const std::size_t length = encoding::DecodeUtf8(s, i).length;
         if (length != 0) {
             out.append(s.substr(i, length));
             i += length;
         } else {
-            encoding::appendUtf8(out, 0xFFFD);
+            encoding::AppendUtf8(out, 0xFFFD);
             ++i;
         }
     }
@@ -271,9 +271,9 @@ void appendValidUtf8(std::string& out, std::string_view s) {
 
 }  // namespace
 
-std::size_t detail::plainRunEnd(std::string_view text, std::size_t pos) { return skipPlain<NonAscii::Stops>(text, pos); }
+std::size_t detail::PlainRunEnd(std::string_view text, std::size_t pos) { return skipPlain<NonAscii::Stops>(text, pos); }
 
-const char* kindName(Value::Kind kind) {
+const char* KindName(Value::Kind kind) {
     switch (kind) {
         case Value::Kind::Null: return "null";
         case Value::Kind::Bool: return "bool";
@@ -285,14 +285,14 @@ const char* kindName(Value::Kind kind) {
     return "value";
 }
 
-Result<std::size_t> validate(std::string_view text, Trailing trailing) {
+Result<std::size_t> Validate(std::string_view text, Trailing trailing) {
     Validator v(text);
-    if (auto e = v.value(0)) return std::unexpected(*e);
-    const std::size_t end = v.pos();
+    if (auto e = v.Value(0)) return std::unexpected(*e);
+    const std::size_t end = v.Pos();
     if (trailing == Trailing::Reject) {
-        v.space();
-        if (v.pos() < text.size()) {
-            return fail("invalid character " + quoteChar(text[v.pos()]) + " after top-level value");
+        v.Space();
+        if (v.Pos() < text.size()) {
+            return Fail("invalid character " + quoteChar(text[v.Pos()]) + " after top-level value");
         }
     }
     return end;
@@ -383,39 +383,39 @@ Value::Kind Cursor::peekSlowly() {
     }
 }
 
-void Cursor::skipValue() {
-    switch (peek()) {
-        case Value::Kind::Null: return readNull();
-        case Value::Kind::Bool: (void)readBool(); return;
-        case Value::Kind::Number: (void)readNumberText(); return;
-        case Value::Kind::String: return skipString();
+void Cursor::SkipValue() {
+    switch (Peek()) {
+        case Value::Kind::Null: return ReadNull();
+        case Value::Kind::Bool: (void)ReadBool(); return;
+        case Value::Kind::Number: (void)ReadNumberText(); return;
+        case Value::Kind::String: return SkipString();
         case Value::Kind::Array:
-            beginArray();
-            while (nextElement()) skipValue();
+            BeginArray();
+            while (NextElement()) SkipValue();
             return;
         case Value::Kind::Object: {
             std::string_view key;
             std::string scratch;
-            beginObject();
-            while (nextKey(key, scratch)) skipValue();
+            BeginObject();
+            while (NextKey(key, scratch)) SkipValue();
             return;
         }
     }
 }
 
-bool Cursor::readBool() {
+bool Cursor::ReadBool() {
     skipSpace();
     if (!more()) return false;
     const bool b = text_[pos_] == 't';
     return literal(b ? "true" : "false") && b;
 }
 
-void Cursor::readNull() {
+void Cursor::ReadNull() {
     skipSpace();
     literal("null");
 }
 
-std::string_view Cursor::readNumberText() {
+std::string_view Cursor::ReadNumberText() {
     skipSpace();
     const std::size_t start = pos_;
     if (pos_ < text_.size() && text_[pos_] == '-') ++pos_;
@@ -513,21 +513,21 @@ void Cursor::readEscapedString(std::string& out) {
                 } else if (code >= 0xDC00 && code < 0xE000) {
                     code = 0xFFFD;
                 }
-                encoding::appendUtf8(out, code);
+                encoding::AppendUtf8(out, code);
                 break;
             }
             default: return invalid();
         }
         runStart = pos_;
     }
-    if (!good()) return out.clear();
+    if (!Good()) return out.clear();
     appendValidUtf8(out, text_.substr(runStart, pos_ - runStart));
     ++pos_;
 }
 
-std::string Cursor::readString() {
+std::string Cursor::ReadString() {
     std::string out;
-    readString(out);
+    ReadString(out);
     return out;
 }
 
@@ -544,7 +544,7 @@ void Cursor::skipStringSlowly() {
     readEscapedString(ignored);
 }
 
-void Cursor::beginObject() {
+void Cursor::BeginObject() {
     if (!expect('{')) return;
     ++depth_;
     first_ = true;
@@ -557,18 +557,18 @@ bool Cursor::closeContainer() {
     return false;
 }
 
-bool Cursor::nextKey(std::string& key) {
-    if (!nextMember()) return false;
+bool Cursor::NextKey(std::string& key) {
+    if (!NextMember()) return false;
     std::string_view view;
-    readKey(view, key);
+    ReadKey(view, key);
     if (view.data() != key.data()) key.assign(view);
-    return good();
+    return Good();
 }
 
-bool Cursor::nextKey(std::string_view& key, std::string& scratch) {
-    if (!nextMember()) return false;
-    readKey(key, scratch);
-    return good();
+bool Cursor::NextKey(std::string_view& key, std::string& scratch) {
+    if (!NextMember()) return false;
+    ReadKey(key, scratch);
+    return Good();
 }
 
 bool Cursor::nextMemberSlowly() {
@@ -593,7 +593,7 @@ bool Cursor::nextMemberSlowly() {
     return true;
 }
 
-void Cursor::readKey(std::string_view& key, std::string& scratch) {
+void Cursor::ReadKey(std::string_view& key, std::string& scratch) {
     if (const auto plain = plainString()) {
         key = *plain;
     } else {
@@ -602,16 +602,16 @@ void Cursor::readKey(std::string_view& key, std::string& scratch) {
         key = scratch;
     }
     expect(':');
-    if (!good()) key = {};
+    if (!Good()) key = {};
 }
 
-void Cursor::beginArray() {
+void Cursor::BeginArray() {
     if (!expect('[')) return;
     ++depth_;
     first_ = true;
 }
 
-bool Cursor::nextElement() {
+bool Cursor::NextElement() {
     skipSpace();
     if (!more()) return false;
     const char c = text_[pos_];
@@ -629,62 +629,62 @@ bool Cursor::nextElement() {
     return false;
 }
 
-Value Cursor::readValue() {
-    switch (peek()) {
-        case Value::Kind::Null: readNull(); return Value();
-        case Value::Kind::Bool: return Value(readBool());
+Value Cursor::ReadValue() {
+    switch (Peek()) {
+        case Value::Kind::Null: ReadNull(); return Value();
+        case Value::Kind::Bool: return Value(ReadBool());
         case Value::Kind::Number: {
-            const std::string_view t = readNumberText();
+            const std::string_view t = ReadNumberText();
             double d = 0;
             std::from_chars(t.data(), t.data() + t.size(), d);
             return Value(d);
         }
-        case Value::Kind::String: return Value(readString());
+        case Value::Kind::String: return Value(ReadString());
         case Value::Kind::Array: {
             Value::Array items;
-            beginArray();
-            while (nextElement()) items.push_back(readValue());
+            BeginArray();
+            while (NextElement()) items.push_back(ReadValue());
             return Value(std::move(items));
         }
         case Value::Kind::Object: {
             Value::Object members;
             std::string key;
-            beginObject();
-            while (nextKey(key)) members[key] = readValue();
+            BeginObject();
+            while (NextKey(key)) members[key] = ReadValue();
             return Value(std::move(members));
         }
     }
     return Value();
 }
 
-void Cursor::expectEnd() {
+void Cursor::ExpectEnd() {
     skipSpace();
     if (pos_ < text_.size()) invalid();
 }
 
-Error elementError(std::string_view text) {
+Error ElementError(std::string_view text) {
     Validator v(text);
-    // Depth 1: inside the outermost array, as validate() reads its elements.
-    if (auto e = v.value(1)) return std::move(*e);
-    v.space();
-    if (v.pos() < text.size() && text[v.pos()] != ',' && text[v.pos()] != ']') {
-        return invalidCharacter(text[v.pos()], "after array element");
+    // Depth 1: inside the outermost array, as Validate() reads its elements.
+    if (auto e = v.Value(1)) return std::move(*e);
+    v.Space();
+    if (v.Pos() < text.size() && text[v.Pos()] != ',' && text[v.Pos()] != ']') {
+        return invalidCharacter(text[v.Pos()], "after array element");
     }
-    // The cursor and validate() read the same grammar; this is never reached.
+    // The cursor and Validate() read the same grammar; this is never reached.
     return Error("json: invalid input");
 }
 
-Error syntaxError(std::string_view text, Trailing trailing) {
-    if (auto end = validate(text, trailing); !end) return end.error();
-    // The cursor and validate() read the same grammar; this is never reached.
+Error SyntaxError(std::string_view text, Trailing trailing) {
+    if (auto end = Validate(text, trailing); !end) return end.error();
+    // The cursor and Validate() read the same grammar; this is never reached.
     return Error("json: invalid input");
 }
 
-Result<Value> parse(std::string_view text) {
+Result<Value> Parse(std::string_view text) {
     Cursor cursor(text);
-    Value value = cursor.readValue();
-    cursor.expectEnd();
-    if (!cursor.good()) return std::unexpected(syntaxError(text, Trailing::Reject));
+    Value value = cursor.ReadValue();
+    cursor.ExpectEnd();
+    if (!cursor.Good()) return std::unexpected(SyntaxError(text, Trailing::Reject));
     return value;
 }
 

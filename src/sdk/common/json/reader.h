@@ -17,7 +17,7 @@ namespace json {
 // and returns the offset just past it. With trailing == Trailing::Reject any
 // non-space byte after the value is a syntax error.
 enum class Trailing { Reject, Ignore };
-Result<std::size_t> validate(std::string_view text, Trailing trailing);
+Result<std::size_t> Validate(std::string_view text, Trailing trailing);
 
 namespace detail {
 
@@ -42,18 +42,18 @@ inline constexpr auto ValueStarts = [] {
 
 // Whether the n bytes at p and q are the same: keys are short, so they are
 // compared here, in words that may overlap, rather than by a library call.
-[[gnu::always_inline]] inline bool sameBytes(const char* p, const char* q, std::size_t n) {
+[[gnu::always_inline]] inline bool SameBytes(const char* p, const char* q, std::size_t n) {
     if (n >= 8) {
-        using encoding::loadWord;
+        using encoding::LoadWord;
         for (std::size_t i = 0; i + 8 < n; i += 8) {
-            if (loadWord(p + i) != loadWord(q + i)) return false;
+            if (LoadWord(p + i) != LoadWord(q + i)) return false;
         }
-        return loadWord(p + n - 8) == loadWord(q + n - 8);
+        return LoadWord(p + n - 8) == LoadWord(q + n - 8);
     }
     if (n >= 4) {
         using Half = std::uint32_t;
-        using encoding::loadWordOf;
-        return loadWordOf<Half>(p) == loadWordOf<Half>(q) && loadWordOf<Half>(p + n - 4) == loadWordOf<Half>(q + n - 4);
+        using encoding::LoadWordOf;
+        return LoadWordOf<Half>(p) == LoadWordOf<Half>(q) && LoadWordOf<Half>(p + n - 4) == LoadWordOf<Half>(q + n - 4);
     }
     for (std::size_t i = 0; i < n; ++i) {
         if (p[i] != q[i]) return false;
@@ -64,45 +64,45 @@ inline constexpr auto ValueStarts = [] {
 // The offset of the first byte from pos on that ends a run of plain string
 // bytes (neither quote, backslash, control character nor a byte from 0x80
 // on); text.size() when there is none.
-std::size_t plainRunEnd(std::string_view text, std::size_t pos);
+std::size_t PlainRunEnd(std::string_view text, std::size_t pos);
 
 }  // namespace detail
 
 // Reads JSON text and checks it in the same pass. Text that breaks off or
 // breaks the syntax makes the cursor bad: from then on every read returns an
-// empty value (peek() says null) and moves no further, so that a caller's
-// loops end; validate() over the same text gives the words for the fault.
+// empty value (Peek() says null) and moves no further, so that a caller's
+// loops end; Validate() over the same text gives the words for the fault.
 class Cursor {
 public:
     // depth: the arrays and objects the text lies in (1 for an element of
-    // an outermost list), so that nesting is limited as validate() limits it.
+    // an outermost list), so that nesting is limited as Validate() limits it.
     explicit Cursor(std::string_view text, std::size_t pos = 0, int depth = 0)
         : text_(text), pos_(pos), depth_(depth) {}
 
-    // Whether everything read so far was valid JSON; truncated(): whether
+    // Whether everything read so far was valid JSON; Truncated(): whether
     // the text ended before the value did (and nothing invalid came first).
-    bool good() const { return state_ == State::Good; }
-    bool truncated() const { return state_ == State::Truncated; }
+    bool Good() const { return state_ == State::Good; }
+    bool Truncated() const { return state_ == State::Truncated; }
 
     // Nesting deeper than this is refused rather than risking the stack.
     static constexpr int MaxDepth = 1000;
 
     // The hot reads have their usual case (compact text) here, always
     // inline, and the rest out of line.
-    [[gnu::always_inline]] Value::Kind peek() {
+    [[gnu::always_inline]] Value::Kind Peek() {
         if (pos_ < text_.size() && depth_ <= MaxDepth) {
             const signed char kind = detail::ValueStarts[static_cast<unsigned char>(text_[pos_])];
             if (kind >= 0) return static_cast<Value::Kind>(kind);
         }
         return peekSlowly();
     }
-    void skipValue();
-    bool readBool();
-    void readNull();
-    std::string_view readNumberText();
-    std::string readString();
+    void SkipValue();
+    bool ReadBool();
+    void ReadNull();
+    std::string_view ReadNumberText();
+    std::string ReadString();
     // The same into out, reusing its storage.
-    [[gnu::always_inline]] void readString(std::string& out) {
+    [[gnu::always_inline]] void ReadString(std::string& out) {
         if (const std::size_t end = plainStringEnd()) {
             // Cheaper than assign, which allows for text overlapping out.
             out.clear();
@@ -113,7 +113,7 @@ public:
         readStringSlowly(out);
     }
     // Checks the string at the cursor and moves past it.
-    [[gnu::always_inline]] void skipString() {
+    [[gnu::always_inline]] void SkipString() {
         if (const std::size_t end = plainStringEnd()) {
             pos_ = end + 1;
             return;
@@ -123,15 +123,15 @@ public:
 
     // Object members: call beginObject, then nextKey until it returns false;
     // after each key read or skip exactly one value.
-    void beginObject();
-    bool nextKey(std::string& key);
+    void BeginObject();
+    bool NextKey(std::string& key);
     // The same, with key pointing into the text where it can (valid until
     // scratch or the text changes).
-    bool nextKey(std::string_view& key, std::string& scratch);
+    bool NextKey(std::string_view& key, std::string& scratch);
     // nextKey in two steps: whether a member follows, then its key, which
     // takeKey reads only when it is exactly name (the usual case when the
     // caller can guess the next key).
-    [[gnu::always_inline]] bool nextMember() {
+    [[gnu::always_inline]] bool NextMember() {
         if (pos_ + 1 < text_.size()) {
             if (first_) {
                 if (text_[pos_] == '"') {
@@ -145,11 +145,11 @@ public:
         }
         return nextMemberSlowly();
     }
-    [[gnu::always_inline]] bool takeKey(std::string_view name) {
+    [[gnu::always_inline]] bool TakeKey(std::string_view name) {
         // The key is name when the text holds name between two quotes: name
         // itself has no quote, backslash or control character.
         const std::size_t end = pos_ + 1 + name.size();
-        if (end >= text_.size() || text_[end] != '"' || !detail::sameBytes(text_.data() + pos_ + 1, name.data(), name.size())) {
+        if (end >= text_.size() || text_[end] != '"' || !detail::SameBytes(text_.data() + pos_ + 1, name.data(), name.size())) {
             return false;
         }
         pos_ = end + 1;
@@ -159,19 +159,19 @@ public:
         }
         return expect(':');
     }
-    void readKey(std::string_view& key, std::string& scratch);
+    void ReadKey(std::string_view& key, std::string& scratch);
     // Array elements: beginArray, then nextElement until it returns false.
-    void beginArray();
-    bool nextElement();
+    void BeginArray();
+    bool NextElement();
 
     // Reads one value of any kind.
-    Value readValue();
+    Value ReadValue();
 
     // Makes the cursor bad unless only white space follows.
-    void expectEnd();
+    void ExpectEnd();
 
     // Offset of the next byte to read.
-    std::size_t position() const { return pos_; }
+    std::size_t Position() const { return pos_; }
 
 private:
     enum class State : unsigned char { Good, Invalid, Truncated };
@@ -181,7 +181,7 @@ private:
     // no decoding (no escape, no byte from 0x80 on), 0 for any other.
     [[gnu::always_inline]] std::size_t plainStringEnd() const {
         if (pos_ >= text_.size() || text_[pos_] != '"') return 0;
-        const std::size_t end = detail::plainRunEnd(text_, pos_ + 1);
+        const std::size_t end = detail::PlainRunEnd(text_, pos_ + 1);
         return end < text_.size() && text_[end] == '"' ? end : 0;
     }
     void readStringSlowly(std::string& out);
@@ -215,14 +215,14 @@ private:
 };
 
 // Parses text holding exactly one JSON value.
-Result<Value> parse(std::string_view text);
+Result<Value> Parse(std::string_view text);
 
-// The syntax error validate() finds in text, for a reader whose cursor went
+// The syntax error Validate() finds in text, for a reader whose cursor went
 // bad.
-Error syntaxError(std::string_view text, Trailing trailing);
+Error SyntaxError(std::string_view text, Trailing trailing);
 
-// The syntax error validate() reports for a whole list whose element at the
+// The syntax error Validate() reports for a whole list whose element at the
 // start of text, or the separator after it, is invalid.
-Error elementError(std::string_view text);
+Error ElementError(std::string_view text);
 
 }  // namespace json

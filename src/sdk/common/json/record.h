@@ -5,10 +5,10 @@
 //
 //   struct Worker { std::string ID, State; };
 //   constexpr auto JSONFields(const Worker*) {
-//       return json::fields(json::field("id", &Worker::ID), json::field("state", &Worker::State));
+//       return json::Fields(json::Field("id", &Worker::ID), json::Field("state", &Worker::State));
 //   }
 //
-// json::encode writes the fields in declaration order; json::decode matches
+// json::Encode writes the fields in declaration order; json::Decode matches
 // keys exactly and then without regard to case, ignores unknown keys, leaves
 // absent fields untouched, reads null as empty, and reports the first value
 // of the wrong JSON type while still decoding the other fields.
@@ -40,31 +40,31 @@ enum FieldFlags : unsigned {
 };
 
 template <class R, class M>
-struct Field {
+struct FieldEntry {
     std::string_view name;
     M R::*member;
     unsigned flags;
 };
 
 template <class R, class M>
-constexpr Field<R, M> field(std::string_view name, M R::*member, unsigned flags = Plain) {
+constexpr FieldEntry<R, M> Field(std::string_view name, M R::*member, unsigned flags = Plain) {
     return {name, member, flags};
 }
 
 // A record whose fields sit at the level of the enclosing object. It is
 // present when any of its keys is, and written only when present.
 template <class R, class E>
-struct Embedded {
+struct EmbeddedEntry {
     std::optional<E> R::*member;
 };
 
 template <class R, class E>
-constexpr Embedded<R, E> embedded(std::optional<E> R::*member) {
+constexpr EmbeddedEntry<R, E> Embedded(std::optional<E> R::*member) {
     return {member};
 }
 
 template <class... F>
-constexpr std::tuple<F...> fields(F... f) {
+constexpr std::tuple<F...> Fields(F... f) {
     return std::tuple<F...>(f...);
 }
 
@@ -84,7 +84,7 @@ inline constexpr auto FieldTable = JSONFields(static_cast<const R*>(nullptr));
 template <class R>
 struct FieldSet {
     std::uint64_t bits = ~std::uint64_t{0};
-    bool has(std::size_t index) const { return index >= 64 || ((bits >> index) & 1) != 0; }
+    bool Has(std::size_t index) const { return index >= 64 || ((bits >> index) & 1) != 0; }
 };
 
 // Collects the first decoding error. The names of the fields it lies in are
@@ -94,7 +94,7 @@ class DecodeContext {
 public:
     std::optional<Error> error;
 
-    void typeError(std::string_view what, std::string_view type) {
+    void TypeError(std::string_view what, std::string_view type) {
         if (error) return;
         what_ = what;
         type_ = type;
@@ -102,7 +102,7 @@ public:
         error = Error(message());
     }
     // Called by the reader of a field whose value held the first error.
-    void withinField(std::string_view name) {
+    void WithinField(std::string_view name) {
         path_.insert(path_.begin(), name);
         error = Error(message());
     }
@@ -130,7 +130,7 @@ struct Codec;
 
 namespace detail {
 
-inline bool equalFold(std::string_view a, std::string_view b) {
+inline bool EqualFold(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         char x = a[i], y = b[i];
@@ -142,122 +142,122 @@ inline bool equalFold(std::string_view a, std::string_view b) {
 }
 
 // Reports a mismatch for the value under the cursor and skips it.
-inline void mismatch(Cursor& c, DecodeContext& ctx, std::string_view type) {
-    const Value::Kind kind = c.peek();
+inline void Mismatch(Cursor& c, DecodeContext& ctx, std::string_view type) {
+    const Value::Kind kind = c.Peek();
     if (kind == Value::Kind::Number) {
-        const std::string what = "number " + std::string(c.readNumberText());
-        ctx.typeError(what, type);
+        const std::string what = "number " + std::string(c.ReadNumberText());
+        ctx.TypeError(what, type);
         return;
     }
-    ctx.typeError(kindName(kind), type);
-    c.skipValue();
+    ctx.TypeError(KindName(kind), type);
+    c.SkipValue();
 }
 
 // Returns true (and leaves the target reset) when the value, of the kind
-// peek() gave, is null.
+// Peek() gave, is null.
 template <class T>
-bool readNull(Cursor& c, Value::Kind kind, T& target) {
+bool ReadNull(Cursor& c, Value::Kind kind, T& target) {
     if (kind != Value::Kind::Null) return false;
-    c.readNull();
+    c.ReadNull();
     target = T{};
     return true;
 }
 
 template <class R, class M>
-constexpr bool isField(const Field<R, M>&) {
+constexpr bool IsField(const FieldEntry<R, M>&) {
     return true;
 }
 template <class R, class E>
-constexpr bool isField(const Embedded<R, E>&) {
+constexpr bool IsField(const EmbeddedEntry<R, E>&) {
     return false;
 }
 
 template <class R, class M>
-constexpr bool isNotOnWire(const Field<R, M>& f) {
+constexpr bool IsNotOnWire(const FieldEntry<R, M>& f) {
     return (f.flags & NotOnWire) != 0;
 }
 template <class R, class E>
-constexpr bool isNotOnWire(const Embedded<R, E>&) {
+constexpr bool IsNotOnWire(const EmbeddedEntry<R, E>&) {
     return false;
 }
 
 template <class R>
-void writeMembers(Writer& w, const R& record);
+void WriteMembers(Writer& w, const R& record);
 
 template <class R, class M>
-void writeMember(Writer& w, const R& record, const Field<R, M>& f) {
+void WriteMember(Writer& w, const R& record, const FieldEntry<R, M>& f) {
     if (f.flags & NotOnWire) return;
     const M& value = record.*f.member;
     if ((f.flags & OmitEmpty) && Codec<M>::empty(value)) return;
-    w.key(f.name);
+    w.Key(f.name);
     if (f.flags & Secret) {
-        if (const auto mask = w.secretMask()) return w.string(*mask);
+        if (const auto mask = w.SecretMask()) return w.String(*mask);
     }
-    Codec<M>::write(w, value);
+    Codec<M>::Write(w, value);
 }
 
 template <class R, class E>
-void writeMember(Writer& w, const R& record, const Embedded<R, E>& e) {
-    if (const auto& inner = record.*e.member) writeMembers(w, *inner);
+void WriteMember(Writer& w, const R& record, const EmbeddedEntry<R, E>& e) {
+    if (const auto& inner = record.*e.member) WriteMembers(w, *inner);
 }
 
 template <class R>
-void writeMembers(Writer& w, const R& record) {
-    std::apply([&](const auto&... f) { (writeMember(w, record, f), ...); },
+void WriteMembers(Writer& w, const R& record) {
+    std::apply([&](const auto&... f) { (WriteMember(w, record, f), ...); },
                JSONFields(static_cast<const R*>(nullptr)));
 }
 
 enum class Match { Exact, Folded };
 
 template <class R>
-bool readMember(Cursor& c, R& record, std::string_view key, Match match, DecodeContext& ctx);
+bool ReadMember(Cursor& c, R& record, std::string_view key, Match match, DecodeContext& ctx);
 
 template <class R, class M>
-void readField(Cursor& c, R& record, DecodeContext& ctx, const Field<R, M>& f) {
+void ReadField(Cursor& c, R& record, DecodeContext& ctx, const FieldEntry<R, M>& f) {
     const bool hadError = ctx.error.has_value();
-    Codec<M>::read(c, record.*f.member, ctx);
-    if (!hadError && ctx.error) ctx.withinField(f.name);
+    Codec<M>::Read(c, record.*f.member, ctx);
+    if (!hadError && ctx.error) ctx.WithinField(f.name);
 }
 
 template <class R, class M>
-bool tryField(Cursor& c, R& record, std::string_view key, Match match, DecodeContext& ctx, const Field<R, M>& f) {
+bool TryField(Cursor& c, R& record, std::string_view key, Match match, DecodeContext& ctx, const FieldEntry<R, M>& f) {
     if (f.flags & NotOnWire) return false;
-    if (match == Match::Exact ? key != f.name : !equalFold(key, f.name)) return false;
-    readField(c, record, ctx, f);
+    if (match == Match::Exact ? key != f.name : !EqualFold(key, f.name)) return false;
+    ReadField(c, record, ctx, f);
     return true;
 }
 
 template <class E>
-bool hasKey(std::string_view key, Match match);
+bool HasKey(std::string_view key, Match match);
 
 template <class R, class E>
-bool tryField(Cursor& c, R& record, std::string_view key, Match match, DecodeContext& ctx, const Embedded<R, E>& e) {
-    if (!hasKey<E>(key, match)) return false;
+bool TryField(Cursor& c, R& record, std::string_view key, Match match, DecodeContext& ctx, const EmbeddedEntry<R, E>& e) {
+    if (!HasKey<E>(key, match)) return false;
     auto& inner = record.*e.member;
     if (!inner) inner.emplace();
-    return readMember(c, *inner, key, match, ctx);
+    return ReadMember(c, *inner, key, match, ctx);
 }
 
 template <class R, class M>
-bool keyMatches(std::string_view key, Match match, const Field<R, M>& f) {
+bool KeyMatches(std::string_view key, Match match, const FieldEntry<R, M>& f) {
     if (f.flags & NotOnWire) return false;
-    return match == Match::Exact ? key == f.name : equalFold(key, f.name);
+    return match == Match::Exact ? key == f.name : EqualFold(key, f.name);
 }
 
 template <class R, class E>
-bool keyMatches(std::string_view key, Match match, const Embedded<R, E>&) {
+bool KeyMatches(std::string_view key, Match match, const EmbeddedEntry<R, E>&) {
     return hasKey<E>(key, match);
 }
 
 template <class E>
-bool hasKey(std::string_view key, Match match) {
-    return std::apply([&](const auto&... f) { return (keyMatches(key, match, f) || ...); },
+bool HasKey(std::string_view key, Match match) {
+    return std::apply([&](const auto&... f) { return (KeyMatches(key, match, f) || ...); },
                       JSONFields(static_cast<const E*>(nullptr)));
 }
 
 template <class R>
-bool readMember(Cursor& c, R& record, std::string_view key, Match match, DecodeContext& ctx) {
-    return std::apply([&](const auto&... f) { return (tryField(c, record, key, match, ctx, f) || ...); },
+bool ReadMember(Cursor& c, R& record, std::string_view key, Match match, DecodeContext& ctx) {
+    return std::apply([&](const auto&... f) { return (TryField(c, record, key, match, ctx, f) || ...); },
                       JSONFields(static_cast<const R*>(nullptr)));
 }
 
@@ -266,7 +266,7 @@ bool readMember(Cursor& c, R& record, std::string_view key, Match match, DecodeC
 // a record in the same order every time.
 template <class R>
 constexpr bool IsFlat = [] {
-    return std::apply([](const auto&... f) { return (isField(f) && ...); }, JSONFields(static_cast<const R*>(nullptr)));
+    return std::apply([](const auto&... f) { return (IsField(f) && ...); }, JSONFields(static_cast<const R*>(nullptr)));
 }();
 
 template <class R>
@@ -274,62 +274,62 @@ constexpr auto WireNames = [] {
     return std::apply(
         [](const auto&... f) {
             return std::array<std::optional<std::string_view>, sizeof...(f)>{
-                (isNotOnWire(f) ? std::nullopt : std::optional<std::string_view>(f.name))...};
+                (IsNotOnWire(f) ? std::nullopt : std::optional<std::string_view>(f.name))...};
         },
         JSONFields(static_cast<const R*>(nullptr)));
 }();
 
 template <class R, std::size_t I>
-void readFieldNumber(Cursor& c, R& record, DecodeContext& ctx) {
+void ReadFieldNumber(Cursor& c, R& record, DecodeContext& ctx) {
     static constexpr auto& table = detail::FieldTable<R>;
-    readField(c, record, ctx, std::get<I>(table));
+    ReadField(c, record, ctx, std::get<I>(table));
 }
 
-// Checks a value as Codec<M>::read would read it, keeping nothing (a text
+// Checks a value as Codec<M>::Read would read it, keeping nothing (a text
 // is not copied).
 template <class M>
-void checkValue(Cursor& c, DecodeContext& ctx) {
+void CheckValue(Cursor& c, DecodeContext& ctx) {
     if constexpr (std::is_same_v<M, std::string>) {
-        const Value::Kind kind = c.peek();
-        if (kind == Value::Kind::Null) return c.readNull();
-        if (kind != Value::Kind::String) return mismatch(c, ctx, "string");
-        c.skipString();
+        const Value::Kind kind = c.Peek();
+        if (kind == Value::Kind::Null) return c.ReadNull();
+        if (kind != Value::Kind::String) return Mismatch(c, ctx, "string");
+        c.SkipString();
     } else {
         M ignored{};
-        Codec<M>::read(c, ignored, ctx);
+        Codec<M>::Read(c, ignored, ctx);
     }
 }
 
 template <class R, std::size_t I>
-void checkFieldNumber(Cursor& c, R&, DecodeContext& ctx) {
+void CheckFieldNumber(Cursor& c, R&, DecodeContext& ctx) {
     static constexpr auto& table = detail::FieldTable<R>;
     constexpr auto& f = std::get<I>(table);
     const bool hadError = ctx.error.has_value();
-    checkValue<std::remove_cvref_t<decltype(std::declval<R&>().*f.member)>>(c, ctx);
-    if (!hadError && ctx.error) ctx.withinField(f.name);
+    CheckValue<std::remove_cvref_t<decltype(std::declval<R&>().*f.member)>>(c, ctx);
+    if (!hadError && ctx.error) ctx.WithinField(f.name);
 }
 
 // Reads (or when keep leaves it out, checks) the value of field number
 // index, through a table of one reader per field rather than a comparison
 // with each.
 template <class R, std::size_t... I>
-void readFieldAt(Cursor& c, R& record, DecodeContext& ctx, std::size_t index, FieldSet<R> keep,
+void ReadFieldAt(Cursor& c, R& record, DecodeContext& ctx, std::size_t index, FieldSet<R> keep,
                  std::index_sequence<I...>) {
     using Reader = void (*)(Cursor&, R&, DecodeContext&);
-    static constexpr Reader readers[] = {&readFieldNumber<R, I>...};
-    static constexpr Reader checkers[] = {&checkFieldNumber<R, I>...};
-    (keep.has(index) ? readers : checkers)[index](c, record, ctx);
+    static constexpr Reader readers[] = {&ReadFieldNumber<R, I>...};
+    static constexpr Reader checkers[] = {&CheckFieldNumber<R, I>...};
+    (keep.Has(index) ? readers : checkers)[index](c, record, ctx);
 }
 
 // Reads (or only checks) a text member's value when it is a string, here
 // rather than through two calls; false, reading nothing, for any other
 // value and member. A string gives no type error.
 template <class M>
-[[gnu::always_inline]] inline bool readText(Cursor& c, M& target, bool keep) {
+[[gnu::always_inline]] inline bool ReadText(Cursor& c, M& target, bool keep) {
     if constexpr (std::is_same_v<M, std::string>) {
-        if (c.peek() != Value::Kind::String) return false;
-        if (keep) c.readString(target);
-        else c.skipString();
+        if (c.Peek() != Value::Kind::String) return false;
+        if (keep) c.ReadString(target);
+        else c.SkipString();
         return true;
     } else {
         return false;
@@ -341,7 +341,7 @@ template <class M>
 // end of the object (ended), or at a member whose key is another (pending:
 // its key is still to be read). next is the place after the field read last.
 template <bool InlineTexts, class R, std::size_t... I>
-void readInOrder(Cursor& c, R& record, DecodeContext& ctx, FieldSet<R> keep, std::index_sequence<I...>,
+void ReadInOrder(Cursor& c, R& record, DecodeContext& ctx, FieldSet<R> keep, std::index_sequence<I...>,
                  bool& pending, bool& ended, std::size_t& next) {
     static constexpr auto& table = detail::FieldTable<R>;
     const auto step = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
@@ -349,20 +349,20 @@ void readInOrder(Cursor& c, R& record, DecodeContext& ctx, FieldSet<R> keep, std
         if constexpr ((f.flags & NotOnWire) != 0) {
             return true;
         } else {
-            if (!c.nextMember()) {
+            if (!c.NextMember()) {
                 ended = true;
                 return false;
             }
-            if (!c.takeKey(f.name)) {
+            if (!c.TakeKey(f.name)) {
                 pending = true;
                 return false;
             }
             next = J + 1;
             if constexpr (InlineTexts) {
-                if (readText(c, record.*f.member, keep.has(J))) return true;
+                if (ReadText(c, record.*f.member, keep.Has(J))) return true;
             }
-            if (keep.has(J)) readFieldNumber<R, J>(c, record, ctx);
-            else checkFieldNumber<R, J>(c, record, ctx);
+            if (keep.Has(J)) ReadFieldNumber<R, J>(c, record, ctx);
+            else CheckFieldNumber<R, J>(c, record, ctx);
             return true;
         }
     };
@@ -373,13 +373,13 @@ void readInOrder(Cursor& c, R& record, DecodeContext& ctx, FieldSet<R> keep, std
 // first field from next on: services send the keys of a record in the same
 // order every time. next moves past the field read.
 template <class R>
-bool readGuessed(Cursor& c, R& record, DecodeContext& ctx, std::size_t& next, FieldSet<R> keep) {
+bool ReadGuessed(Cursor& c, R& record, DecodeContext& ctx, std::size_t& next, FieldSet<R> keep) {
     constexpr auto& names = WireNames<R>;
     if constexpr (names.empty()) return false;
     std::size_t i = next % names.size();
     for (std::size_t k = 0; k < names.size() && !names[i]; ++k) i = (i + 1) % names.size();
-    if (!names[i] || !c.takeKey(*names[i])) return false;
-    readFieldAt(c, record, ctx, i, keep, std::make_index_sequence<WireNames<R>.size()>());
+    if (!names[i] || !c.TakeKey(*names[i])) return false;
+    ReadFieldAt(c, record, ctx, i, keep, std::make_index_sequence<WireNames<R>.size()>());
     next = i + 1;
     return true;
 }
@@ -387,12 +387,12 @@ bool readGuessed(Cursor& c, R& record, DecodeContext& ctx, std::size_t& next, Fi
 // Reads the value of key when it is exactly the name of a field; next is
 // where the search starts and moves past the field found.
 template <class R>
-bool readExact(Cursor& c, R& record, std::string_view key, DecodeContext& ctx, std::size_t& next, FieldSet<R> keep) {
+bool ReadExact(Cursor& c, R& record, std::string_view key, DecodeContext& ctx, std::size_t& next, FieldSet<R> keep) {
     constexpr auto& names = WireNames<R>;
     for (std::size_t k = 0; k < names.size(); ++k) {
         const std::size_t i = (next + k) % names.size();
         if (names[i] && *names[i] == key) {
-            readFieldAt(c, record, ctx, i, keep, std::make_index_sequence<WireNames<R>.size()>());
+            ReadFieldAt(c, record, ctx, i, keep, std::make_index_sequence<WireNames<R>.size()>());
             next = i + 1;
             return true;
         }
@@ -401,15 +401,15 @@ bool readExact(Cursor& c, R& record, std::string_view key, DecodeContext& ctx, s
 }
 
 template <class I>
-void readInteger(Cursor& c, I& target, DecodeContext& ctx, std::string_view type) {
-    const Value::Kind kind = c.peek();
-    if (readNull(c, kind, target)) return;
-    if (kind != Value::Kind::Number) return mismatch(c, ctx, type);
-    const std::string_view text = c.readNumberText();
+void ReadInteger(Cursor& c, I& target, DecodeContext& ctx, std::string_view type) {
+    const Value::Kind kind = c.Peek();
+    if (ReadNull(c, kind, target)) return;
+    if (kind != Value::Kind::Number) return Mismatch(c, ctx, type);
+    const std::string_view text = c.ReadNumberText();
     I value{};
     const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
     if (r.ec != std::errc() || r.ptr != text.data() + text.size()) {
-        ctx.typeError("number " + std::string(text), type);
+        ctx.TypeError("number " + std::string(text), type);
         return;
     }
     target = value;
@@ -419,140 +419,140 @@ void readInteger(Cursor& c, I& target, DecodeContext& ctx, std::string_view type
 
 template <>
 struct Codec<std::string> {
-    static void write(Writer& w, const std::string& v) { w.string(v); }
+    static void Write(Writer& w, const std::string& v) { w.String(v); }
     static bool empty(const std::string& v) { return v.empty(); }
-    static void read(Cursor& c, std::string& v, DecodeContext& ctx) {
-        const Value::Kind kind = c.peek();
-        if (detail::readNull(c, kind, v)) return;
-        if (kind != Value::Kind::String) return detail::mismatch(c, ctx, "string");
-        c.readString(v);
+    static void Read(Cursor& c, std::string& v, DecodeContext& ctx) {
+        const Value::Kind kind = c.Peek();
+        if (detail::ReadNull(c, kind, v)) return;
+        if (kind != Value::Kind::String) return detail::Mismatch(c, ctx, "string");
+        c.ReadString(v);
     }
 };
 
 template <>
 struct Codec<bool> {
-    static void write(Writer& w, bool v) { w.boolean(v); }
+    static void Write(Writer& w, bool v) { w.Boolean(v); }
     static bool empty(bool v) { return !v; }
-    static void read(Cursor& c, bool& v, DecodeContext& ctx) {
-        const Value::Kind kind = c.peek();
-        if (detail::readNull(c, kind, v)) return;
-        if (kind != Value::Kind::Bool) return detail::mismatch(c, ctx, "bool");
-        v = c.readBool();
+    static void Read(Cursor& c, bool& v, DecodeContext& ctx) {
+        const Value::Kind kind = c.Peek();
+        if (detail::ReadNull(c, kind, v)) return;
+        if (kind != Value::Kind::Bool) return detail::Mismatch(c, ctx, "bool");
+        v = c.ReadBool();
     }
 };
 
 template <class I>
 struct Codec<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
-    static constexpr const char* typeName() {
+    static constexpr const char* TypeName() {
         if constexpr (std::is_signed_v<I>) return sizeof(I) == 8 ? "int64" : "int32";
         else return sizeof(I) == 8 ? "uint64" : "uint32";
     }
-    static void write(Writer& w, I v) {
-        if constexpr (std::is_signed_v<I>) w.number(static_cast<std::int64_t>(v));
-        else w.number(static_cast<std::uint64_t>(v));
+    static void Write(Writer& w, I v) {
+        if constexpr (std::is_signed_v<I>) w.Number(static_cast<std::int64_t>(v));
+        else w.Number(static_cast<std::uint64_t>(v));
     }
     static bool empty(I v) { return v == 0; }
-    static void read(Cursor& c, I& v, DecodeContext& ctx) { detail::readInteger(c, v, ctx, typeName()); }
+    static void Read(Cursor& c, I& v, DecodeContext& ctx) { detail::ReadInteger(c, v, ctx, TypeName()); }
 };
 
 template <>
 struct Codec<double> {
-    static void write(Writer& w, double v) { w.number(v); }
+    static void Write(Writer& w, double v) { w.Number(v); }
     static bool empty(double v) { return v == 0; }
-    static void read(Cursor& c, double& v, DecodeContext& ctx) {
-        const Value::Kind kind = c.peek();
-        if (detail::readNull(c, kind, v)) return;
-        if (kind != Value::Kind::Number) return detail::mismatch(c, ctx, "float64");
-        const std::string_view text = c.readNumberText();
+    static void Read(Cursor& c, double& v, DecodeContext& ctx) {
+        const Value::Kind kind = c.Peek();
+        if (detail::ReadNull(c, kind, v)) return;
+        if (kind != Value::Kind::Number) return detail::Mismatch(c, ctx, "float64");
+        const std::string_view text = c.ReadNumberText();
         double d = 0;
         const auto r = std::from_chars(text.data(), text.data() + text.size(), d);
-        if (r.ec != std::errc()) return ctx.typeError("number " + std::string(text), "float64");
+        if (r.ec != std::errc()) return ctx.TypeError("number " + std::string(text), "float64");
         v = d;
     }
 };
 
 template <>
 struct Codec<Value> {
-    static void write(Writer& w, const Value& v) {
-        switch (v.kind()) {
-            case Value::Kind::Null: w.null(); return;
-            case Value::Kind::Bool: w.boolean(v.asBool()); return;
-            case Value::Kind::Number: w.number(v.asNumber()); return;
-            case Value::Kind::String: w.string(v.asString()); return;
+    static void Write(Writer& w, const Value& v) {
+        switch (v.GetKind()) {
+            case Value::Kind::Null: w.Null(); return;
+            case Value::Kind::Bool: w.Boolean(v.AsBool()); return;
+            case Value::Kind::Number: w.Number(v.AsNumber()); return;
+            case Value::Kind::String: w.String(v.AsString()); return;
             case Value::Kind::Array:
-                w.beginArray();
-                for (const Value& item : v.asArray()) write(w, item);
-                w.endArray();
+                w.BeginArray();
+                for (const Value& item : v.AsArray()) Write(w, item);
+                w.EndArray();
                 return;
             case Value::Kind::Object:
-                w.beginObject();
-                for (const auto& [key, item] : v.asObject()) {
-                    w.key(key);
-                    write(w, item);
+                w.BeginObject();
+                for (const auto& [key, item] : v.AsObject()) {
+                    w.Key(key);
+                    Write(w, item);
                 }
-                w.endObject();
+                w.EndObject();
                 return;
         }
     }
-    static bool empty(const Value& v) { return v.isNull(); }
-    static void read(Cursor& c, Value& v, DecodeContext&) { v = c.readValue(); }
+    static bool empty(const Value& v) { return v.IsNull(); }
+    static void Read(Cursor& c, Value& v, DecodeContext&) { v = c.ReadValue(); }
 };
 
 template <class T>
 struct Codec<std::vector<T>> {
-    static void write(Writer& w, const std::vector<T>& v) {
-        w.beginArray();
-        for (const T& item : v) Codec<T>::write(w, item);
-        w.endArray();
+    static void Write(Writer& w, const std::vector<T>& v) {
+        w.BeginArray();
+        for (const T& item : v) Codec<T>::Write(w, item);
+        w.EndArray();
     }
     static bool empty(const std::vector<T>& v) { return v.empty(); }
-    static void read(Cursor& c, std::vector<T>& v, DecodeContext& ctx) {
-        const Value::Kind kind = c.peek();
-        if (detail::readNull(c, kind, v)) return;
-        if (kind != Value::Kind::Array) return detail::mismatch(c, ctx, "array");
+    static void Read(Cursor& c, std::vector<T>& v, DecodeContext& ctx) {
+        const Value::Kind kind = c.Peek();
+        if (detail::ReadNull(c, kind, v)) return;
+        if (kind != Value::Kind::Array) return detail::Mismatch(c, ctx, "array");
         v.clear();
-        c.beginArray();
-        while (c.nextElement()) Codec<T>::read(c, v.emplace_back(), ctx);
+        c.BeginArray();
+        while (c.NextElement()) Codec<T>::Read(c, v.emplace_back(), ctx);
     }
 };
 
 // A list that may be absent, written as null when it is.
 template <class T>
 struct Codec<std::optional<std::vector<T>>> {
-    static void write(Writer& w, const std::optional<std::vector<T>>& v) {
-        if (!v) return w.null();
-        Codec<std::vector<T>>::write(w, *v);
+    static void Write(Writer& w, const std::optional<std::vector<T>>& v) {
+        if (!v) return w.Null();
+        Codec<std::vector<T>>::Write(w, *v);
     }
     static bool empty(const std::optional<std::vector<T>>& v) { return !v || v->empty(); }
-    static void read(Cursor& c, std::optional<std::vector<T>>& v, DecodeContext& ctx) {
-        const Value::Kind kind = c.peek();
-        if (detail::readNull(c, kind, v)) return;
-        if (kind != Value::Kind::Array) return detail::mismatch(c, ctx, "array");
+    static void Read(Cursor& c, std::optional<std::vector<T>>& v, DecodeContext& ctx) {
+        const Value::Kind kind = c.Peek();
+        if (detail::ReadNull(c, kind, v)) return;
+        if (kind != Value::Kind::Array) return detail::Mismatch(c, ctx, "array");
         v.emplace();
-        Codec<std::vector<T>>::read(c, *v, ctx);
+        Codec<std::vector<T>>::Read(c, *v, ctx);
     }
 };
 
 template <class T>
 struct Codec<std::map<std::string, T>> {
-    static void write(Writer& w, const std::map<std::string, T>& v) {
-        w.beginObject();
+    static void Write(Writer& w, const std::map<std::string, T>& v) {
+        w.BeginObject();
         for (const auto& [key, item] : v) {
-            w.key(key);
-            Codec<T>::write(w, item);
+            w.Key(key);
+            Codec<T>::Write(w, item);
         }
-        w.endObject();
+        w.EndObject();
     }
     static bool empty(const std::map<std::string, T>& v) { return v.empty(); }
-    static void read(Cursor& c, std::map<std::string, T>& v, DecodeContext& ctx) {
-        const Value::Kind kind = c.peek();
-        if (detail::readNull(c, kind, v)) return;
-        if (kind != Value::Kind::Object) return detail::mismatch(c, ctx, "object");
+    static void Read(Cursor& c, std::map<std::string, T>& v, DecodeContext& ctx) {
+        const Value::Kind kind = c.Peek();
+        if (detail::ReadNull(c, kind, v)) return;
+        if (kind != Value::Kind::Object) return detail::Mismatch(c, ctx, "object");
         std::string key;
-        c.beginObject();
-        while (c.nextKey(key)) {
+        c.BeginObject();
+        while (c.NextKey(key)) {
             T item{};
-            Codec<T>::read(c, item, ctx);
+            Codec<T>::Read(c, item, ctx);
             v[key] = std::move(item);
         }
     }
@@ -560,46 +560,46 @@ struct Codec<std::map<std::string, T>> {
 
 template <Record R>
 struct Codec<R> {
-    static void write(Writer& w, const R& v) {
-        w.beginObject();
-        detail::writeMembers(w, v);
-        w.endObject();
+    static void Write(Writer& w, const R& v) {
+        w.BeginObject();
+        detail::WriteMembers(w, v);
+        w.EndObject();
     }
     static bool empty(const R&) { return false; }
-    static void read(Cursor& c, R& v, DecodeContext& ctx, FieldSet<R> keep = {}) { read<false>(c, v, ctx, keep); }
+    static void Read(Cursor& c, R& v, DecodeContext& ctx, FieldSet<R> keep = {}) { read<false>(c, v, ctx, keep); }
     // The same with the texts of the usual record read inline, for the
     // elements of long lists (inline everywhere, it would make every start
     // map more code).
-    static void readElement(Cursor& c, R& v, DecodeContext& ctx, FieldSet<R> keep) { read<true>(c, v, ctx, keep); }
+    static void ReadElement(Cursor& c, R& v, DecodeContext& ctx, FieldSet<R> keep) { read<true>(c, v, ctx, keep); }
 
 private:
     template <bool InlineTexts>
     static void read(Cursor& c, R& v, DecodeContext& ctx, FieldSet<R> keep) {
-        const Value::Kind kind = c.peek();
-        if (detail::readNull(c, kind, v)) return;
-        if (kind != Value::Kind::Object) return detail::mismatch(c, ctx, "object");
+        const Value::Kind kind = c.Peek();
+        if (detail::ReadNull(c, kind, v)) return;
+        if (kind != Value::Kind::Object) return detail::Mismatch(c, ctx, "object");
         std::string_view key;
         std::string scratch;
         std::size_t next = 0;
         bool pending = false, ended = false;
-        c.beginObject();
+        c.BeginObject();
         if constexpr (detail::IsFlat<R>) {
-            detail::readInOrder<InlineTexts>(c, v, ctx, keep, std::make_index_sequence<detail::WireNames<R>.size()>(), pending,
+            detail::ReadInOrder<InlineTexts>(c, v, ctx, keep, std::make_index_sequence<detail::WireNames<R>.size()>(), pending,
                                 ended, next);
             if (ended) return;
         }
-        while (std::exchange(pending, false) || c.nextMember()) {
+        while (std::exchange(pending, false) || c.NextMember()) {
             if constexpr (detail::IsFlat<R>) {
-                if (detail::readGuessed(c, v, ctx, next, keep)) continue;
+                if (detail::ReadGuessed(c, v, ctx, next, keep)) continue;
             }
-            c.readKey(key, scratch);
+            c.ReadKey(key, scratch);
             if constexpr (detail::IsFlat<R>) {
-                if (detail::readExact(c, v, key, ctx, next, keep)) continue;
+                if (detail::ReadExact(c, v, key, ctx, next, keep)) continue;
             } else {
-                if (detail::readMember(c, v, key, detail::Match::Exact, ctx)) continue;
+                if (detail::ReadMember(c, v, key, detail::Match::Exact, ctx)) continue;
             }
-            if (detail::readMember(c, v, key, detail::Match::Folded, ctx)) continue;
-            c.skipValue();
+            if (detail::ReadMember(c, v, key, detail::Match::Folded, ctx)) continue;
+            c.SkipValue();
         }
     }
 };
@@ -607,16 +607,16 @@ private:
 namespace detail {
 
 template <class M>
-void resetValue(M& value) {
+void ResetValue(M& value) {
     if constexpr (requires { value.clear(); }) value.clear();  // keeps a text's storage
     else value = M{};
 }
 template <class R, class M>
-void resetMember(R& record, const Field<R, M>& f) {
-    resetValue(record.*f.member);
+void ResetMember(R& record, const FieldEntry<R, M>& f) {
+    ResetValue(record.*f.member);
 }
 template <class R, class E>
-void resetMember(R& record, const Embedded<R, E>& e) {
+void ResetMember(R& record, const EmbeddedEntry<R, E>& e) {
     (record.*e.member).reset();
 }
 
@@ -626,33 +626,33 @@ void resetMember(R& record, const Embedded<R, E>& e) {
 // the storage of texts, as a record read over and over wants it. Members
 // outside the record's table are left as they are: decoding never sets them.
 template <class T>
-void resetDecoded(T& value) {
+void ResetDecoded(T& value) {
     if constexpr (Record<T>) {
-        std::apply([&](const auto&... f) { (detail::resetMember(value, f), ...); },
+        std::apply([&](const auto&... f) { (detail::ResetMember(value, f), ...); },
                    JSONFields(static_cast<const T*>(nullptr)));
     } else {
-        detail::resetValue(value);
+        detail::ResetValue(value);
     }
 }
 
 namespace detail {
 
 template <class R, class M, class N>
-void nameIfMember(const Field<R, M>& f, N R::*member, std::string_view& name) {
+void NameIfMember(const FieldEntry<R, M>& f, N R::*member, std::string_view& name) {
     if constexpr (std::is_same_v<M, N>) {
         if (f.member == member) name = f.name;
     }
 }
 template <class R, class E, class N>
-void nameIfMember(const Embedded<R, E>&, N R::*, std::string_view&) {}
+void NameIfMember(const EmbeddedEntry<R, E>&, N R::*, std::string_view&) {}
 
 }  // namespace detail
 
 // The JSON key of a record's member (empty for a member not on the list).
 template <Record R, class M>
-std::string_view fieldName(M R::*member) {
+std::string_view FieldName(M R::*member) {
     std::string_view name;
-    std::apply([&](const auto&... f) { (detail::nameIfMember(f, member, name), ...); },
+    std::apply([&](const auto&... f) { (detail::NameIfMember(f, member, name), ...); },
                JSONFields(static_cast<const R*>(nullptr)));
     return name;
 }
@@ -660,16 +660,16 @@ std::string_view fieldName(M R::*member) {
 namespace detail {
 
 template <class R, class M, class N>
-bool sameMember(M R::*a, N R::*b) {
+bool SameMember(M R::*a, N R::*b) {
     if constexpr (std::is_same_v<M, N>) return a == b;
     else return false;
 }
 template <class R, class M, class... N>
-bool isOneOf(const Field<R, M>& f, N R::*... members) {
-    return (sameMember(f.member, members) || ...);
+bool IsOneOf(const FieldEntry<R, M>& f, N R::*... members) {
+    return (SameMember(f.member, members) || ...);
 }
 template <class R, class E, class... N>
-bool isOneOf(const Embedded<R, E>&, N R::*...) {
+bool IsOneOf(const EmbeddedEntry<R, E>&, N R::*...) {
     return false;
 }
 
@@ -677,53 +677,53 @@ bool isOneOf(const Embedded<R, E>&, N R::*...) {
 
 // The fields of members, for a reader that need not keep the others.
 template <Record R, class... M>
-FieldSet<R> only(M R::*... members) {
+FieldSet<R> Only(M R::*... members) {
     static constexpr auto& table = detail::FieldTable<R>;
     static_assert(std::tuple_size_v<std::remove_cvref_t<decltype(table)>> <= 64);
     FieldSet<R> set{0};
     [&]<std::size_t... I>(std::index_sequence<I...>) {
-        ((set.bits |= detail::isOneOf(std::get<I>(table), members...) ? std::uint64_t{1} << I : 0), ...);
+        ((set.bits |= detail::IsOneOf(std::get<I>(table), members...) ? std::uint64_t{1} << I : 0), ...);
     }(std::make_index_sequence<std::tuple_size_v<std::remove_cvref_t<decltype(table)>>>());
     return set;
 }
 
 // Compact JSON, or indented by `indent` spaces per level.
 template <class T>
-std::string encode(const T& value, int indent = 0) {
+std::string Encode(const T& value, int indent = 0) {
     std::string out;
     Writer w(out, indent);
-    Codec<T>::write(w, value);
+    Codec<T>::Write(w, value);
     return out;
 }
 
 // Compact JSON with every field marked secret written as the mask.
 template <class T>
-std::string encodeMasked(const T& value, std::string_view mask) {
+std::string EncodeMasked(const T& value, std::string_view mask) {
     std::string out;
     Writer w(out);
-    w.maskSecrets(mask);
-    Codec<T>::write(w, value);
+    w.MaskSecrets(mask);
+    Codec<T>::Write(w, value);
     return out;
 }
 
 // Decodes one JSON value from text into target. Invalid JSON changes
 // nothing; a value of the wrong type is reported after the rest is decoded.
 template <class T>
-Status decode(std::string_view text, T& target, Trailing trailing = Trailing::Reject) {
+Status Decode(std::string_view text, T& target, Trailing trailing = Trailing::Reject) {
     DecodeContext ctx;
     // Read into a copy, so that text found invalid halfway leaves target
     // as it was.
     T decoded = target;
     Cursor cursor(text);
-    Codec<T>::read(cursor, decoded, ctx);
-    if (trailing == Trailing::Reject) cursor.expectEnd();
-    if (!cursor.good()) return std::unexpected(syntaxError(text, trailing));
+    Codec<T>::Read(cursor, decoded, ctx);
+    if (trailing == Trailing::Reject) cursor.ExpectEnd();
+    if (!cursor.Good()) return std::unexpected(SyntaxError(text, trailing));
     target = std::move(decoded);
     if (ctx.error) return std::unexpected(*ctx.error);
     return {};
 }
 
-// Whether text decodes as a T, with the outcome decode() would give, keeping
+// Whether text decodes as a T, with the outcome Decode() would give, keeping
 // nothing: the elements of a list are read one after the other into one
 // record.
 namespace detail {
@@ -738,32 +738,32 @@ struct ListElement<std::vector<E>> {
 }  // namespace detail
 
 template <class T>
-Status check(std::string_view text, Trailing trailing = Trailing::Reject) {
+Status Check(std::string_view text, Trailing trailing = Trailing::Reject) {
     DecodeContext ctx;
     Cursor cursor(text);
     using E = typename detail::ListElement<T>::type;
     if constexpr (!std::is_void_v<E>) {
-        const Value::Kind kind = cursor.peek();
+        const Value::Kind kind = cursor.Peek();
         if (kind == Value::Kind::Null) {
-            cursor.readNull();
+            cursor.ReadNull();
         } else if (kind != Value::Kind::Array) {
-            detail::mismatch(cursor, ctx, "array");
+            detail::Mismatch(cursor, ctx, "array");
         } else {
             E item{};
-            cursor.beginArray();
-            while (cursor.nextElement()) {
-                resetDecoded(item);
+            cursor.BeginArray();
+            while (cursor.NextElement()) {
+                ResetDecoded(item);
                 // Nothing is kept: a record's fields are only checked.
-                if constexpr (Record<E>) Codec<E>::readElement(cursor, item, ctx, FieldSet<E>{0});
-                else Codec<E>::read(cursor, item, ctx);
+                if constexpr (Record<E>) Codec<E>::ReadElement(cursor, item, ctx, FieldSet<E>{0});
+                else Codec<E>::Read(cursor, item, ctx);
             }
         }
     } else {
         T value{};
-        Codec<T>::read(cursor, value, ctx);
+        Codec<T>::Read(cursor, value, ctx);
     }
-    if (trailing == Trailing::Reject) cursor.expectEnd();
-    if (!cursor.good()) return std::unexpected(syntaxError(text, trailing));
+    if (trailing == Trailing::Reject) cursor.ExpectEnd();
+    if (!cursor.Good()) return std::unexpected(SyntaxError(text, trailing));
     if (ctx.error) return std::unexpected(*ctx.error);
     return {};
 }

@@ -8,7 +8,7 @@ struct Detail {
     std::string Code, Description;
 };
 constexpr auto JSONFields(const Detail*) {
-    return json::fields(json::field("code", &Detail::Code), json::field("description", &Detail::Description));
+    return json::Fields(json::Field("code", &Detail::Code), json::Field("description", &Detail::Description));
 }
 
 struct Sample {
@@ -24,11 +24,11 @@ struct Sample {
     std::optional<Detail> detail;
 };
 constexpr auto JSONFields(const Sample*) {
-    return json::fields(json::field("name", &Sample::Name), json::field("count", &Sample::Count),
-                        json::field("size", &Sample::Size), json::field("isPaid", &Sample::Paid),
-                        json::field("ratio", &Sample::Ratio), json::field("tags", &Sample::Tags),
-                        json::field("repos", &Sample::Repos), json::field("secret", &Sample::Secret, json::NotOnWire),
-                        json::field("note", &Sample::Note, json::OmitEmpty), json::embedded(&Sample::detail));
+    return json::Fields(json::Field("name", &Sample::Name), json::Field("count", &Sample::Count),
+                        json::Field("size", &Sample::Size), json::Field("isPaid", &Sample::Paid),
+                        json::Field("ratio", &Sample::Ratio), json::Field("tags", &Sample::Tags),
+                        json::Field("repos", &Sample::Repos), json::Field("secret", &Sample::Secret, json::NotOnWire),
+                        json::Field("note", &Sample::Note, json::OmitEmpty), json::Embedded(&Sample::detail));
 }
 
 TEST(JsonEncode, WritesFieldsInDeclarationOrderWithFlags) {
@@ -36,12 +36,12 @@ TEST(JsonEncode, WritesFieldsInDeclarationOrderWithFlags) {
     s.Name = "a<b>&c\u2028";
     s.Count = -3;
     s.Secret = "hidden";
-    EXPECT_EQ(json::encode(s),
+    EXPECT_EQ(json::Encode(s),
               R"({"name":"a\u003cb\u003e\u0026c\u2028","count":-3,"size":0,"isPaid":false,"ratio":0,"tags":[],"repos":null})");
     s.Note = "n";
     s.detail = Detail{"C", "D"};
     s.Repos = std::vector<std::string>{};
-    EXPECT_EQ(json::encode(s),
+    EXPECT_EQ(json::Encode(s),
               R"({"name":"a\u003cb\u003e\u0026c\u2028","count":-3,"size":0,"isPaid":false,"ratio":0,"tags":[],"repos":[],"note":"n","code":"C","description":"D"})");
 }
 
@@ -49,24 +49,24 @@ struct Hook {
     std::string URL, Level, Token;
 };
 constexpr auto JSONFields(const Hook*) {
-    return json::fields(json::field("url", &Hook::URL, json::Secret), json::field("level", &Hook::Level),
-                        json::field("token", &Hook::Token, json::Secret | json::OmitEmpty));
+    return json::Fields(json::Field("url", &Hook::URL, json::Secret), json::Field("level", &Hook::Level),
+                        json::Field("token", &Hook::Token, json::Secret | json::OmitEmpty));
 }
 
 TEST(JsonEncode, SecretFieldsAreMaskedOnlyWhenAsked) {
     Hook h{"https://hooks.example/T/B/x", "Warning", ""};
-    EXPECT_EQ(json::encode(h), R"({"url":"https://hooks.example/T/B/x","level":"Warning"})");
-    EXPECT_EQ(json::encodeMasked(h, "***"), R"({"url":"***","level":"Warning"})");
+    EXPECT_EQ(json::Encode(h), R"({"url":"https://hooks.example/T/B/x","level":"Warning"})");
+    EXPECT_EQ(json::EncodeMasked(h, "***"), R"({"url":"***","level":"Warning"})");
     h.Token = "t";
-    EXPECT_EQ(json::encodeMasked(h, "***"), R"({"url":"***","level":"Warning","token":"***"})");
+    EXPECT_EQ(json::EncodeMasked(h, "***"), R"({"url":"***","level":"Warning","token":"***"})");
     std::vector<Hook> list{h};
-    EXPECT_EQ(json::encodeMasked(list, "-"), R"([{"url":"-","level":"Warning","token":"-"}])");
+    EXPECT_EQ(json::EncodeMasked(list, "-"), R"([{"url":"-","level":"Warning","token":"-"}])");
 }
 
 TEST(JsonEncode, IndentsWithTwoSpacesAndKeepsEmptyContainersCompact) {
     json::Value::Object o{{"b", json::Value(1)}, {"a", json::Value(json::Value::Array{})}, {"c", json::Value(json::Value::Object{{"x", "y"}})}};
-    EXPECT_EQ(json::encode(json::Value(o), 2), "{\n  \"a\": [],\n  \"b\": 1,\n  \"c\": {\n    \"x\": \"y\"\n  }\n}");
-    EXPECT_EQ(json::encode(json::Value(json::Value::Object{}), 2), "{}");
+    EXPECT_EQ(json::Encode(json::Value(o), 2), "{\n  \"a\": [],\n  \"b\": 1,\n  \"c\": {\n    \"x\": \"y\"\n  }\n}");
+    EXPECT_EQ(json::Encode(json::Value(json::Value::Object{}), 2), "{}");
 }
 
 TEST(JsonEncode, NumberForms) {
@@ -87,9 +87,9 @@ TEST(JsonEncode, NumberForms) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(json::formatNumber(c.value), c.json);
-        EXPECT_EQ(json::formatGeneral(c.value), c.general);
-        EXPECT_EQ(json::formatPlain(c.value), c.plain);
+        EXPECT_EQ(json::FormatNumber(c.value), c.json);
+        EXPECT_EQ(json::FormatGeneral(c.value), c.general);
+        EXPECT_EQ(json::FormatPlain(c.value), c.plain);
     }
 }
 
@@ -125,7 +125,7 @@ TEST(JsonDecode, Rules) {
         Sample s;
         s.Name = "keep";
         s.Count = 7;
-        auto r = json::decode(c.input, s);
+        auto r = json::Decode(c.input, s);
         if (*c.wantError) {
             ASSERT_FALSE(r);
             EXPECT_NE(r.error().message.find(c.wantError), std::string::npos) << r.error().message;
@@ -139,7 +139,7 @@ TEST(JsonDecode, Rules) {
 
 TEST(JsonDecode, FirstErrorReturnedAndOtherFieldsDecoded) {
     Sample s;
-    auto r = json::decode(R"({"count":"a","name":1,"isPaid":true})", s);
+    auto r = json::Decode(R"({"count":"a","name":1,"isPaid":true})", s);
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().message.find("\"count\""), std::string::npos);
     EXPECT_TRUE(s.Paid);
@@ -147,32 +147,32 @@ TEST(JsonDecode, FirstErrorReturnedAndOtherFieldsDecoded) {
 
 TEST(JsonDecode, UnsignedRejectsNegative) {
     Sample s;
-    EXPECT_FALSE(json::decode(R"({"size":-1})", s));
-    EXPECT_TRUE(json::decode(R"({"size":18446744073709551615})", s));
+    EXPECT_FALSE(json::Decode(R"({"size":-1})", s));
+    EXPECT_TRUE(json::Decode(R"({"size":18446744073709551615})", s));
     EXPECT_EQ(s.Size, 18446744073709551615ull);
 }
 
 TEST(JsonDecode, EmbeddedPresentOnlyWithItsKeysAndNotOnWireIgnored) {
     Sample s;
-    ASSERT_TRUE(json::decode(R"({"secret":"x","name":"n"})", s));
+    ASSERT_TRUE(json::Decode(R"({"secret":"x","name":"n"})", s));
     EXPECT_FALSE(s.detail);
     EXPECT_EQ(s.Secret, "");
-    ASSERT_TRUE(json::decode(R"({"DESCRIPTION":"d"})", s));
+    ASSERT_TRUE(json::Decode(R"({"DESCRIPTION":"d"})", s));
     ASSERT_TRUE(s.detail);
     EXPECT_EQ(s.detail->Description, "d");
 }
 
 TEST(JsonDecode, StringsUnescapeAndRepairUtf8) {
     std::string out;
-    ASSERT_TRUE(json::decode(R"("a\u00e9\ud83d\ude00\n\"\/\ud800x")", out));
+    ASSERT_TRUE(json::Decode(R"("a\u00e9\ud83d\ude00\n\"\/\ud800x")", out));
     EXPECT_EQ(out, "a\xC3\xA9\xF0\x9F\x98\x80\n\"/\xEF\xBF\xBDx");
-    ASSERT_TRUE(json::decode("\"\xff\"", out));
+    ASSERT_TRUE(json::Decode("\"\xff\"", out));
     EXPECT_EQ(out, "\xEF\xBF\xBD");
 }
 
 TEST(JsonDecode, ListOfRecordsWithNestedLists) {
     std::vector<Sample> list(1);
-    ASSERT_TRUE(json::decode(R"([{"name":"a","tags":["x","y","z"]}, {"NAME":"b"}, {}])", list));
+    ASSERT_TRUE(json::Decode(R"([{"name":"a","tags":["x","y","z"]}, {"NAME":"b"}, {}])", list));
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0].Tags, (std::vector<std::string>{"x", "y", "z"}));
     EXPECT_EQ(list[1].Name, "b");
@@ -202,7 +202,7 @@ TEST(JsonDecode, SpecialBytesAtEveryOffset) {
             const std::string head(before, 'a');
             const std::string text = "[\"" + head + c.raw + "bcdefghij\", \"" + head + "\"]";
             std::vector<std::string> got;
-            auto r = json::decode(text, got);
+            auto r = json::Decode(text, got);
             ASSERT_EQ(r.has_value(), c.valid);
             if (!c.valid) continue;
             EXPECT_EQ(got, (std::vector<std::string>{head + c.want + "bcdefghij", head}));
@@ -225,26 +225,26 @@ TEST(JsonEncode, EscapesAtEveryOffset) {
         for (std::size_t before = 0; before < 34; ++before) {
             SCOPED_TRACE(c.want + " after " + std::to_string(before));
             const std::string head(before, 'a');
-            EXPECT_EQ(json::encode(head + c.raw + "bcdefghijklmnopq"), "\"" + head + c.want + "bcdefghijklmnopq\"");
+            EXPECT_EQ(json::Encode(head + c.raw + "bcdefghijklmnopq"), "\"" + head + c.want + "bcdefghijklmnopq\"");
         }
     }
 }
 
 TEST(JsonDecode, TrailingIgnoredWhenAsked) {
     std::vector<std::string> list;
-    ASSERT_TRUE(json::decode(R"(["a"] garbage)", list, json::Trailing::Ignore));
+    ASSERT_TRUE(json::Decode(R"(["a"] garbage)", list, json::Trailing::Ignore));
     EXPECT_EQ(list, std::vector<std::string>{"a"});
-    ASSERT_TRUE(json::decode("null", list));
+    ASSERT_TRUE(json::Decode("null", list));
     EXPECT_TRUE(list.empty());
 }
 
 TEST(JsonValue, RoundTripsAnyValue) {
     const std::string text = R"({"a":[1,0.5,true,null,"s"],"b":{"c":{}}})";
-    auto v = json::parse(text);
+    auto v = json::Parse(text);
     ASSERT_TRUE(v);
-    EXPECT_EQ(json::encode(*v), text);
-    EXPECT_FALSE(json::parse("[1,]"));
-    EXPECT_FALSE(json::parse(std::string(5000, '[')));
+    EXPECT_EQ(json::Encode(*v), text);
+    EXPECT_FALSE(json::Parse("[1,]"));
+    EXPECT_FALSE(json::Parse(std::string(5000, '[')));
 }
 
 }  // namespace

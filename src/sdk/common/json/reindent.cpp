@@ -10,28 +10,28 @@ namespace json {
 namespace {
 
 void copy(Cursor& cursor, Writer& out, std::string& scratch) {
-    switch (cursor.peek()) {
-        case Value::Kind::Null: cursor.readNull(); return out.null();
-        case Value::Kind::Bool: return out.boolean(cursor.readBool());
-        case Value::Kind::Number: return out.numberText(cursor.readNumberText());
+    switch (cursor.Peek()) {
+        case Value::Kind::Null: cursor.ReadNull(); return out.Null();
+        case Value::Kind::Bool: return out.Boolean(cursor.ReadBool());
+        case Value::Kind::Number: return out.NumberText(cursor.ReadNumberText());
         case Value::Kind::String:
-            cursor.readString(scratch);
-            return out.string(scratch);
+            cursor.ReadString(scratch);
+            return out.String(scratch);
         case Value::Kind::Array:
-            out.beginArray();
-            cursor.beginArray();
-            while (cursor.nextElement()) copy(cursor, out, scratch);
-            return out.endArray();
+            out.BeginArray();
+            cursor.BeginArray();
+            while (cursor.NextElement()) copy(cursor, out, scratch);
+            return out.EndArray();
         case Value::Kind::Object: {
-            out.beginObject();
+            out.BeginObject();
             std::string_view key;
             std::string keyScratch;
-            cursor.beginObject();
-            while (cursor.nextKey(key, keyScratch)) {
-                out.key(key);
+            cursor.BeginObject();
+            while (cursor.NextKey(key, keyScratch)) {
+                out.Key(key);
                 copy(cursor, out, scratch);
             }
-            return out.endObject();
+            return out.EndObject();
         }
     }
 }
@@ -41,35 +41,35 @@ void copy(Cursor& cursor, Writer& out, std::string& scratch) {
 // pay for a call of its own, and a large one never lies whole in memory.
 class Output {
 public:
-    // The most a single room() asks for; what is longer goes through put.
+    // The most a single Room() asks for; what is longer goes through put.
     static constexpr std::size_t MaxRoom = 256;
     // Bytes written sixteen at a time may run this far past those asked for.
     static constexpr std::size_t Slack = 16;
 
     explicit Output(const std::function<void(std::string_view)>& write) : write_(write) {}
-    ~Output() { flush(); }
+    ~Output() { Flush(); }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
-    // Where the next size bytes (at most MaxRoom) go; written() says how
+    // Where the next size bytes (at most MaxRoom) go; Written() says how
     // many went there.
-    char* room(std::size_t size) {
-        if (BlockSize - used_ < size) flush();
+    char* Room(std::size_t size) {
+        if (BlockSize - used_ < size) Flush();
         return block_.get() + used_;
     }
-    void written(std::size_t size) { used_ += size; }
+    void Written(std::size_t size) { used_ += size; }
 
-    void put(const char* bytes, std::size_t size) {
+    void Put(const char* bytes, std::size_t size) {
         if (BlockSize - used_ < size) {
-            flush();
+            Flush();
             if (size >= BlockSize) return write_({bytes, size});
         }
         std::memcpy(block_.get() + used_, bytes, size);
         used_ += size;
     }
-    void put(std::string_view bytes) { put(bytes.data(), bytes.size()); }
+    void Put(std::string_view bytes) { Put(bytes.data(), bytes.size()); }
 
-    void flush() {
+    void Flush() {
         if (used_ > 0) write_({block_.get(), used_});
         used_ = 0;
     }
@@ -92,7 +92,7 @@ bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
 }  // namespace
 
-void copyValue(Cursor& cursor, Writer& out) {
+void CopyValue(Cursor& cursor, Writer& out) {
     std::string scratch;
     copy(cursor, out, scratch);
 }
@@ -104,11 +104,11 @@ void copyValue(Cursor& cursor, Writer& out) {
 // unless Writer would write them otherwise (escapes, bytes beyond ASCII, the
 // characters it escapes for HTML), which are decoded and written again. The
 // result is what copyValue into a Writer gives, in a fraction of the time.
-void reindent(std::string_view text, int indent, std::string_view nullAs,
+void Reindent(std::string_view text, int indent, std::string_view nullAs,
               const std::function<void(std::string_view)>& write) {
     if (!nullAs.empty()) {
         Cursor cursor(text);
-        if (cursor.peek() == Value::Kind::Null) return write(nullAs);
+        if (cursor.Peek() == Value::Kind::Null) return write(nullAs);
     }
     Output out(write);
     // A line break followed by the indentation of the deepest level so far,
@@ -122,17 +122,17 @@ void reindent(std::string_view text, int indent, std::string_view nullAs,
         if (lineBreak.size() < breakSize + Output::Slack) lineBreak.resize(breakSize + Output::Slack, ' ');
         const std::size_t size = (before ? 1 : 0) + breakSize + (after ? 1 : 0);
         if (size > Output::MaxRoom) {
-            if (before) out.put(&before, 1);
-            out.put(lineBreak.data(), breakSize);
-            if (after) out.put(&after, 1);
+            if (before) out.Put(&before, 1);
+            out.Put(lineBreak.data(), breakSize);
+            if (after) out.Put(&after, 1);
             return;
         }
-        char* p = out.room(size);
+        char* p = out.Room(size);
         if (before) *p++ = before;
         copyOver(p, lineBreak.data(), breakSize);
         p += breakSize;
         if (after) *p = after;
-        out.written(size);
+        out.Written(size);
     };
     const std::string_view colon = step > 0 ? ": " : ":";
     std::string decoded;
@@ -149,7 +149,7 @@ void reindent(std::string_view text, int indent, std::string_view nullAs,
                 std::size_t next = i + 1;
                 while (next < size && isSpace(text[next])) ++next;
                 if (next < size && text[next] == (c == '{' ? '}' : ']')) {
-                    out.put(c == '{' ? "{}" : "[]");
+                    out.Put(c == '{' ? "{}" : "[]");
                     i = next + 1;
                 } else {
                     lineAt(c, ++depth, '\0');
@@ -168,41 +168,41 @@ void reindent(std::string_view text, int indent, std::string_view nullAs,
                 ++i;
                 break;
             case ':':
-                out.put(colon);
+                out.Put(colon);
                 ++i;
                 break;
             case '"': {
-                const std::size_t end = detail::plainBytesEnd(text, i + 1);
+                const std::size_t end = detail::PlainBytesEnd(text, i + 1);
                 if (end < size && text[end] == '"') {
                     const std::size_t length = end + 1 - i;
                     if (length <= Output::MaxRoom && size - i >= length + Output::Slack) {
-                        copyOver(out.room(length), text.data() + i, length);
-                        out.written(length);
+                        copyOver(out.Room(length), text.data() + i, length);
+                        out.Written(length);
                     } else {
-                        out.put(text.data() + i, length);
+                        out.Put(text.data() + i, length);
                     }
                     i = end + 1;
                     break;
                 }
                 Cursor cursor(text, i);
-                cursor.readString(decoded);
-                if (cursor.position() <= i) return;
-                i = cursor.position();
+                cursor.ReadString(decoded);
+                if (cursor.Position() <= i) return;
+                i = cursor.Position();
                 escaped.clear();
-                appendEscaped(escaped, decoded);
-                out.put(escaped);
+                AppendEscaped(escaped, decoded);
+                out.Put(escaped);
                 break;
             }
-            case 't': out.put("true"); i += 4; break;
-            case 'f': out.put("false"); i += 5; break;
-            case 'n': out.put("null"); i += 4; break;
+            case 't': out.Put("true"); i += 4; break;
+            case 'f': out.Put("false"); i += 5; break;
+            case 'n': out.Put("null"); i += 4; break;
             default: {
                 // A number ends where its grammar says: at the top level,
                 // "00" is the value 0 followed by text that is not copied.
                 Cursor cursor(text, i);
-                out.put(cursor.readNumberText());
-                if (cursor.position() <= i) return;
-                i = cursor.position();
+                out.Put(cursor.ReadNumberText());
+                if (cursor.Position() <= i) return;
+                i = cursor.Position();
             }
         }
         if (depth == 0) break;
@@ -210,9 +210,9 @@ void reindent(std::string_view text, int indent, std::string_view nullAs,
     }
 }
 
-std::string reindent(std::string_view text, int indent, std::string_view nullAs) {
+std::string Reindent(std::string_view text, int indent, std::string_view nullAs) {
     std::string out;
-    reindent(text, indent, nullAs, [&out](std::string_view block) { out += block; });
+    Reindent(text, indent, nullAs, [&out](std::string_view block) { out += block; });
     return out;
 }
 

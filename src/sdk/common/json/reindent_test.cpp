@@ -35,8 +35,8 @@ TEST(JsonReindent, KeepsOrderNumbersAndTextOfTheValue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(json::validate(c.text, json::Trailing::Ignore));
-        EXPECT_EQ(json::reindent(c.text, 2, c.nullAs), c.want);
+        ASSERT_TRUE(json::Validate(c.text, json::Trailing::Ignore));
+        EXPECT_EQ(json::Reindent(c.text, 2, c.nullAs), c.want);
     }
 }
 
@@ -68,13 +68,13 @@ TEST(JsonReindent, WritesWhatAReaderAndAWriterWrite) {
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text.substr(0, 100));
-        ASSERT_TRUE(json::validate(text, json::Trailing::Ignore));
+        ASSERT_TRUE(json::Validate(text, json::Trailing::Ignore));
         for (const int indent : {0, 2, 4}) {
             std::string want;
             json::Writer writer(want, indent);
             json::Cursor cursor(text);
-            json::copyValue(cursor, writer);
-            EXPECT_EQ(json::reindent(text, indent), want) << "indent " << indent;
+            json::CopyValue(cursor, writer);
+            EXPECT_EQ(json::Reindent(text, indent), want) << "indent " << indent;
         }
     }
 }
@@ -103,9 +103,9 @@ TEST(JsonReindent, EscapesDeleteAndC1Controls) {
             SCOPED_TRACE(std::string(c.name) + " after " + std::to_string(before));
             const std::string head(before, 'a');
             const std::string text = "{\"name\":\"" + head + c.raw + "2J" + std::string(20, 'b') + "\"}";
-            const std::string copied = json::reindent(text, 0);
+            const std::string copied = json::Reindent(text, 0);
             EXPECT_EQ(copied, "{\"name\":\"" + head + c.escaped + "2J" + std::string(20, 'b') + "\"}");
-            const auto sent = json::parse(text), written = json::parse(copied);
+            const auto sent = json::Parse(text), written = json::Parse(copied);
             ASSERT_TRUE(sent && written) << copied;
             EXPECT_EQ(*written, *sent);
         }
@@ -113,7 +113,7 @@ TEST(JsonReindent, EscapesDeleteAndC1Controls) {
 }
 
 TEST(JsonReindent, CompactWhenIndentIsZero) {
-    EXPECT_EQ(json::reindent(R"( { "b" : [ 1 , 2 ] , "a" : "x" } )", 0), R"({"b":[1,2],"a":"x"})");
+    EXPECT_EQ(json::Reindent(R"( { "b" : [ 1 , 2 ] , "a" : "x" } )", 0), R"({"b":[1,2],"a":"x"})");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ inline constexpr std::size_t MaxValueSize = std::size_t{16} << 20;
 
 // The refusal of an answer of which what ("a list element", "a single
 // record") is larger than limit bytes, a whole number of MB.
-inline Error tooLarge(std::string_view what, std::size_t limit) {
+inline Error TooLarge(std::string_view what, std::size_t limit) {
     return Error("answer too large: " + std::string(what) + " exceeds the limit of " + std::to_string(limit >> 20) +
                  " MB");
 }

@@ -27,22 +27,22 @@ public:
     Value(Array a) : data_(std::move(a)) {}
     Value(Object o) : data_(std::move(o)) {}
 
-    Kind kind() const { return static_cast<Kind>(data_.index()); }
-    bool isNull() const { return kind() == Kind::Null; }
-    bool isBool() const { return kind() == Kind::Bool; }
-    bool isNumber() const { return kind() == Kind::Number; }
-    bool isString() const { return kind() == Kind::String; }
-    bool isArray() const { return kind() == Kind::Array; }
-    bool isObject() const { return kind() == Kind::Object; }
+    Kind GetKind() const { return static_cast<Kind>(data_.index()); }
+    bool IsNull() const { return GetKind() == Kind::Null; }
+    bool IsBool() const { return GetKind() == Kind::Bool; }
+    bool IsNumber() const { return GetKind() == Kind::Number; }
+    bool IsString() const { return GetKind() == Kind::String; }
+    bool IsArray() const { return GetKind() == Kind::Array; }
+    bool IsObject() const { return GetKind() == Kind::Object; }
 
-    bool asBool() const { return std::get<bool>(data_); }
-    double asNumber() const { return std::get<double>(data_); }
-    const std::string& asString() const { return std::get<std::string>(data_); }
-    std::string& asString() { return std::get<std::string>(data_); }
-    const Array& asArray() const { return std::get<Array>(data_); }
-    Array& asArray() { return std::get<Array>(data_); }
-    const Object& asObject() const { return std::get<Object>(data_); }
-    Object& asObject() { return std::get<Object>(data_); }
+    bool AsBool() const { return std::get<bool>(data_); }
+    double AsNumber() const { return std::get<double>(data_); }
+    const std::string& AsString() const { return std::get<std::string>(data_); }
+    std::string& AsString() { return std::get<std::string>(data_); }
+    const Array& AsArray() const { return std::get<Array>(data_); }
+    Array& AsArray() { return std::get<Array>(data_); }
+    const Object& AsObject() const { return std::get<Object>(data_); }
+    Object& AsObject() { return std::get<Object>(data_); }
 
     bool operator==(const Value&) const = default;
 
@@ -51,6 +51,6 @@ private:
 };
 
 // Name of a kind as used in decoding errors ("string", "number", ...).
-const char* kindName(Value::Kind kind);
+const char* KindName(Value::Kind kind);
 
 }  // namespace json

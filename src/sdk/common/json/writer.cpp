@@ -19,12 +19,12 @@ void appendUnicodeEscape(std::string& out, unsigned code) {
 
 }  // namespace
 
-void appendEscaped(std::string& out, std::string_view s) {
+void AppendEscaped(std::string& out, std::string_view s) {
     out += '"';
     std::size_t i = 0;
     while (i < s.size()) {
         // Most text is a run of plain bytes, appended at once.
-        const std::size_t run = detail::plainBytesEnd(s, i);
+        const std::size_t run = detail::PlainBytesEnd(s, i);
         if (run > i) {
             out.append(s.data() + i, run - i);
             i = run;
@@ -53,7 +53,7 @@ void appendEscaped(std::string& out, std::string_view s) {
             ++i;
             continue;
         }
-        const std::size_t length = encoding::decodeUtf8(s, i).length;
+        const std::size_t length = encoding::DecodeUtf8(s, i).length;
         if (length == 0) {
             out += "\\ufffd";
             ++i;
@@ -90,55 +90,55 @@ void Writer::beforeValue() {
     if (indent_ > 0) newline(counts_.size());
 }
 
-void Writer::null() {
+void Writer::Null() {
     beforeValue();
     out_ += "null";
 }
 
-void Writer::boolean(bool b) {
+void Writer::Boolean(bool b) {
     beforeValue();
     out_ += b ? "true" : "false";
 }
 
-void Writer::number(std::int64_t n) {
+void Writer::Number(std::int64_t n) {
     beforeValue();
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, n);
     out_.append(buf, r.ptr);
 }
 
-void Writer::number(std::uint64_t n) {
+void Writer::Number(std::uint64_t n) {
     beforeValue();
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, n);
     out_.append(buf, r.ptr);
 }
 
-void Writer::number(double d) {
+void Writer::Number(double d) {
     beforeValue();
-    out_ += formatNumber(d);
+    out_ += FormatNumber(d);
 }
 
-void Writer::numberText(std::string_view text) {
+void Writer::NumberText(std::string_view text) {
     beforeValue();
     out_ += text;
 }
 
-void Writer::string(std::string_view s) {
+void Writer::String(std::string_view s) {
     beforeValue();
-    appendEscaped(out_, s);
+    AppendEscaped(out_, s);
 }
 
-void Writer::beginObject() {
+void Writer::BeginObject() {
     beforeValue();
     out_ += '{';
     counts_.push_back(0);
 }
 
-void Writer::key(std::string_view name) {
+void Writer::Key(std::string_view name) {
     if (counts_.back()++ > 0) out_ += ',';
     if (indent_ > 0) newline(counts_.size());
-    appendEscaped(out_, name);
+    AppendEscaped(out_, name);
     out_ += indent_ > 0 ? ": " : ":";
     afterKey_ = true;
 }
@@ -150,15 +150,15 @@ void Writer::close(char c) {
     out_ += c;
 }
 
-void Writer::endObject() { close('}'); }
+void Writer::EndObject() { close('}'); }
 
-void Writer::beginArray() {
+void Writer::BeginArray() {
     beforeValue();
     out_ += '[';
     counts_.push_back(0);
 }
 
-void Writer::endArray() { close(']'); }
+void Writer::EndArray() { close(']'); }
 
 namespace {
 
@@ -179,7 +179,7 @@ int decimalExponent(double d) {
 
 }  // namespace
 
-std::string formatNumber(double d) {
+std::string FormatNumber(double d) {
     const double magnitude = std::fabs(d);
     if (magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21)) {
         std::string s = toChars(d, std::chars_format::scientific);
@@ -191,13 +191,13 @@ std::string formatNumber(double d) {
     return toChars(d, std::chars_format::fixed);
 }
 
-std::string formatGeneral(double d) {
+std::string FormatGeneral(double d) {
     if (d == 0 || !std::isfinite(d)) return toChars(d, std::chars_format::fixed);
     const int exponent = decimalExponent(d);
     if (exponent < -4 || exponent >= 6) return toChars(d, std::chars_format::scientific);
     return toChars(d, std::chars_format::fixed);
 }
 
-std::string formatPlain(double d) { return toChars(d, std::chars_format::fixed); }
+std::string FormatPlain(double d) { return toChars(d, std::chars_format::fixed); }
 
 }  // namespace json

@@ -21,23 +21,23 @@ public:
 
     // Record fields marked secret are written as this text instead of their
     // value (for traces and logs).
-    void maskSecrets(std::string_view mask) { secretMask_ = mask; }
-    std::optional<std::string_view> secretMask() const { return secretMask_; }
+    void MaskSecrets(std::string_view mask) { secretMask_ = mask; }
+    std::optional<std::string_view> SecretMask() const { return secretMask_; }
 
-    void null();
-    void boolean(bool b);
-    void number(std::int64_t n);
-    void number(std::uint64_t n);
-    void number(double d);
+    void Null();
+    void Boolean(bool b);
+    void Number(std::int64_t n);
+    void Number(std::uint64_t n);
+    void Number(double d);
     // A number exactly as another JSON text wrote it (already valid).
-    void numberText(std::string_view text);
-    void string(std::string_view s);
+    void NumberText(std::string_view text);
+    void String(std::string_view s);
 
-    void beginObject();
-    void key(std::string_view name);
-    void endObject();
-    void beginArray();
-    void endArray();
+    void BeginObject();
+    void Key(std::string_view name);
+    void EndObject();
+    void BeginArray();
+    void EndArray();
 
 private:
     void beforeValue();
@@ -51,15 +51,15 @@ private:
     std::optional<std::string_view> secretMask_;
 };
 
-void appendEscaped(std::string& out, std::string_view s);
+void AppendEscaped(std::string& out, std::string_view s);
 
 // A float64 as JSON writes it: plain decimals, exponent form below 1e-6 and
 // from 1e21 on, shortest digits that read back the same.
-std::string formatNumber(double d);
+std::string FormatNumber(double d);
 // The shortest general form: exponent form when the exponent is below -4 or
 // at least 6 (2, 0.5, 1e+06).
-std::string formatGeneral(double d);
+std::string FormatGeneral(double d);
 // Plain decimal notation, never an exponent, shortest digits (3, 0.5).
-std::string formatPlain(double d);
+std::string FormatPlain(double d);
 
 }  // namespace json

@@ -11,7 +11,7 @@ Arguments::Arguments(int argc, char** argv) : count_(argc), values_(argv) {
     int wideCount = 0;
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &wideCount);
     if (wide == nullptr) return;
-    for (int i = 0; i < wideCount; ++i) storage_.push_back(narrow(wide[i]));
+    for (int i = 0; i < wideCount; ++i) storage_.push_back(Narrow(wide[i]));
     ::LocalFree(wide);
     for (const std::string& argument : storage_) pointers_.push_back(argument.c_str());
     pointers_.push_back(nullptr);

@@ -2,6 +2,6 @@
 
 namespace platform {
 
-const char* defaultCertificateDirectory() { return "/etc/ssl/certs"; }
+const char* DefaultCertificateDirectory() { return "/etc/ssl/certs"; }
 
 }  // namespace platform

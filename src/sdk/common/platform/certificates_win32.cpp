@@ -2,6 +2,6 @@
 
 namespace platform {
 
-const char* defaultCertificateDirectory() { return nullptr; }
+const char* DefaultCertificateDirectory() { return nullptr; }
 
 }  // namespace platform

@@ -4,22 +4,22 @@
 
 namespace platform {
 
-std::optional<std::string> getEnvironment(std::string_view name) {
+std::optional<std::string> GetEnvironment(std::string_view name) {
     const char* value = std::getenv(std::string(name).c_str());
     if (value == nullptr) return std::nullopt;
     return value;
 }
 
-std::optional<std::string> getNonEmptyEnvironment(std::string_view name) {
+std::optional<std::string> GetNonEmptyEnvironment(std::string_view name) {
     const char* value = std::getenv(std::string(name).c_str());
     if (value == nullptr || *value == '\0') return std::nullopt;
     return value;
 }
 
-void setEnvironment(std::string_view name, std::string_view value) {
+void SetEnvironment(std::string_view name, std::string_view value) {
     ::setenv(std::string(name).c_str(), std::string(value).c_str(), 1);
 }
 
-void unsetEnvironment(std::string_view name) { ::unsetenv(std::string(name).c_str()); }
+void UnsetEnvironment(std::string_view name) { ::unsetenv(std::string(name).c_str()); }
 
 }  // namespace platform

@@ -6,7 +6,7 @@
 
 namespace platform {
 
-FileResult<FileLock> FileLock::acquire(const std::string& path, std::chrono::milliseconds wait, Open open) {
+FileResult<FileLock> FileLock::Acquire(const std::string& path, std::chrono::milliseconds wait, Open open) {
     FileResult<FileLock> lock = FileLock::open(path, open);
     if (!lock) return lock;
     // The system's waiting lock calls cannot be given a time limit, so the

@@ -20,9 +20,9 @@ public:
     // Opens the file at path (a missing one is created owner-only, unless
     // ExistingOnly) and waits until the lock is this process's, for at most
     // `wait`: a lock still held by another process then is an error whose
-    // heldElsewhere() is true, so that a program that keeps the lock (or
+    // HeldElsewhere() is true, so that a program that keeps the lock (or
     // hangs while holding it) cannot hang this one too.
-    static FileResult<FileLock> acquire(const std::string& path, std::chrono::milliseconds wait,
+    static FileResult<FileLock> Acquire(const std::string& path, std::chrono::milliseconds wait,
                                         Open open = Open::CreateIfMissing);
 
     FileLock(FileLock&& other) noexcept;

@@ -17,7 +17,7 @@ FileError lockError(int code, const char* operation, const std::string& path) {
 
 }  // namespace
 
-bool FileError::heldElsewhere() const { return code == EWOULDBLOCK; }
+bool FileError::HeldElsewhere() const { return code == EWOULDBLOCK; }
 
 FileError FileLock::heldError(const std::string& path) {
     return FileError{EWOULDBLOCK, "lock " + path + ": held by another program", "held by another program"};

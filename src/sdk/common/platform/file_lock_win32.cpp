@@ -9,13 +9,13 @@ namespace platform {
 namespace {
 
 FileError lockError(DWORD code, const char* operation, const std::string& path) {
-    const std::string reason = systemErrorText(code);
+    const std::string reason = SystemErrorText(code);
     return FileError{static_cast<int>(code), std::string(operation) + " " + path + ": " + reason, reason};
 }
 
 }  // namespace
 
-bool FileError::heldElsewhere() const { return code == ERROR_LOCK_VIOLATION; }
+bool FileError::HeldElsewhere() const { return code == ERROR_LOCK_VIOLATION; }
 
 FileError FileLock::heldError(const std::string& path) {
     return FileError{ERROR_LOCK_VIOLATION, "lock " + path + ": held by another program", "held by another program"};
@@ -26,7 +26,7 @@ FileResult<FileLock> FileLock::open(const std::string& path, Open open) {
     const DWORD disposition = open == Open::CreateIfMissing ? OPEN_ALWAYS : OPEN_EXISTING;
     // Other processes may open, replace and delete the file meanwhile; the
     // lock is on the byte range only.
-    HANDLE handle = ::CreateFileW(widen(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE handle = ::CreateFileW(Widen(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return std::unexpected(lockError(::GetLastError(), "open", path));
     return FileLock(reinterpret_cast<std::intptr_t>(handle));

@@ -9,13 +9,13 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
 
 OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     if (this != &other) {
-        (void)close();
+        (void)Close();
         handle_ = std::exchange(other.handle_, ClosedHandle);
         path_ = std::move(other.path_);
     }
     return *this;
 }
 
-OutputFile::~OutputFile() { (void)close(); }
+OutputFile::~OutputFile() { (void)Close(); }
 
 }  // namespace platform

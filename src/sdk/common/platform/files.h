@@ -23,51 +23,51 @@ struct FileError {
     std::string message;
     std::string reason;  // the system's text alone ("Permission denied")
 
-    bool notFound() const;
-    bool alreadyExists() const;
-    bool permissionDenied() const;
+    bool NotFound() const;
+    bool AlreadyExists() const;
+    bool PermissionDenied() const;
     // Another process held a lock (FileLock) for longer than the caller would wait.
-    bool heldElsewhere() const;
+    bool HeldElsewhere() const;
 };
 
 template <class T>
 using FileResult = std::expected<T, FileError>;
 
 // The whole content of a file, or no more than its first limit bytes.
-FileResult<std::string> readFile(const std::string& path, std::size_t limit = SIZE_MAX);
+FileResult<std::string> ReadFile(const std::string& path, std::size_t limit = SIZE_MAX);
 
 // True when the path names an existing file or directory.
-bool fileExists(const std::string& path);
+bool FileExists(const std::string& path);
 
 // Removes a file; a missing file is no error.
-void removeFile(const std::string& path);
+void RemoveFile(const std::string& path);
 
 // Creates the directory and its missing parents; each one created gets
 // exactly `mode`. Existing directories are left as they are. On Windows,
 // where a leading dot hides nothing, a created directory whose name starts
 // with "." (".nubira", ".cf") gets the hidden attribute instead.
-FileResult<void> makeDirectories(const std::string& path, unsigned mode);
+FileResult<void> MakeDirectories(const std::string& path, unsigned mode);
 
 // The permission bits the process takes away from files it creates (the
 // umask); 0 where there is no such thing.
-unsigned creationMask();
+unsigned CreationMask();
 
 // A file open for writing, closed when it goes out of scope.
 class OutputFile {
 public:
     // Creates the file with `mode` (less the umask), or empties an existing one.
-    static FileResult<OutputFile> create(const std::string& path, unsigned mode);
+    static FileResult<OutputFile> Create(const std::string& path, unsigned mode);
     // Opens the file for appending, creating it with `mode` when missing.
-    static FileResult<OutputFile> append(const std::string& path, unsigned mode);
+    static FileResult<OutputFile> Append(const std::string& path, unsigned mode);
 
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&& other) noexcept;
     ~OutputFile();
 
     // Writes all of `bytes`, retrying short and interrupted writes.
-    FileResult<void> write(std::string_view bytes);
+    FileResult<void> Write(std::string_view bytes);
     // Closes now; a failed close can mean lost data, so it is reported.
-    FileResult<void> close();
+    FileResult<void> Close();
 
 private:
     // A descriptor, or a Windows handle; -1 once closed.
@@ -83,16 +83,16 @@ private:
 // renamed over the old one. The file ends up with exactly `mode`. A symbolic
 // link is followed, so the file it points to is replaced. A file that exists
 // but is not writable is refused, as a plain write would be.
-FileResult<void> replaceFile(const std::string& path, std::string_view bytes, unsigned mode);
+FileResult<void> ReplaceFileContents(const std::string& path, std::string_view bytes, unsigned mode);
 
 // Creates a file that did not exist before, with exactly `mode`; an existing
 // file or link at path is an error, so nothing else is ever overwritten.
-FileResult<void> createNewFile(const std::string& path, unsigned mode);
+FileResult<void> CreateNewFile(const std::string& path, unsigned mode);
 
 // Creates a new owner-only directory whose name is `prefix` followed by
 // random characters, and returns its path. It never existed before, so it
 // belongs to this call alone.
-FileResult<std::string> makeUniqueDirectory(const std::string& prefix);
+FileResult<std::string> MakeUniqueDirectory(const std::string& prefix);
 
 // Moves the directory `from` to `to`. Whatever was at `to` (a directory, a
 // file or a link) is moved into the directory `aside`, which must be the
@@ -100,6 +100,6 @@ FileResult<std::string> makeUniqueDirectory(const std::string& prefix);
 // are exchanged in one step, so `to` is never missing or half-filled; when
 // other processes replace `to` at the same time, each one succeeds and the
 // directory moved in last stays.
-FileResult<void> replaceDirectory(const std::string& from, const std::string& to, const std::string& aside);
+FileResult<void> ReplaceDirectory(const std::string& from, const std::string& to, const std::string& aside);
 
 }  // namespace platform

@@ -31,10 +31,10 @@ public:
     ~FileDescriptor() {
         if (fd_ >= 0) ::close(fd_);
     }
-    int get() const { return fd_; }
+    int Get() const { return fd_; }
     // Closes now and reports the error, which for some file systems is the
     // first sign that the data did not reach the disk.
-    int close() {
+    int Close() {
         const int rc = ::close(fd_);
         fd_ = -1;
         return rc == 0 ? 0 : errno;
@@ -46,7 +46,7 @@ private:
 
 void syncDirectory(const std::string& dir) {
     FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() >= 0) ::fsync(fd.get());
+    if (fd.Get() >= 0) ::fsync(fd.Get());
 }
 
 std::string directoryOf(const std::string& path) {
@@ -67,19 +67,19 @@ std::string resolveLink(const std::string& path) {
 // read-only directory holding a writable file): overwrite in place.
 FileResult<void> overwriteInPlace(const std::string& path, std::string_view bytes, unsigned mode) {
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(errorFrom(errno, "open", path));
-    int code = writeFully(fd.get(), bytes);
-    if (code == 0 && ::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0) code = errno;
-    if (code == 0 && ::fsync(fd.get()) != 0) code = errno;
-    if (code == 0) ::fchmod(fd.get(), mode);
-    if (code == 0) code = fd.close();
+    if (fd.Get() < 0) return std::unexpected(errorFrom(errno, "open", path));
+    int code = WriteFully(fd.Get(), bytes);
+    if (code == 0 && ::ftruncate(fd.Get(), static_cast<off_t>(bytes.size())) != 0) code = errno;
+    if (code == 0 && ::fsync(fd.Get()) != 0) code = errno;
+    if (code == 0) ::fchmod(fd.Get(), mode);
+    if (code == 0) code = fd.Close();
     if (code != 0) return std::unexpected(errorFrom(code, "write", path));
     return {};
 }
 
 }  // namespace
 
-int writeFully(int fd, std::string_view bytes) {
+int WriteFully(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
@@ -92,21 +92,21 @@ int writeFully(int fd, std::string_view bytes) {
     return 0;
 }
 
-bool FileError::notFound() const { return code == ENOENT; }
+bool FileError::NotFound() const { return code == ENOENT; }
 
-bool FileError::permissionDenied() const { return code == EACCES || code == EPERM; }
+bool FileError::PermissionDenied() const { return code == EACCES || code == EPERM; }
 
-bool FileError::alreadyExists() const { return code == EEXIST; }
+bool FileError::AlreadyExists() const { return code == EEXIST; }
 
-FileResult<std::string> readFile(const std::string& path, std::size_t limit) {
+FileResult<std::string> ReadFile(const std::string& path, std::size_t limit) {
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) return std::unexpected(errorFrom(errno, "open", path));
+    if (fd.Get() < 0) return std::unexpected(errorFrom(errno, "open", path));
     // Read straight into the result, sized by the file's length (one byte
     // more, to see the end at once); a file that grows meanwhile is still
     // read to its end.
     struct stat st {};
     std::size_t capacity = 4096;
-    if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) capacity = static_cast<std::size_t>(st.st_size) + 1;
+    if (::fstat(fd.Get(), &st) == 0 && S_ISREG(st.st_mode)) capacity = static_cast<std::size_t>(st.st_size) + 1;
     capacity = std::min(capacity, limit);
     std::string content;
     for (;;) {
@@ -114,7 +114,7 @@ FileResult<std::string> readFile(const std::string& path, std::size_t limit) {
         if (used == limit) break;
         if (used == capacity) capacity = std::min(capacity * 2, limit);
         content.resize(capacity);
-        const ssize_t n = ::read(fd.get(), content.data() + used, capacity - used);
+        const ssize_t n = ::read(fd.Get(), content.data() + used, capacity - used);
         content.resize(used + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -125,39 +125,39 @@ FileResult<std::string> readFile(const std::string& path, std::size_t limit) {
     return content;
 }
 
-bool fileExists(const std::string& path) {
+bool FileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 
-void removeFile(const std::string& path) { ::unlink(path.c_str()); }
+void RemoveFile(const std::string& path) { ::unlink(path.c_str()); }
 
-unsigned creationMask() {
+unsigned CreationMask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return mask;
 }
 
-FileResult<OutputFile> OutputFile::create(const std::string& path, unsigned mode) {
+FileResult<OutputFile> OutputFile::Create(const std::string& path, unsigned mode) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return std::unexpected(errorFrom(errno, "open", path));
     return OutputFile(fd, path);
 }
 
-FileResult<OutputFile> OutputFile::append(const std::string& path, unsigned mode) {
+FileResult<OutputFile> OutputFile::Append(const std::string& path, unsigned mode) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return std::unexpected(errorFrom(errno, "open", path));
     return OutputFile(fd, path);
 }
 
-FileResult<void> OutputFile::write(std::string_view bytes) {
-    if (const int code = writeFully(static_cast<int>(handle_), bytes); code != 0) {
+FileResult<void> OutputFile::Write(std::string_view bytes) {
+    if (const int code = WriteFully(static_cast<int>(handle_), bytes); code != 0) {
         return std::unexpected(errorFrom(code, "write", path_));
     }
     return {};
 }
 
-FileResult<void> OutputFile::close() {
+FileResult<void> OutputFile::Close() {
     if (handle_ == ClosedHandle) return {};
     if (::close(static_cast<int>(std::exchange(handle_, ClosedHandle))) != 0) {
         return std::unexpected(errorFrom(errno, "close", path_));
@@ -165,7 +165,7 @@ FileResult<void> OutputFile::close() {
     return {};
 }
 
-FileResult<void> makeDirectories(const std::string& path, unsigned mode) {
+FileResult<void> MakeDirectories(const std::string& path, unsigned mode) {
     // Nearly always the directory is there already: one look instead of a
     // mkdir and a stat for every part of the path.
     struct stat existing {};
@@ -188,7 +188,7 @@ FileResult<void> makeDirectories(const std::string& path, unsigned mode) {
     return {};
 }
 
-FileResult<void> replaceFile(const std::string& path, std::string_view bytes, unsigned mode) {
+FileResult<void> ReplaceFileContents(const std::string& path, std::string_view bytes, unsigned mode) {
     const std::string target = resolveLink(path);
     const bool exists = ::access(target.c_str(), F_OK) == 0;
     if (exists && ::access(target.c_str(), W_OK) != 0) return std::unexpected(errorFrom(errno, "open", path));
@@ -196,16 +196,16 @@ FileResult<void> replaceFile(const std::string& path, std::string_view bytes, un
     const std::string dir = directoryOf(target);
     std::string temporary = dir + "/." + std::filesystem::path(target).filename().string() + ".tmp-XXXXXX";
     FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (fd.get() < 0) {
+    if (fd.Get() < 0) {
         const int code = errno;
         if (exists && (code == EACCES || code == EPERM)) return overwriteInPlace(target, bytes, mode);
         return std::unexpected(errorFrom(code, "open", path));
     }
 
-    int code = ::fchmod(fd.get(), mode) == 0 ? 0 : errno;
-    if (code == 0) code = writeFully(fd.get(), bytes);
-    if (code == 0 && ::fsync(fd.get()) != 0) code = errno;
-    if (code == 0) code = fd.close();
+    int code = ::fchmod(fd.Get(), mode) == 0 ? 0 : errno;
+    if (code == 0) code = WriteFully(fd.Get(), bytes);
+    if (code == 0 && ::fsync(fd.Get()) != 0) code = errno;
+    if (code == 0) code = fd.Close();
     if (code == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) code = errno;
     if (code != 0) {
         ::unlink(temporary.c_str());
@@ -215,22 +215,22 @@ FileResult<void> replaceFile(const std::string& path, std::string_view bytes, un
     return {};
 }
 
-FileResult<void> createNewFile(const std::string& path, unsigned mode) {
+FileResult<void> CreateNewFile(const std::string& path, unsigned mode) {
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (fd.get() < 0) return std::unexpected(errorFrom(errno, "open", path));
+    if (fd.Get() < 0) return std::unexpected(errorFrom(errno, "open", path));
     // open applies the umask; set the mode asked for.
-    if (::fchmod(fd.get(), mode) != 0) return std::unexpected(errorFrom(errno, "chmod", path));
-    if (const int code = fd.close(); code != 0) return std::unexpected(errorFrom(code, "close", path));
+    if (::fchmod(fd.Get(), mode) != 0) return std::unexpected(errorFrom(errno, "chmod", path));
+    if (const int code = fd.Close(); code != 0) return std::unexpected(errorFrom(code, "close", path));
     return {};
 }
 
-FileResult<std::string> makeUniqueDirectory(const std::string& prefix) {
+FileResult<std::string> MakeUniqueDirectory(const std::string& prefix) {
     std::string path = prefix + "XXXXXX";
     if (::mkdtemp(path.data()) == nullptr) return std::unexpected(errorFrom(errno, "mkdir", path));
     return path;
 }
 
-FileResult<void> replaceDirectory(const std::string& from, const std::string& to, const std::string& aside) {
+FileResult<void> ReplaceDirectory(const std::string& from, const std::string& to, const std::string& aside) {
     // Another process may put its own directory at `to` between any two
     // steps; then that one is moved aside too, a bounded number of times.
     constexpr int attempts = 100;

@@ -8,13 +8,13 @@ namespace platform {
 // empty, otherwise the effective user's entry in the password database.
 // Windows: HOMEDRIVE and HOMEPATH joined without a separator, or when that is
 // empty USERPROFILE.
-std::string homeDirectory();
+std::string HomeDirectory();
 
 // The home folder whose ".kube/config" kubectl reads when KUBECONFIG is not
 // set, so that a configuration written there is the one kubectl uses.
-// POSIX: homeDirectory(). Windows: kubectl's own choice among HOME,
+// POSIX: HomeDirectory(). Windows: kubectl's own choice among HOME,
 // HOMEDRIVE+HOMEPATH and USERPROFILE (chooseWindowsKubectlHome), which
-// can differ from homeDirectory().
-std::string kubectlHomeDirectory();
+// can differ from HomeDirectory().
+std::string KubectlHomeDirectory();
 
 }  // namespace platform

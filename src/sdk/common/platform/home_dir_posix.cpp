@@ -9,8 +9,8 @@
 
 namespace platform {
 
-std::string homeDirectory() {
-    if (std::optional<std::string> home = getNonEmptyEnvironment("HOME")) return *home;
+std::string HomeDirectory() {
+    if (std::optional<std::string> home = GetNonEmptyEnvironment("HOME")) return *home;
 
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
@@ -23,6 +23,6 @@ std::string homeDirectory() {
     return "";
 }
 
-std::string kubectlHomeDirectory() { return homeDirectory(); }
+std::string KubectlHomeDirectory() { return HomeDirectory(); }
 
 }  // namespace platform

@@ -10,19 +10,19 @@
 
 namespace platform {
 
-std::string homeDirectory() {
-    std::string home = getEnvironment("HOMEDRIVE").value_or("") + getEnvironment("HOMEPATH").value_or("");
-    if (home.empty()) home = getEnvironment("USERPROFILE").value_or("");
+std::string HomeDirectory() {
+    std::string home = GetEnvironment("HOMEDRIVE").value_or("") + GetEnvironment("HOMEPATH").value_or("");
+    if (home.empty()) home = GetEnvironment("USERPROFILE").value_or("");
     return home;
 }
 
-std::string kubectlHomeDirectory() {
-    return chooseWindowsKubectlHome(KubectlHomeProbe{
-        getEnvironment,
-        [](const std::string& home) { return fileExists(joinPath({home, ".kube", "config"})); },
-        fileExists,
+std::string KubectlHomeDirectory() {
+    return ChooseWindowsKubectlHome(KubectlHomeProbe{
+        GetEnvironment,
+        [](const std::string& home) { return FileExists(JoinPath({home, ".kube", "config"})); },
+        FileExists,
         [](const std::string& path) {
-            const DWORD attributes = ::GetFileAttributesW(widen(path).c_str());
+            const DWORD attributes = ::GetFileAttributesW(Widen(path).c_str());
             return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
                    (attributes & FILE_ATTRIBUTE_READONLY) == 0;
         },

@@ -35,7 +35,7 @@ int acquire(OnInterrupt::Action action, const std::string& path) {
         slots[i].action = action;
         std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
         slots[i].state.store(Ready, std::memory_order_release);
-        if (registered.fetch_add(1) == 0) installInterruptHandler();
+        if (registered.fetch_add(1) == 0) InstallInterruptHandler();
         return i;
     }
     return -1;
@@ -43,14 +43,14 @@ int acquire(OnInterrupt::Action action, const std::string& path) {
 
 }  // namespace
 
-void runInterruptUndos() {
+void RunInterruptUndos() {
     for (Slot& slot : slots) {
         int expected = Ready;
         if (!slot.state.compare_exchange_strong(expected, Undoing, std::memory_order_acquire)) continue;
         if (slot.action) {
             slot.action();
         } else {
-            removeTreeOnInterrupt(slot.path);
+            RemoveTreeOnInterrupt(slot.path);
         }
     }
 }
@@ -70,7 +70,7 @@ OnInterrupt::~OnInterrupt() {
         if (expected == Undoing) std::this_thread::yield();
         expected = Ready;
     }
-    if (registered.fetch_sub(1) == 1) restoreInterruptHandler();
+    if (registered.fetch_sub(1) == 1) RestoreInterruptHandler();
 }
 
 }  // namespace platform

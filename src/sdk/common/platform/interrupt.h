@@ -32,7 +32,7 @@ public:
 
     // False when the guard could not be registered (too many at once, or a
     // path too long to keep).
-    bool active() const { return slot_ >= 0; }
+    bool Active() const { return slot_ >= 0; }
 
 private:
     explicit OnInterrupt(int slot) : slot_(slot) {}

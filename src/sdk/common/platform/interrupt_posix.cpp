@@ -48,18 +48,18 @@ void removeTree(int parent, const char* name, int depth) {
     ::close(dir);
 }
 
-extern "C" void undoAndExit(int) {
-    runInterruptUndos();
+extern "C" void UndoAndExit(int) {
+    RunInterruptUndos();
     ::_exit(InterruptedExitStatus);
 }
 
 }  // namespace
 
-void removeTreeOnInterrupt(const char* path) { removeTree(AT_FDCWD, path, 0); }
+void RemoveTreeOnInterrupt(const char* path) { removeTree(AT_FDCWD, path, 0); }
 
-void installInterruptHandler() {
+void InstallInterruptHandler() {
     struct sigaction action{};
-    action.sa_handler = undoAndExit;
+    action.sa_handler = UndoAndExit;
     sigemptyset(&action.sa_mask);
     for (int signal : HandledSignals) sigaddset(&action.sa_mask, signal);
     for (std::size_t i = 0; i < std::size(HandledSignals); ++i) {
@@ -69,7 +69,7 @@ void installInterruptHandler() {
     }
 }
 
-void restoreInterruptHandler() {
+void RestoreInterruptHandler() {
     for (std::size_t i = 0; i < std::size(HandledSignals); ++i) {
         if (replaced[i]) ::sigaction(HandledSignals[i], &previous[i], nullptr);
         replaced[i] = false;

@@ -12,15 +12,15 @@ namespace platform {
 inline constexpr std::size_t MaxInterruptPath = 4096;
 
 // Called when the first guard is registered and when the last one ends.
-void installInterruptHandler();
-void restoreInterruptHandler();
+void InstallInterruptHandler();
+void RestoreInterruptHandler();
 
 // Removes the file, or the folder with everything below it, at path, with
 // only the calls that are allowed in the system's interrupt handler.
-void removeTreeOnInterrupt(const char* path);
+void RemoveTreeOnInterrupt(const char* path);
 
 // Runs every registered undo; the system's handler calls it, then ends the
 // process with InterruptedExitStatus.
-void runInterruptUndos();
+void RunInterruptUndos();
 
 }  // namespace platform

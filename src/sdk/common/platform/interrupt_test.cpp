@@ -13,9 +13,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::readText;
+using testsupport::ReadText;
 using testsupport::TempHome;
-using testsupport::writeText;
+using testsupport::WriteText;
 
 // What a half-done download leaves: a deep folder, one folder with more
 // entries than a single directory read returns, and a link to a file
@@ -23,11 +23,11 @@ using testsupport::writeText;
 void writeTree(const TempHome& home, const std::string& root) {
     std::string deep = root;
     for (int level = 0; level < 12; ++level) deep += "/level" + std::to_string(level);
-    writeText(deep + "/kube.yml", "config");
-    for (int i = 0; i < 300; ++i) writeText(root + "/many/file-with-a-longish-name-" + std::to_string(i), "x");
-    writeText(home.path("outside.txt"), "outside");
-    fs::create_symlink(home.path("outside.txt"), root + "/link");
-    fs::create_directory_symlink(home.root(), root + "/link-to-home");
+    WriteText(deep + "/kube.yml", "config");
+    for (int i = 0; i < 300; ++i) WriteText(root + "/many/file-with-a-longish-name-" + std::to_string(i), "x");
+    WriteText(home.Path("outside.txt"), "outside");
+    fs::create_symlink(home.Path("outside.txt"), root + "/link");
+    fs::create_directory_symlink(home.Root(), root + "/link-to-home");
 }
 
 // Runs body in a child that then waits; sends the signal once the child
@@ -58,10 +58,10 @@ TEST(OnInterrupt, RemovesWhatIsRegisteredAndEndsWithTwo) {
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
         TempHome home;
-        const std::string tree = home.path("work"), file = home.path("archive.zip"), kept = home.path("kept");
+        const std::string tree = home.Path("work"), file = home.Path("archive.zip"), kept = home.Path("kept");
         writeTree(home, tree);
-        writeText(file, "zip");
-        writeText(kept + "/kube.yml", "kept");
+        WriteText(file, "zip");
+        WriteText(kept + "/kube.yml", "kept");
         const int status = signalledChild(signal, [&] {
             static auto removeTree = platform::OnInterrupt::Remove(tree);
             static auto removeFile = platform::OnInterrupt::Remove(file);
@@ -71,28 +71,28 @@ TEST(OnInterrupt, RemovesWhatIsRegisteredAndEndsWithTwo) {
         EXPECT_EQ(WEXITSTATUS(status), platform::InterruptedExitStatus);
         EXPECT_FALSE(fs::exists(tree));
         EXPECT_FALSE(fs::exists(file));
-        EXPECT_EQ(readText(kept + "/kube.yml"), "kept");
-        EXPECT_EQ(readText(home.path("outside.txt")), "outside");
+        EXPECT_EQ(ReadText(kept + "/kube.yml"), "kept");
+        EXPECT_EQ(ReadText(home.Path("outside.txt")), "outside");
     }
 }
 
 TEST(OnInterrupt, WithoutGuardsTheSignalKeepsItsUsualEffect) {
     TempHome home;
-    writeText(home.path("work/kube.yml"), "config");
-    const int status = signalledChild(SIGTERM, [&] { const auto ended = platform::OnInterrupt::Remove(home.path("work")); });
+    WriteText(home.Path("work/kube.yml"), "config");
+    const int status = signalledChild(SIGTERM, [&] { const auto ended = platform::OnInterrupt::Remove(home.Path("work")); });
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
-    EXPECT_TRUE(fs::exists(home.path("work/kube.yml")));
+    EXPECT_TRUE(fs::exists(home.Path("work/kube.yml")));
 }
 
 TEST(OnInterrupt, AnInterruptTheProcessIgnoresStaysIgnored) {
     TempHome home;
-    writeText(home.path("work/kube.yml"), "config");
+    WriteText(home.Path("work/kube.yml"), "config");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::signal(SIGINT, SIG_IGN);
-        const auto guard = platform::OnInterrupt::Remove(home.path("work"));
+        const auto guard = platform::OnInterrupt::Remove(home.Path("work"));
         ::raise(SIGINT);
         ::_exit(0);
     }
@@ -100,7 +100,7 @@ TEST(OnInterrupt, AnInterruptTheProcessIgnoresStaysIgnored) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(fs::exists(home.path("work/kube.yml")));
+    EXPECT_TRUE(fs::exists(home.Path("work/kube.yml")));
 }
 
 }  // namespace

@@ -14,19 +14,19 @@ namespace {
 // ordinary calls are allowed.
 BOOL WINAPI undoAndExit(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-    runInterruptUndos();
+    RunInterruptUndos();
     ::ExitProcess(InterruptedExitStatus);
 }
 
 }  // namespace
 
-void removeTreeOnInterrupt(const char* path) {
+void RemoveTreeOnInterrupt(const char* path) {
     std::error_code ignored;
-    std::filesystem::remove_all(toPath(path), ignored);
+    std::filesystem::remove_all(ToPath(path), ignored);
 }
 
-void installInterruptHandler() { ::SetConsoleCtrlHandler(undoAndExit, TRUE); }
+void InstallInterruptHandler() { ::SetConsoleCtrlHandler(undoAndExit, TRUE); }
 
-void restoreInterruptHandler() { ::SetConsoleCtrlHandler(undoAndExit, FALSE); }
+void RestoreInterruptHandler() { ::SetConsoleCtrlHandler(undoAndExit, FALSE); }
 
 }  // namespace platform

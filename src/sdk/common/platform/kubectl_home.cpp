@@ -2,7 +2,7 @@
 
 namespace platform {
 
-std::string chooseWindowsKubectlHome(const KubectlHomeProbe& probe) {
+std::string ChooseWindowsKubectlHome(const KubectlHomeProbe& probe) {
     const auto set = [&](std::string_view name) { return probe.environment(name).value_or(""); };
     const std::string home = set("HOME");
     const std::string drive = set("HOMEDRIVE");

@@ -24,6 +24,6 @@ struct KubectlHomeProbe {
 // ".kube\config"; else, taken in the order HOME, USERPROFILE,
 // HOMEDRIVE+HOMEPATH, the first writable folder, else the first that
 // exists, else the first that is set; "" when none is.
-std::string chooseWindowsKubectlHome(const KubectlHomeProbe& probe);
+std::string ChooseWindowsKubectlHome(const KubectlHomeProbe& probe);
 
 }  // namespace platform

@@ -14,7 +14,7 @@ struct Machine {
     std::set<std::string> folders;         // existing, writable
     std::set<std::string> readOnly;        // existing, read-only attribute
 
-    platform::KubectlHomeProbe probe() const {
+    platform::KubectlHomeProbe Probe() const {
         return platform::KubectlHomeProbe{
             [this](std::string_view name) -> std::optional<std::string> {
                 const auto found = environment.find(name);
@@ -63,7 +63,7 @@ TEST(ChooseWindowsKubectlHome, FollowsKubectlsOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(platform::chooseWindowsKubectlHome(c.machine.probe()), c.want);
+        EXPECT_EQ(platform::ChooseWindowsKubectlHome(c.machine.Probe()), c.want);
     }
 }
 

@@ -9,9 +9,9 @@ struct LocalTime {
     std::tm fields{};
     long utcOffsetSeconds = 0;
 };
-LocalTime localTime(std::time_t moment);
+LocalTime ToLocalTime(std::time_t moment);
 
 // The moment a broken-down UTC time names (the inverse of gmtime).
-std::time_t fromUtc(std::tm fields);
+std::time_t FromUtc(std::tm fields);
 
 }  // namespace platform

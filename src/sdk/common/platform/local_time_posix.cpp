@@ -2,13 +2,13 @@
 
 namespace platform {
 
-LocalTime localTime(std::time_t moment) {
+LocalTime ToLocalTime(std::time_t moment) {
     LocalTime local;
     ::localtime_r(&moment, &local.fields);
     local.utcOffsetSeconds = local.fields.tm_gmtoff;
     return local;
 }
 
-std::time_t fromUtc(std::tm fields) { return ::timegm(&fields); }
+std::time_t FromUtc(std::tm fields) { return ::timegm(&fields); }
 
 }  // namespace platform

@@ -2,7 +2,7 @@
 
 namespace platform {
 
-LocalTime localTime(std::time_t moment) {
+LocalTime ToLocalTime(std::time_t moment) {
     LocalTime local;
     ::localtime_s(&local.fields, &moment);
     std::tm asUtc = local.fields;
@@ -10,6 +10,6 @@ LocalTime localTime(std::time_t moment) {
     return local;
 }
 
-std::time_t fromUtc(std::tm fields) { return ::_mkgmtime(&fields); }
+std::time_t FromUtc(std::tm fields) { return ::_mkgmtime(&fields); }
 
 }  // namespace platform

@@ -6,7 +6,7 @@ namespace platform {
 
 std::string UserLocale() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        if (std::optional<std::string> value = getNonEmptyEnvironment(name)) return LocaleTag(*value);
+        if (std::optional<std::string> value = GetNonEmptyEnvironment(name)) return LocaleTag(*value);
     }
     return "";
 }

@@ -13,7 +13,7 @@ std::string UserLocale() {
     int length = ::GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH);
     if (length <= 1) length = ::GetSystemDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH);
     if (length <= 1) return "";
-    return narrow(std::wstring_view(name, static_cast<std::size_t>(length - 1)));
+    return Narrow(std::wstring_view(name, static_cast<std::size_t>(length - 1)));
 }
 
 }  // namespace platform

@@ -6,13 +6,13 @@ namespace platform {
 
 // Where '\' separates the parts of a path, ':' follows drive letters, so
 // lists use ';'.
-char pathListSeparator() { return std::filesystem::path::preferred_separator == '\\' ? ';' : ':'; }
+char PathListSeparator() { return std::filesystem::path::preferred_separator == '\\' ? ';' : ':'; }
 
-std::string_view pathListBreakingCharacters() { return pathListSeparator() == ';' ? ";%" : ":"; }
+std::string_view PathListBreakingCharacters() { return PathListSeparator() == ';' ? ";%" : ":"; }
 
-std::vector<std::string> splitPathList(std::string_view list) {
+std::vector<std::string> SplitPathList(std::string_view list) {
     std::vector<std::string> entries;
-    const char separator = pathListSeparator();
+    const char separator = PathListSeparator();
     while (!list.empty()) {
         const std::size_t end = list.find(separator);
         const std::string_view entry = list.substr(0, end);

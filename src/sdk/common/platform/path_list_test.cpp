@@ -5,7 +5,7 @@
 namespace {
 
 TEST(SplitPathList, KeepsTheNonEmptyEntriesInOrder) {
-    const std::string s(1, platform::pathListSeparator());
+    const std::string s(1, platform::PathListSeparator());
     struct Case {
         std::string list;
         std::vector<std::string> want;
@@ -19,7 +19,7 @@ TEST(SplitPathList, KeepsTheNonEmptyEntriesInOrder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.list);
-        EXPECT_EQ(platform::splitPathList(c.list), c.want);
+        EXPECT_EQ(platform::SplitPathList(c.list), c.want);
     }
 }
 

@@ -4,20 +4,20 @@
 
 namespace platform {
 
-char pathSeparator() { return static_cast<char>(std::filesystem::path::preferred_separator); }
+char PathSeparator() { return static_cast<char>(std::filesystem::path::preferred_separator); }
 
-std::filesystem::path toPath(std::string_view utf8) {
+std::filesystem::path ToPath(std::string_view utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-std::string fromPath(const std::filesystem::path& path) {
+std::string FromPath(const std::filesystem::path& path) {
     const std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
 }
 
-std::string parentPath(std::string_view path) { return fromPath(toPath(path).parent_path()); }
+std::string ParentPath(std::string_view path) { return FromPath(ToPath(path).parent_path()); }
 
-PathRules nativePathRules() { return pathSeparator() == '\\' ? PathRules::Windows : PathRules::Posix; }
+PathRules NativePathRules() { return PathSeparator() == '\\' ? PathRules::Windows : PathRules::Posix; }
 
 namespace {
 
@@ -40,7 +40,7 @@ bool isPortNumber(std::string_view digit) {
 
 }  // namespace
 
-bool isWindowsDeviceName(std::string_view part) {
+bool IsWindowsDeviceName(std::string_view part) {
     // Windows looks only at what comes before the first dot (or stream
     // colon), less trailing spaces: "nul.tar.gz" and "NUL .yml" are NUL.
     std::string_view base = part.substr(0, part.find_first_of(".:"));
@@ -53,11 +53,11 @@ bool isWindowsDeviceName(std::string_view part) {
     return (sameLetters(prefix, "COM") || sameLetters(prefix, "LPT")) && isPortNumber(base.substr(3));
 }
 
-std::optional<std::string> relativePathInside(std::string_view name) {
-    return relativePathInside(name, nativePathRules());
+std::optional<std::string> RelativePathInside(std::string_view name) {
+    return RelativePathInside(name, NativePathRules());
 }
 
-std::optional<std::string> relativePathInside(std::string_view name, PathRules rules) {
+std::optional<std::string> RelativePathInside(std::string_view name, PathRules rules) {
     const bool windowsNames = rules == PathRules::Windows;
     const std::string_view separators = windowsNames ? "/\\" : "/";
     const char separator = windowsNames ? '\\' : '/';
@@ -67,7 +67,7 @@ std::optional<std::string> relativePathInside(std::string_view name, PathRules r
         const std::size_t end = name.find_first_of(separators);
         const std::string_view part = name.substr(0, end);
         name = end == std::string_view::npos ? std::string_view() : name.substr(end + 1);
-        if (windowsNames && (part.find(':') != std::string_view::npos || isWindowsDeviceName(part))) {
+        if (windowsNames && (part.find(':') != std::string_view::npos || IsWindowsDeviceName(part))) {
             return std::nullopt;
         }
         if (part.empty() || part == ".") continue;
@@ -86,10 +86,10 @@ std::optional<std::string> relativePathInside(std::string_view name, PathRules r
     return path;
 }
 
-std::string joinPath(std::initializer_list<std::string_view> parts) {
+std::string JoinPath(std::initializer_list<std::string_view> parts) {
     // Concatenate first: a later part that starts with a separator continues
     // the path rather than replacing it.
-    const char separator = pathSeparator();
+    const char separator = PathSeparator();
     std::string joined;
     for (std::string_view part : parts) {
         if (part.empty()) continue;
@@ -97,7 +97,7 @@ std::string joinPath(std::initializer_list<std::string_view> parts) {
         joined += part;
     }
     if (joined.empty()) return "";
-    std::string clean = fromPath(toPath(joined).lexically_normal());
+    std::string clean = FromPath(ToPath(joined).lexically_normal());
     const auto isSeparator = [](char c) { return c == '/' || c == static_cast<char>(std::filesystem::path::preferred_separator); };
     while (clean.size() > 1 && isSeparator(clean.back()) && !(clean.size() == 3 && clean[1] == ':')) clean.pop_back();
     return clean;

@@ -9,11 +9,11 @@ namespace {
 
 // A path written with "/" as this system spells it.
 std::string native(std::string path) {
-    std::replace(path.begin(), path.end(), '/', platform::pathSeparator());
+    std::replace(path.begin(), path.end(), '/', platform::PathSeparator());
     return path;
 }
 
-const bool WindowsNames = platform::pathSeparator() == '\\';
+const bool WindowsNames = platform::PathSeparator() == '\\';
 
 TEST(JoinPath, JoinsAndCleans) {
     struct Case {
@@ -31,15 +31,15 @@ TEST(JoinPath, JoinsAndCleans) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.want);
-        EXPECT_EQ(platform::joinPath(c.parts), native(c.want));
+        EXPECT_EQ(platform::JoinPath(c.parts), native(c.want));
     }
 }
 
 TEST(JoinPath, KeepsWindowsDrivesAndProfileNames) {
     if (!WindowsNames) GTEST_SKIP() << "drive letters are Windows paths";
-    EXPECT_EQ(platform::joinPath({"C:\\Users\\J\xc3\xbcrgen", ".nubira"}), "C:\\Users\\J\xc3\xbcrgen\\.nubira");
-    EXPECT_EQ(platform::joinPath({"C:/Users/u/", "x"}), "C:\\Users\\u\\x");
-    EXPECT_EQ(platform::joinPath({"C:\\"}), "C:\\");
+    EXPECT_EQ(platform::JoinPath({"C:\\Users\\J\xc3\xbcrgen", ".nubira"}), "C:\\Users\\J\xc3\xbcrgen\\.nubira");
+    EXPECT_EQ(platform::JoinPath({"C:/Users/u/", "x"}), "C:\\Users\\u\\x");
+    EXPECT_EQ(platform::JoinPath({"C:\\"}), "C:\\");
 }
 
 TEST(RelativePathInside, ResolvesOrRefusesArchiveNamesByEachSystemsRules) {
@@ -77,13 +77,13 @@ TEST(RelativePathInside, ResolvesOrRefusesArchiveNamesByEachSystemsRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<std::string> posix = platform::relativePathInside(c.name, platform::PathRules::Posix);
+        const std::optional<std::string> posix = platform::RelativePathInside(c.name, platform::PathRules::Posix);
         EXPECT_EQ(posix, c.posix);
         std::optional<std::string> windows = c.windows;
         if (windows) std::replace(windows->begin(), windows->end(), '/', '\\');
-        EXPECT_EQ(platform::relativePathInside(c.name, platform::PathRules::Windows), windows);
+        EXPECT_EQ(platform::RelativePathInside(c.name, platform::PathRules::Windows), windows);
         // This system's own rules.
-        EXPECT_EQ(platform::relativePathInside(c.name), WindowsNames ? windows : posix);
+        EXPECT_EQ(platform::RelativePathInside(c.name), WindowsNames ? windows : posix);
     }
 }
 
@@ -128,7 +128,7 @@ TEST(IsWindowsDeviceName, AnyCaseWithOrWithoutExtensionTrailingDotsOrSpaces) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.part);
-        EXPECT_EQ(platform::isWindowsDeviceName(c.part), c.device);
+        EXPECT_EQ(platform::IsWindowsDeviceName(c.part), c.device);
     }
 }
 

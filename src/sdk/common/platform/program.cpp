@@ -11,7 +11,7 @@ std::string programPath;
 void SetProgramPath(const char* path) { programPath = path ? path : ""; }
 
 std::string ExecutableName() {
-    const std::string separators = {'/', pathSeparator()};
+    const std::string separators = {'/', PathSeparator()};
     std::string path = programPath;
     while (path.size() > 1 && separators.find(path.back()) != std::string::npos) path.pop_back();
     const auto slash = path.find_last_of(separators);

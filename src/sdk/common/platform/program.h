@@ -14,8 +14,8 @@ public:
     Arguments(const Arguments&) = delete;
     Arguments& operator=(const Arguments&) = delete;
 
-    int count() const { return count_; }
-    const char* const* values() const { return values_; }
+    int Count() const { return count_; }
+    const char* const* Values() const { return values_; }
 
 private:
     int count_;

@@ -15,15 +15,15 @@ class SharedLibrary {
 public:
     // Opens the library (once per name; it stays loaded for the rest of the
     // process). The error is the loader's reason.
-    static std::expected<SharedLibrary, std::string> open(const std::string& name);
+    static std::expected<SharedLibrary, std::string> Open(const std::string& name);
 
     // The function's address, or null when the library has none by that name.
-    void* symbol(const char* name) const;
+    void* Symbol(const char* name) const;
 
     // Fills `target` with the named function; false when it is missing.
     template <class F>
-    bool resolve(const char* name, F& target) const {
-        void* address = symbol(name);
+    bool Resolve(const char* name, F& target) const {
+        void* address = Symbol(name);
         target = reinterpret_cast<F>(address);
         return address != nullptr;
     }
@@ -40,12 +40,12 @@ private:
 template <class Table, class Fill>
 std::expected<Table, std::string> LoadFunctions(const std::string& name, std::string_view what, Fill fill) {
     const std::string failure = "cannot load " + std::string(what) + " " + name + ": ";
-    const auto library = SharedLibrary::open(name);
+    const auto library = SharedLibrary::Open(name);
     if (!library) return std::unexpected(failure + library.error());
     Table table{};
     const char* missing = nullptr;
     fill(table, [&](const char* symbol, auto& target) {
-        if (!missing && !library->resolve(symbol, target)) missing = symbol;
+        if (!missing && !library->Resolve(symbol, target)) missing = symbol;
     });
     if (missing) return std::unexpected(failure + "it has no " + missing);
     return table;

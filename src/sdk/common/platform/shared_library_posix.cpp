@@ -8,7 +8,7 @@ const char* const CurlLibraryName = "libcurl.so.4";
 const char* const ZipLibraryName = "libzip.so.4";
 const char* const YamlLibraryName = "libyaml-0.so.2";
 
-std::expected<SharedLibrary, std::string> SharedLibrary::open(const std::string& name) {
+std::expected<SharedLibrary, std::string> SharedLibrary::Open(const std::string& name) {
     // Lazy binding: the library's own dependencies (TLS, compression, name
     // resolution and more) then resolve only the functions actually called,
     // which saves about half a millisecond per process.
@@ -20,6 +20,6 @@ std::expected<SharedLibrary, std::string> SharedLibrary::open(const std::string&
     return SharedLibrary(handle);
 }
 
-void* SharedLibrary::symbol(const char* name) const { return ::dlsym(handle_, name); }
+void* SharedLibrary::Symbol(const char* name) const { return ::dlsym(handle_, name); }
 
 }  // namespace platform

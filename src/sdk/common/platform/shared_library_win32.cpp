@@ -91,14 +91,14 @@ const LinkedLibrary Libraries[] = {
 
 }  // namespace
 
-std::expected<SharedLibrary, std::string> SharedLibrary::open(const std::string& name) {
+std::expected<SharedLibrary, std::string> SharedLibrary::Open(const std::string& name) {
     for (const LinkedLibrary& library : Libraries) {
         if (name == library.name) return SharedLibrary(const_cast<LinkedLibrary*>(&library));
     }
     return std::unexpected("not linked into this program");
 }
 
-void* SharedLibrary::symbol(const char* name) const {
+void* SharedLibrary::Symbol(const char* name) const {
     for (const LinkedFunction& function : static_cast<const LinkedLibrary*>(handle_)->functions) {
         if (std::strcmp(function.name, name) == 0) return function.address;
     }

@@ -17,12 +17,12 @@ protected:
     int_type overflow(int_type c) override {
         if (!traits_type::eq_int_type(c, traits_type::eof())) {
             const char byte = traits_type::to_char_type(c);
-            writeAll(fd_, std::string_view(&byte, 1));
+            WriteAll(fd_, std::string_view(&byte, 1));
         }
         return traits_type::not_eof(c);
     }
     std::streamsize xsputn(const char* data, std::streamsize size) override {
-        writeAll(fd_, std::string_view(data, static_cast<std::size_t>(size)));
+        WriteAll(fd_, std::string_view(data, static_cast<std::size_t>(size)));
         return size;
     }
 
@@ -32,7 +32,7 @@ private:
 
 }  // namespace
 
-std::ostream& standardError() {
+std::ostream& StandardError() {
     static DescriptorBuffer buffer(StderrFd);
     static std::ostream stream(&buffer);
     return stream;

@@ -10,6 +10,6 @@ namespace platform {
 // writeAll at once, in order with what other writers send there. Built on
 // first use, so that a run that never writes there does not construct the
 // standard library's streams.
-std::ostream& standardError();
+std::ostream& StandardError();
 
 }  // namespace platform

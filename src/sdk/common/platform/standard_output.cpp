@@ -13,12 +13,12 @@ class StandardOutputBuffer : public std::streambuf {
 public:
     StandardOutputBuffer() {
         // A write to a closed pipe then fails instead of killing the process.
-        ignoreBrokenPipe();
+        IgnoreBrokenPipe();
         setp(buffer_, buffer_ + sizeof buffer_);
     }
     ~StandardOutputBuffer() override { sync(); }
 
-    const std::optional<std::string>& error() const { return error_; }
+    const std::optional<std::string>& Error() const { return error_; }
 
 protected:
     int_type overflow(int_type c) override {
@@ -52,7 +52,7 @@ private:
     // from then on nothing more is written.
     bool writeAll(std::string_view data) {
         while (!data.empty() && !readerGone_ && !error_) {
-            StandardOutputWrite write = writeStandardOutputOnce(data);
+            StandardOutputWrite write = WriteStandardOutputOnce(data);
             if (write.readerGone) {
                 readerGone_ = true;
             } else if (write.error) {
@@ -78,11 +78,11 @@ StandardOutputBuffer& standardOutputBuffer() {
 
 }  // namespace
 
-std::ostream& standardOutput() {
+std::ostream& StandardOutput() {
     static std::ostream stream(&standardOutputBuffer());
     return stream;
 }
 
-std::optional<std::string> standardOutputError() { return standardOutputBuffer().error(); }
+std::optional<std::string> StandardOutputError() { return standardOutputBuffer().Error(); }
 
 }  // namespace platform

@@ -14,10 +14,10 @@ namespace platform {
 
 // The process's standard output, buffered until flushed. The first use
 // turns the broken-pipe signal into a write error.
-std::ostream& standardOutput();
+std::ostream& StandardOutput();
 
 // Why writing standard output failed, or nothing while every write has
 // worked or only the reader has gone.
-std::optional<std::string> standardOutputError();
+std::optional<std::string> StandardOutputError();
 
 }  // namespace platform

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-StandardOutputWrite writeStandardOutputOnce(std::string_view data) {
+StandardOutputWrite WriteStandardOutputOnce(std::string_view data) {
     for (;;) {
         const ssize_t n = ::write(StdoutFd, data.data(), data.size());
         if (n >= 0) return {.written = static_cast<std::size_t>(n)};

@@ -8,9 +8,9 @@ namespace platform {
 
 // A console gets the text through the console writer (UTF-16, colours); a
 // pipe or file gets the bytes as they are.
-StandardOutputWrite writeStandardOutputOnce(std::string_view data) {
-    if (isTerminal(StdoutFd)) {
-        writeAll(StdoutFd, data);
+StandardOutputWrite WriteStandardOutputOnce(std::string_view data) {
+    if (IsTerminal(StdoutFd)) {
+        WriteAll(StdoutFd, data);
         return {.written = data.size()};
     }
     DWORD written = 0;
@@ -22,7 +22,7 @@ StandardOutputWrite writeStandardOutputOnce(std::string_view data) {
         if (code == ERROR_NO_DATA || code == ERROR_BROKEN_PIPE || code == ERROR_PIPE_NOT_CONNECTED) {
             return {.readerGone = true};
         }
-        return {.error = systemErrorText(code)};
+        return {.error = SystemErrorText(code)};
     }
     return {.written = written};
 }

@@ -18,6 +18,6 @@ struct StandardOutputWrite {
 
 // Writes some of data (at least one byte unless it fails), retrying
 // interrupted writes.
-StandardOutputWrite writeStandardOutputOnce(std::string_view data);
+StandardOutputWrite WriteStandardOutputOnce(std::string_view data);
 
 }  // namespace platform

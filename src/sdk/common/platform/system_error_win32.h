@@ -6,6 +6,6 @@ namespace platform {
 
 // Windows' text for a system error code, without the closing period and line
 // end ("Access is denied").
-std::string systemErrorText(unsigned long code);
+std::string SystemErrorText(unsigned long code);
 
 }  // namespace platform

@@ -15,19 +15,19 @@ inline constexpr int StdinFd = 0;
 inline constexpr int StdoutFd = 1;
 inline constexpr int StderrFd = 2;
 
-bool isTerminal(int fd);
+bool IsTerminal(int fd);
 
 // Reads one byte from fd. Returns 1 with the byte, 0 at end of input, -1 on
 // an error (interrupted reads are retried).
-int readByte(int fd, char& byte);
+int ReadByte(int fd, char& byte);
 
 // Writes all of data to fd; errors are ignored (the caller has nowhere to
 // report them). Text goes out as given: UTF-8 with "\n" line ends. A Windows
 // console gets it as UTF-16, with colour codes shown as colours.
-void writeAll(int fd, std::string_view data);
+void WriteAll(int fd, std::string_view data);
 
 // A write to a closed pipe fails with an error instead of ending the process.
-void ignoreBrokenPipe();
+void IgnoreBrokenPipe();
 
 // Switches echo off on a terminal for as long as it lives, keeping line
 // editing and processed input. While echo is off, an interrupt restores the
@@ -41,7 +41,7 @@ public:
     HiddenInput& operator=(const HiddenInput&) = delete;
 
     // False when the terminal mode could not be read or changed.
-    bool active() const { return active_; }
+    bool Active() const { return active_; }
 
 private:
     int fd_;

@@ -25,9 +25,9 @@ void restoreTerminal() {
 
 }  // namespace
 
-bool isTerminal(int fd) { return fd >= 0 && ::isatty(fd) == 1; }
+bool IsTerminal(int fd) { return fd >= 0 && ::isatty(fd) == 1; }
 
-int readByte(int fd, char& byte) {
+int ReadByte(int fd, char& byte) {
     for (;;) {
         const ssize_t n = ::read(fd, &byte, 1);
         if (n == 1) return 1;
@@ -36,9 +36,9 @@ int readByte(int fd, char& byte) {
     }
 }
 
-void writeAll(int fd, std::string_view data) { (void)writeFully(fd, data); }
+void WriteAll(int fd, std::string_view data) { (void)WriteFully(fd, data); }
 
-void ignoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
+void IgnoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
 
 HiddenInput::HiddenInput(int fd) : fd_(fd) {
     struct termios mode;

@@ -39,7 +39,7 @@ public:
         current_ = original_;
     }
 
-    void write(std::string_view text) {
+    void Write(std::string_view text) {
         // Bytes of a character split across two writes wait for the rest.
         pending_ += text;
         std::string_view rest = pending_;
@@ -88,7 +88,7 @@ private:
     }
 
     void show(std::string_view utf8) {
-        const std::wstring wide = widen(utf8);
+        const std::wstring wide = Widen(utf8);
         std::size_t done = 0;
         while (done < wide.size()) {
             DWORD written = 0;
@@ -151,7 +151,7 @@ int readConsoleByte(HANDLE handle, char& byte) {
         DWORD n = 0;
         if (!::ReadConsoleW(handle, buffer, 256, &n, nullptr)) return -1;
         if (n == 0) return 0;
-        for (const char c : narrow(std::wstring_view(buffer, n))) {
+        for (const char c : Narrow(std::wstring_view(buffer, n))) {
             if (c != '\r') consoleInput += c;
         }
     }
@@ -170,9 +170,9 @@ void restoreConsole() {
 
 }  // namespace
 
-bool isTerminal(int fd) { return isConsole(handleOf(fd)); }
+bool IsTerminal(int fd) { return isConsole(handleOf(fd)); }
 
-int readByte(int fd, char& byte) {
+int ReadByte(int fd, char& byte) {
     const HANDLE handle = handleOf(fd);
     if (isConsole(handle)) return readConsoleByte(handle, byte);
     DWORD n = 0;
@@ -180,9 +180,9 @@ int readByte(int fd, char& byte) {
     return n == 1 ? 1 : 0;
 }
 
-void writeAll(int fd, std::string_view data) {
+void WriteAll(int fd, std::string_view data) {
     if (ConsoleWriter* console = consoleWriter(fd)) {
-        console->write(data);
+        console->Write(data);
         return;
     }
     // Not a console: the bytes exactly as given, "\n" line ends included.
@@ -194,7 +194,7 @@ void writeAll(int fd, std::string_view data) {
     }
 }
 
-void ignoreBrokenPipe() {}
+void IgnoreBrokenPipe() {}
 
 HiddenInput::HiddenInput(int fd) : fd_(fd) {
     const HANDLE handle = handleOf(fd);

@@ -8,11 +8,11 @@ namespace platform {
 // is replaced exactly as everywhere else in the program (each invalid byte,
 // each unpaired surrogate becomes U+FFFD), on every Windows version and
 // under Wine alike.
-std::wstring widen(std::string_view utf8) {
+std::wstring Widen(std::string_view utf8) {
     std::wstring wide;
     wide.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        const encoding::Utf8Char ch = encoding::decodeUtf8(utf8, i);
+        const encoding::Utf8Char ch = encoding::DecodeUtf8(utf8, i);
         const char32_t code = ch.length == 0 ? 0xFFFD : ch.code;
         i += ch.length == 0 ? 1 : ch.length;
         if (code < 0x10000) {
@@ -25,7 +25,7 @@ std::wstring widen(std::string_view utf8) {
     return wide;
 }
 
-std::string narrow(std::wstring_view utf16) {
+std::string Narrow(std::wstring_view utf16) {
     const auto isHigh = [](char32_t u) { return u >= 0xD800 && u <= 0xDBFF; };
     const auto isLow = [](char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
     std::string utf8;
@@ -38,7 +38,7 @@ std::string narrow(std::wstring_view utf16) {
         } else if (isHigh(code) || isLow(code)) {
             code = 0xFFFD;
         }
-        encoding::appendUtf8(utf8, code);
+        encoding::AppendUtf8(utf8, code);
     }
     return utf8;
 }

@@ -20,19 +20,19 @@ TEST(WideText, ConvertsBetweenUtf8AndUtf16) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(platform::widen(c.utf8), c.utf16);
-        EXPECT_EQ(platform::narrow(c.utf16), c.utf8);
+        EXPECT_EQ(platform::Widen(c.utf8), c.utf16);
+        EXPECT_EQ(platform::Narrow(c.utf16), c.utf8);
     }
 }
 
 // Invalid text is replaced as the JSON reader replaces it: each invalid
 // byte, each unpaired surrogate becomes U+FFFD.
 TEST(WideText, ReplacesInvalidText) {
-    EXPECT_EQ(platform::widen("a\xc0\xaf" "b"), L"a\ufffd\ufffdb");
-    EXPECT_EQ(platform::widen("\xed\xa0\x80"), L"\ufffd\ufffd\ufffd");
-    EXPECT_EQ(platform::widen("\xe5\xb1"), L"\ufffd\ufffd");
-    EXPECT_EQ(platform::narrow(std::wstring{L'a', wchar_t(0xD83D), L'b'}), "a\xef\xbf\xbd" "b");
-    EXPECT_EQ(platform::narrow(std::wstring{wchar_t(0xDE00), wchar_t(0xD83D)}), "\xef\xbf\xbd\xef\xbf\xbd");
+    EXPECT_EQ(platform::Widen("a\xc0\xaf" "b"), L"a\ufffd\ufffdb");
+    EXPECT_EQ(platform::Widen("\xed\xa0\x80"), L"\ufffd\ufffd\ufffd");
+    EXPECT_EQ(platform::Widen("\xe5\xb1"), L"\ufffd\ufffd");
+    EXPECT_EQ(platform::Narrow(std::wstring{L'a', wchar_t(0xD83D), L'b'}), "a\xef\xbf\xbd" "b");
+    EXPECT_EQ(platform::Narrow(std::wstring{wchar_t(0xDE00), wchar_t(0xD83D)}), "\xef\xbf\xbd\xef\xbf\xbd");
 }
 
 }  // namespace

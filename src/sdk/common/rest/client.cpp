@@ -27,9 +27,9 @@ public:
     PieceBuffer(json::PieceReader* reader, AnswerLimit limit) : reader_(reader), limit_(limit) {}
 
     // The refusal of the answer, once writes fail.
-    std::optional<Error> refusal() const {
-        if (reader_->refused()) return reader_->finish().error();
-        if (fed_ > limit_.bytes) return json::tooLarge(limit_.what, limit_.bytes);
+    std::optional<Error> Refusal() const {
+        if (reader_->Refused()) return reader_->Finish().error();
+        if (fed_ > limit_.bytes) return json::TooLarge(limit_.what, limit_.bytes);
         return std::nullopt;
     }
 
@@ -37,8 +37,8 @@ protected:
     std::streamsize xsputn(const char* data, std::streamsize size) override {
         fed_ += static_cast<std::size_t>(size);
         if (fed_ > limit_.bytes) return 0;
-        reader_->feed(std::string_view(data, static_cast<std::size_t>(size)));
-        return reader_->refused() ? 0 : size;
+        reader_->Feed(std::string_view(data, static_cast<std::size_t>(size)));
+        return reader_->Refused() ? 0 : size;
     }
     int_type overflow(int_type c) override {
         if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
@@ -68,17 +68,17 @@ DoResult Client::Do(const Request& request, const Target& success, const Target&
     if (!built->Header.Has("Accept")) built->Header.Set("Accept", "application/json");
     if (!built->Header.Has("Content-Type")) built->Header.Set("Content-Type", "application/json");
 
-    const std::unique_ptr<json::PieceReader> reader = success.reader();
-    PieceBuffer pieces(reader.get(), success.limit());
+    const std::unique_ptr<json::PieceReader> reader = success.Reader();
+    PieceBuffer pieces(reader.get(), success.Limit());
     std::ostream toReader(&pieces);
     const BodyChooser choose = [&](const HttpResponse& head) {
         if (!isSuccess(head.StatusCode)) return BodyTarget::Collect(MaxErrorBody);
-        if (success.absent()) return BodyTarget::Discard();
-        if (success.sink()) return BodyTarget::Stream(*success.sink());
+        if (success.Absent()) return BodyTarget::Discard();
+        if (success.Sink()) return BodyTarget::Stream(*success.Sink());
         if (reader) return BodyTarget::Stream(toReader);
         // One byte more than the limit is read, to tell a body of exactly
         // that size from a longer one.
-        return BodyTarget::Collect(success.limit().bytes + 1);
+        return BodyTarget::Collect(success.Limit().bytes + 1);
     };
     const std::shared_ptr<HttpClient> client = HTTPClient ? HTTPClient : DefaultClient();
     auto sent = client->Do(*built, choose);
@@ -93,37 +93,37 @@ DoResult Client::Do(const Request& request, const Target& success, const Target&
             result.error = Error("Error reading response: " + response.BodyError->message);
             return result;
         }
-        if (!response.Body.empty() && !error.absent() && error.decode(response.Body, json::Trailing::Reject)) {
+        if (!response.Body.empty() && !error.Absent() && error.Decode(response.Body, json::Trailing::Reject)) {
             return result;
         }
         result.errorResponse = rest::ErrorResponse{response.StatusCode, response.Body};
-        result.error = Error(result.errorResponse->text());
+        result.error = Error(result.errorResponse->Text());
         return result;
     }
 
-    if (success.absent()) return result;
+    if (success.Absent()) return result;
     if (reader) {
-        if (std::optional<Error> refused = pieces.refusal()) {
+        if (std::optional<Error> refused = pieces.Refusal()) {
             result.error = std::move(refused);
             return result;
         }
-    } else if (!success.sink() && response.Body.size() > success.limit().bytes) {
+    } else if (!success.Sink() && response.Body.size() > success.Limit().bytes) {
         // Neither held any longer nor traced.
         std::string().swap(response.Body);
-        result.error = json::tooLarge(success.limit().what, success.limit().bytes);
+        result.error = json::TooLarge(success.Limit().what, success.Limit().bytes);
         return result;
     }
     if (response.BodyError) {
         result.error = response.BodyError;
         return result;
     }
-    if (success.sink()) return result;
+    if (success.Sink()) return result;
     if (reader) {
-        if (reader->blank()) {
+        if (reader->Blank()) {
             result.error = ErrEmptyResponseBody;
-        } else if (Status decoded = reader->finish(); !decoded) {
+        } else if (Status decoded = reader->Finish(); !decoded) {
             result.error = decoded.error();
-            response.Body = reader->kept();  // for the trace
+            response.Body = reader->Kept();  // for the trace
         }
         return result;
     }
@@ -131,7 +131,7 @@ DoResult Client::Do(const Request& request, const Target& success, const Target&
         result.error = ErrEmptyResponseBody;
         return result;
     }
-    if (auto decoded = success.decode(response.Body, json::Trailing::Ignore); !decoded) {
+    if (auto decoded = success.Decode(response.Body, json::Trailing::Ignore); !decoded) {
         result.error = decoded.error();
         return result;
     }

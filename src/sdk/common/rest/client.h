@@ -25,7 +25,7 @@ struct ErrorResponse {
     int StatusCode = 0;
     std::string Message;  // the whole body as received
 
-    std::string text() const {
+    std::string Text() const {
         return "Error response from server. Status code: " + std::to_string(StatusCode) + "; message: " + Message;
     }
 };
@@ -107,7 +107,7 @@ public:
                  !detail::IsListElements<T> && !std::is_same_v<T, DecodeWith>)
     Target(T& value)
         : decode_([&value](std::string_view text, json::Trailing trailing) {
-              return json::decode(text, value, trailing);
+              return json::Decode(text, value, trailing);
           }),
           limit_(detail::IsList<T> ? WholeAnswerLimit : ValueLimit) {}
 
@@ -117,13 +117,13 @@ public:
         if (value) *this = Target(*value);
     }
 
-    bool absent() const { return !sink_ && !decode_ && !reader_; }
-    std::ostream* sink() const { return sink_; }
-    Status decode(std::string_view text, json::Trailing trailing) const { return decode_(text, trailing); }
+    bool Absent() const { return !sink_ && !decode_ && !reader_; }
+    std::ostream* Sink() const { return sink_; }
+    Status Decode(std::string_view text, json::Trailing trailing) const { return decode_(text, trailing); }
     // A reader for a body decoded while it arrives; null for other targets.
-    std::unique_ptr<json::PieceReader> reader() const { return reader_ ? reader_() : nullptr; }
+    std::unique_ptr<json::PieceReader> Reader() const { return reader_ ? reader_() : nullptr; }
     // The most of a body that is held whole, or read element by element.
-    AnswerLimit limit() const { return limit_; }
+    AnswerLimit Limit() const { return limit_; }
 
 private:
     std::ostream* sink_ = nullptr;
@@ -139,7 +139,7 @@ struct DoResult {
     // Set, together with error, when a non-2xx body went unused.
     std::optional<rest::ErrorResponse> errorResponse;
 
-    bool ok() const { return !error; }
+    bool Ok() const { return !error; }
 };
 
 // Sends built requests and decodes their answers. A default-constructed

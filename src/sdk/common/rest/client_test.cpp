@@ -20,16 +20,16 @@ struct Cluster {
     int Workers = 0;
 };
 constexpr auto JSONFields(const Cluster*) {
-    return json::fields(json::field("id", &Cluster::ID), json::field("name", &Cluster::Name),
-                        json::field("workerCount", &Cluster::Workers));
+    return json::Fields(json::Field("id", &Cluster::ID), json::Field("name", &Cluster::Name),
+                        json::Field("workerCount", &Cluster::Workers));
 }
 
 struct ServiceError {
     std::string IncidentID, Code, Description;
 };
 constexpr auto JSONFields(const ServiceError*) {
-    return json::fields(json::field("incidentID", &ServiceError::IncidentID), json::field("code", &ServiceError::Code),
-                        json::field("description", &ServiceError::Description));
+    return json::Fields(json::Field("incidentID", &ServiceError::IncidentID), json::Field("code", &ServiceError::Code),
+                        json::Field("description", &ServiceError::Description));
 }
 
 Reply json(int status, std::string body) { return Reply{status, std::move(body), "application/json", {}, {}}; }
@@ -48,7 +48,7 @@ TEST(ClientDo, SendsDefaultAndOwnHeaders) {
                                       .Set("x-auth-refresh-token", "r1")
                                       .Set("X-Auth-Refresh-Token", "r2"),
                                   clusters);
-    ASSERT_TRUE(result.ok()) << result.error->message;
+    ASSERT_TRUE(result.Ok()) << result.error->message;
     EXPECT_TRUE(clusters.empty());
     const auto got = server.LastRequest();
     EXPECT_EQ(got.Query, "a=1&a=0&b=2");
@@ -67,7 +67,7 @@ TEST(ClientDo, CallerContentTypeAndAcceptWin) {
     rest::Client client;
     const auto result =
         client.Do(rest::NewRequest("POST", server.URL() + "/x").Set("Accept", "text/plain").Set("Content-Type", "text/csv").Body("a,b"));
-    ASSERT_TRUE(result.ok());
+    ASSERT_TRUE(result.Ok());
     const auto got = server.LastRequest();
     EXPECT_EQ(got.HeaderValues("Accept"), std::vector<std::string>{"text/plain"});
     EXPECT_EQ(got.HeaderValues("Content-Type"), std::vector<std::string>{"text/csv"});
@@ -82,24 +82,24 @@ TEST(ClientDo, SendsBodiesOfEveryKind) {
     server.Route("DELETE", "/empty", Reply{204, "", "", {}, {}});
     rest::Client client;
 
-    ASSERT_TRUE(client.Do(rest::NewRequest("POST", server.URL() + "/form").Field("grant_type", "x y").Body("ignored")).ok());
+    ASSERT_TRUE(client.Do(rest::NewRequest("POST", server.URL() + "/form").Field("grant_type", "x y").Body("ignored")).Ok());
     auto got = server.LastRequest();
     EXPECT_EQ(got.Body, "grant_type=x+y");
     EXPECT_EQ(got.Header("Content-Type"), "application/x-www-form-urlencoded");
     EXPECT_EQ(got.FormField("grant_type"), "x y");
 
-    ASSERT_TRUE(client.Do(rest::NewRequest("PUT", server.URL() + "/json").Body(Cluster{"c1", "n", 3})).ok());
+    ASSERT_TRUE(client.Do(rest::NewRequest("PUT", server.URL() + "/json").Body(Cluster{"c1", "n", 3})).Ok());
     EXPECT_EQ(server.LastRequest().Body, R"({"id":"c1","name":"n","workerCount":3})");
 
     const std::string big(300000, 'z');
     ASSERT_TRUE(client.Do(rest::NewRequest("POST", server.URL() + "/stream")
                               .Body(std::shared_ptr<std::istream>(std::make_shared<std::istringstream>(big))))
-                    .ok());
+                    .Ok());
     got = server.LastRequest();
     EXPECT_EQ(got.Body, big);
     EXPECT_EQ(got.Header("Transfer-Encoding"), "chunked");
 
-    ASSERT_TRUE(client.Do(rest::NewRequest("DELETE", server.URL() + "/empty")).ok());
+    ASSERT_TRUE(client.Do(rest::NewRequest("DELETE", server.URL() + "/empty")).Ok());
     EXPECT_EQ(server.LastRequest().Method, "DELETE");
 }
 
@@ -132,13 +132,13 @@ TEST(ClientDo, SuccessBodies) {
         ASSERT_TRUE(result.response);
         EXPECT_EQ(result.response->StatusCode, c.reply.Status);
         if (!c.wantError) {
-            EXPECT_TRUE(result.ok()) << result.error->message;
+            EXPECT_TRUE(result.Ok()) << result.error->message;
             if (c.withTarget) {
                 EXPECT_EQ(cluster.Name, c.wantName);
             }
             continue;
         }
-        ASSERT_FALSE(result.ok());
+        ASSERT_FALSE(result.Ok());
         EXPECT_FALSE(result.errorResponse);
         if (std::string(c.wantError) != "*") {
             EXPECT_EQ(result.error->message, c.wantError);
@@ -188,12 +188,12 @@ TEST(ClientDo, ListElementBodies) {
         const auto result = rest::Client{}.Do(rest::NewRequest("GET", server.URL() + "/list"), each);
         ASSERT_TRUE(result.response);
         if (!c.wantError) {
-            EXPECT_TRUE(result.ok()) << result.error->message;
+            EXPECT_TRUE(result.Ok()) << result.error->message;
             EXPECT_EQ(names, c.wantNames);
             EXPECT_EQ(result.response->Body, "") << "the list is not held";
             continue;
         }
-        ASSERT_FALSE(result.ok());
+        ASSERT_FALSE(result.Ok());
         EXPECT_EQ(result.error->message, c.wantError);
         EXPECT_FALSE(result.errorResponse);
     }
@@ -207,7 +207,7 @@ TEST(ClientDo, ListCutOffInTheMiddleFailsAsTheTransport) {
     const auto result = rest::Client{}.Do(rest::NewRequest("GET", server.URL() + "/list"),
                                           rest::ListElements<Cluster>{[&](const Cluster&) { ++handedOver; }});
     ASSERT_TRUE(result.response);
-    ASSERT_FALSE(result.ok());
+    ASSERT_FALSE(result.Ok());
     ASSERT_TRUE(result.response->BodyError);
     EXPECT_EQ(result.error->message, result.response->BodyError->message);
     EXPECT_LE(handedOver, 5000u);
@@ -256,7 +256,7 @@ TEST(ClientDo, AnswersThatDoNotEndAreRefusedAtTheirLimit) {
             c.elementByElement ? rest::Target(rest::ListElements<Cluster>{[](const Cluster&) {}}) : rest::Target(cluster);
         const auto result = rest::Client{}.Do(rest::NewRequest("GET", server.URL() + "/c"), target);
         ASSERT_TRUE(result.response);
-        ASSERT_FALSE(result.ok());
+        ASSERT_FALSE(result.Ok());
         EXPECT_EQ(result.error->message, c.message);
         EXPECT_EQ(result.response->Body, "");
         EXPECT_LT(server.RepeatedBytesSent(), sendUpTo / 2) << "the transfer ended at the limit";
@@ -276,7 +276,7 @@ TEST(ClientDo, AListThatDoesNotEndIsRefusedAtTheWholeAnswersLimit) {
     list.limit = {std::size_t{4} << 20, "the whole answer"};
     const auto result = rest::Client{}.Do(rest::NewRequest("GET", server.URL() + "/list"), list);
     ASSERT_TRUE(result.response);
-    ASSERT_FALSE(result.ok());
+    ASSERT_FALSE(result.Ok());
     EXPECT_EQ(result.error->message, "answer too large: the whole answer exceeds the limit of 4 MB");
     EXPECT_GT(handedOver, 0u);
     EXPECT_LT(server.RepeatedBytesSent(), std::uint64_t{64} << 20) << "the transfer ended at the limit";
@@ -293,10 +293,10 @@ TEST(ClientDo, ARecordUpToTheLimitIsRead) {
         Cluster cluster;
         const auto result = rest::Client{}.Do(rest::NewRequest("GET", server.URL() + "/c"), cluster);
         if (size == limit) {
-            ASSERT_TRUE(result.ok()) << result.error->message;
+            ASSERT_TRUE(result.Ok()) << result.error->message;
             EXPECT_EQ(cluster.Name.size(), name.size());
         } else {
-            ASSERT_FALSE(result.ok());
+            ASSERT_FALSE(result.Ok());
             EXPECT_EQ(result.error->message, "answer too large: a single value exceeds the limit of 16 MB");
         }
     }
@@ -329,7 +329,7 @@ TEST(ClientDo, ErrorBodies) {
         EXPECT_EQ(result.response->StatusCode, c.reply.Status);
         EXPECT_EQ(success.Name, "untouched");
         if (!c.wantError) {
-            EXPECT_TRUE(result.ok());
+            EXPECT_TRUE(result.Ok());
             EXPECT_EQ(errorValue.IncidentID, "i1");
             EXPECT_EQ(errorValue.Description, "gone");
             continue;
@@ -351,7 +351,7 @@ TEST(ClientDo, ByteSinkReceivesTheRawBody) {
 
     std::ostringstream sink;
     const auto ok = rest::Client{}.Do(rest::NewRequest("GET", server.URL() + "/bin"), sink);
-    ASSERT_TRUE(ok.ok()) << ok.error->message;
+    ASSERT_TRUE(ok.Ok()) << ok.error->message;
     EXPECT_TRUE(sink.str() == body);
     EXPECT_TRUE(ok.response->Body.empty());  // streamed, not held
 
@@ -365,7 +365,7 @@ TEST(ClientDo, ByteSinkReceivesTheRawBody) {
     failing.setstate(std::ios::badbit);
     const auto failed = rest::Client{}.Do(rest::NewRequest("GET", server.URL() + "/bin"), failing);
     ASSERT_TRUE(failed.response);
-    ASSERT_FALSE(failed.ok());
+    ASSERT_FALSE(failed.Ok());
     EXPECT_TRUE(failed.error->message.starts_with("cannot store the response body")) << failed.error->message;
 }
 
@@ -376,7 +376,7 @@ TEST(ClientDo, EmptyHeaderValuesGoOutEmptyAndOnlyOurHeadersAreSent) {
                                               .Set("X-Auth-UAA-Token", "")
                                               .Set("X-Auth-Resource-Org", "org")
                                               .Body(std::string(2048, 'b')));
-    ASSERT_TRUE(result.ok()) << result.error->message;
+    ASSERT_TRUE(result.Ok()) << result.error->message;
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
     const std::string& raw = requests[0];
@@ -415,7 +415,7 @@ TEST(ClientDo, BrokenServers) {
         Cluster cluster{"", "untouched", 0};
         const auto result = rest::Client{}.Do(rest::NewRequest("GET", server.URL() + "/x"),
                                               c.withTarget ? rest::Target(cluster) : rest::Target());
-        ASSERT_FALSE(result.ok());
+        ASSERT_FALSE(result.Ok());
         EXPECT_EQ(result.response.has_value(), c.wantResponse);
         EXPECT_FALSE(result.error->message.empty());
         EXPECT_TRUE(result.error->message.starts_with(c.wantErrorStart)) << result.error->message;
@@ -436,7 +436,7 @@ TEST(ClientDo, ErrorsCarryNoCredentials) {
     };
     for (const auto& request : requests) {
         const auto result = rest::Client{}.Do(request);
-        ASSERT_FALSE(result.ok());
+        ASSERT_FALSE(result.Ok());
         EXPECT_EQ(result.error->message.find(secret), std::string::npos) << result.error->message;
     }
 }
@@ -444,7 +444,7 @@ TEST(ClientDo, ErrorsCarryNoCredentials) {
 TEST(ClientDo, BuildFailureSendsNothing) {
     TestServer server;
     const auto result = rest::Client{}.Do(rest::NewRequest("GET", server.URL() + "/x\x7f").Query("a", "b"));
-    ASSERT_FALSE(result.ok());
+    ASSERT_FALSE(result.Ok());
     EXPECT_FALSE(result.response);
     EXPECT_EQ(server.RequestCount(), 0u);
 }

@@ -21,9 +21,9 @@ Result<CurlLibrary> open(const std::string& name) {
             resolve("curl_slist_append", table.slist_append);
             resolve("curl_slist_free_all", table.slist_free_all);
         });
-    if (!lib) return fail(lib.error());
+    if (!lib) return Fail(lib.error());
     if (const CURLcode rc = globalInit(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
-        return fail("cannot initialise the HTTP library " + name + ": error " + std::to_string(rc));
+        return Fail("cannot initialise the HTTP library " + name + ": error " + std::to_string(rc));
     }
     return *lib;
 }

@@ -285,20 +285,20 @@ bool validHeaderValue(std::string_view value) {
 }
 
 Status checkRequest(const HttpRequest& request) {
-    if (!IsToken(request.Method)) return fail("net/http: invalid method \"" + request.Method + "\"");
+    if (!IsToken(request.Method)) return Fail("net/http: invalid method \"" + request.Method + "\"");
     const bool control = std::any_of(request.URL.begin(), request.URL.end(), [](char ch) {
         const auto c = static_cast<unsigned char>(ch);
         return c < 0x20 || c == 0x7F;
     });
-    if (control) return fail("parse \"" + request.URL + "\": net/url: invalid control character in URL");
+    if (control) return Fail("parse \"" + request.URL + "\": net/url: invalid control character in URL");
     const std::string scheme = url::SchemeOf(request.URL);
-    if (scheme != "http" && scheme != "https") return fail("unsupported protocol scheme \"" + scheme + "\"");
-    if (url::AuthorityOf(request.URL).empty()) return fail("http: no Host in request URL");
+    if (scheme != "http" && scheme != "https") return Fail("unsupported protocol scheme \"" + scheme + "\"");
+    if (url::AuthorityOf(request.URL).empty()) return Fail("http: no Host in request URL");
     for (const auto& [name, values] : request.Header) {
-        if (!IsToken(name)) return fail("net/http: invalid header field name \"" + name + "\"");
+        if (!IsToken(name)) return Fail("net/http: invalid header field name \"" + name + "\"");
         // The value is left out of the text: headers carry credentials.
         for (const std::string& value : values) {
-            if (!validHeaderValue(value)) return fail("net/http: invalid header field value for \"" + name + "\"");
+            if (!validHeaderValue(value)) return Fail("net/http: invalid header field value for \"" + name + "\"");
         }
     }
     return {};
@@ -318,7 +318,7 @@ struct HeaderList {
     ~HeaderList() {
         if (list) lib.slist_free_all(list);
     }
-    bool append(const std::string& line) {
+    bool Append(const std::string& line) {
         curl_slist* grown = lib.slist_append(list, line.c_str());
         if (!grown) return false;
         list = grown;
@@ -335,7 +335,7 @@ class Perform {
 public:
     Perform(const CurlLibrary& lib, const ClientOptions& options) : lib_(lib), options_(options) {}
 
-    Result<HopResult> run(const Hop& hop, const HttpRequest& request, const BodyChooser& choose,
+    Result<HopResult> Run(const Hop& hop, const HttpRequest& request, const BodyChooser& choose,
                           std::optional<Clock::time_point> deadline, bool mayRedirect) {
         // Declared before the handle, so that all of it outlives the handle's
         // clean-up, which may still use them.
@@ -343,7 +343,7 @@ public:
         Exchange x;
         HeaderList headers{lib_};
         EasyHandle easy{lib_, lib_.easy_init()};
-        if (!easy.handle) return fail("cannot start an HTTP exchange: the HTTP library failed to initialise");
+        if (!easy.handle) return Fail("cannot start an HTTP exchange: the HTTP library failed to initialise");
         x.lib = &lib_;
         x.handle = easy.handle;
         x.choose = &choose;
@@ -401,9 +401,9 @@ public:
         }
         setTrust();
         setMethod(hop, hasBody, request, x);
-        if (!setHeaders(hop.header, headers)) return fail("cannot prepare the request headers: out of memory");
+        if (!setHeaders(hop.header, headers)) return Fail("cannot prepare the request headers: out of memory");
         set(CURLOPT_HTTPHEADER, headers.list);
-        if (!ok_) return fail("cannot configure the HTTP library: " + std::string(lib_.easy_strerror(setError_)));
+        if (!ok_) return Fail("cannot configure the HTTP library: " + std::string(lib_.easy_strerror(setError_)));
 
         const CURLcode rc = lib_.easy_perform(easy.handle);
         const bool completed = rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && x.stoppedOnPurpose);
@@ -415,7 +415,7 @@ public:
         if (x.redirect) {
             char* next = nullptr;
             lib_.easy_getinfo(easy.handle, CURLINFO_REDIRECT_URL, &next);
-            if (!next) return fail("cannot follow the redirect: invalid Location header");
+            if (!next) return Fail("cannot follow the redirect: invalid Location header");
             result.next = next;
         }
         result.response = std::move(x.response);
@@ -435,14 +435,14 @@ private:
     void setTrust() {
         set(CURLOPT_SSL_VERIFYPEER, 1L);
         set(CURLOPT_SSL_VERIFYHOST, 2L);
-        const std::optional<std::string> file = platform::getNonEmptyEnvironment("SSL_CERT_FILE");
-        const std::optional<std::string> dir = platform::getNonEmptyEnvironment("SSL_CERT_DIR");
+        const std::optional<std::string> file = platform::GetNonEmptyEnvironment("SSL_CERT_FILE");
+        const std::optional<std::string> dir = platform::GetNonEmptyEnvironment("SSL_CERT_DIR");
         set(CURLOPT_CAINFO, file ? file->c_str() : static_cast<const char*>(nullptr));
         // The hashed directory lets the TLS library load only the
         // certificates a handshake needs, instead of parsing the whole bundle.
         // Windows has no such directory (its TLS takes the system store, or
         // the file), and a folder setting is ignored there.
-        if (const char* system = platform::defaultCertificateDirectory()) {
+        if (const char* system = platform::DefaultCertificateDirectory()) {
             set(CURLOPT_CAPATH, dir ? dir->c_str() : file ? static_cast<const char*>(nullptr) : system);
         }
     }
@@ -471,13 +471,13 @@ private:
     static bool setHeaders(const Header& header, HeaderList& list) {
         for (const auto& [name, values] : header) {
             for (const std::string& value : values) {
-                if (!list.append(value.empty() ? name + ";" : name + ": " + value)) return false;
+                if (!list.Append(value.empty() ? name + ";" : name + ": " + value)) return false;
             }
         }
         for (const char* name : {"Accept", "Content-Type"}) {
-            if (!header.Has(name) && !list.append(std::string(name) + ":")) return false;
+            if (!header.Has(name) && !list.Append(std::string(name) + ":")) return false;
         }
-        return list.append("Expect:");
+        return list.Append("Expect:");
     }
 
     Error failure(const Exchange& x, CURLcode rc, const char* errorText, const std::string& url) const {
@@ -529,11 +529,11 @@ Result<HttpResponse> CurlClient::Do(const HttpRequest& request, const BodyChoose
     Hop hop{request.Method, wireUrl(request.URL), request.Header, true};
     Perform perform(**lib, options_);
     for (int redirects = 0;; ++redirects) {
-        auto result = perform.run(hop, request, chooseBody, deadline, options_.maxRedirects > 0);
+        auto result = perform.Run(hop, request, chooseBody, deadline, options_.maxRedirects > 0);
         if (!result) return std::unexpected(result.error());
         if (!result->next) return std::move(result->response);
         if (redirects == options_.maxRedirects) {
-            return fail("stopped after " + std::to_string(options_.maxRedirects) + " redirects");
+            return Fail("stopped after " + std::to_string(options_.maxRedirects) + " redirects");
         }
         Hop next{hop.method, *result->next, hop.header, hop.withBody};
         const int status = result->response.StatusCode;
@@ -542,7 +542,7 @@ Result<HttpResponse> CurlClient::Do(const HttpRequest& request, const BodyChoose
             next.withBody = false;
         }
         const std::string scheme = url::SchemeOf(next.url);
-        if (scheme != "http" && scheme != "https") return fail("unsupported protocol scheme \"" + scheme + "\"");
+        if (scheme != "http" && scheme != "https") return Fail("unsupported protocol scheme \"" + scheme + "\"");
         if (url::OriginOf(next.url) != url::OriginOf(hop.url)) next.header = headersForOtherOrigin(hop.header);
         hop = std::move(next);
     }

@@ -52,7 +52,7 @@ Status MultipartWriter::WriteFile(std::string_view field, std::string_view fileN
     char buffer[16384];
     while (content) {
         content.read(buffer, sizeof buffer);
-        if (content.bad()) return fail("cannot read the content of file \"" + std::string(fileName) + "\"");
+        if (content.bad()) return Fail("cannot read the content of file \"" + std::string(fileName) + "\"");
         body_.append(buffer, static_cast<std::size_t>(content.gcount()));
     }
     return {};

@@ -15,8 +15,8 @@ Status checkUrl(const std::string& url) {
         const auto c = static_cast<unsigned char>(ch);
         return c < 0x20 || c == 0x7F;
     });
-    if (control) return fail("parse \"" + url + "\": net/url: invalid control character in URL");
-    if (url.starts_with("://") || url.starts_with(':')) return fail("parse \"" + url + "\": missing protocol scheme");
+    if (control) return Fail("parse \"" + url + "\": net/url: invalid control character in URL");
+    if (url.starts_with("://") || url.starts_with(':')) return Fail("parse \"" + url + "\": missing protocol scheme");
     return {};
 }
 
@@ -67,7 +67,7 @@ Result<std::string> Request::buildMultipart(rest::Header& header) const {
         for (const rest::File& file : list) {
             if (!written) break;
             if (!file.Content) {
-                written = fail("file \"" + file.Name + "\" of form field \"" + field + "\" has no content");
+                written = Fail("file \"" + file.Name + "\" of form field \"" + field + "\" has no content");
                 break;
             }
             written = writer.WriteFile(field, file.Name, file.Type, *file.Content);
@@ -93,8 +93,8 @@ Status Request::buildCustomBody(HttpRequest& out) const {
         std::string encoded = body_.encode();
         // The encoder writes every value it is given; only numbers that JSON
         // cannot represent come out as invalid text.
-        if (auto valid = json::validate(encoded, json::Trailing::Reject); !valid) {
-            return fail("Invalid JSON request: json: unsupported value: NaN or infinite number");
+        if (auto valid = json::Validate(encoded, json::Trailing::Reject); !valid) {
+            return Fail("Invalid JSON request: json: unsupported value: NaN or infinite number");
         }
         out.Body = std::move(encoded);
     }
@@ -126,7 +126,7 @@ Result<HttpRequest> Request::Build() const {
         return std::unexpected(ok.error());
     }
 
-    if (!IsToken(out.Method)) return fail("net/http: invalid method \"" + out.Method + "\"");
+    if (!IsToken(out.Method)) return Fail("net/http: invalid method \"" + out.Method + "\"");
     if (auto ok = checkUrl(out.URL); !ok) return std::unexpected(ok.error());
     return out;
 }

@@ -73,12 +73,12 @@ public:
     // The request ready to send, or why it cannot be built.
     Result<HttpRequest> Build() const;
 
-    const std::string& method() const { return method_; }
-    const std::string& rawUrl() const { return rawUrl_; }
-    const rest::Header& header() const { return header_; }
-    const Values& queryParams() const { return queryParams_; }
-    const Values& formParams() const { return formParams_; }
-    const std::map<std::string, std::vector<rest::File>>& files() const { return files_; }
+    const std::string& Method() const { return method_; }
+    const std::string& RawUrl() const { return rawUrl_; }
+    const rest::Header& Header() const { return header_; }
+    const Values& QueryParams() const { return queryParams_; }
+    const Values& FormParams() const { return formParams_; }
+    const std::map<std::string, std::vector<rest::File>>& Files() const { return files_; }
 
 private:
     struct CustomBody {
@@ -129,7 +129,7 @@ Request& Request::Body(T value) & {
     } else if constexpr (std::is_convertible_v<T, std::shared_ptr<std::istream>>) {
         body_.stream = std::move(value);
     } else {
-        body_.encode = [held = std::move(value)] { return json::encode(held); };
+        body_.encode = [held = std::move(value)] { return json::Encode(held); };
     }
     return *this;
 }

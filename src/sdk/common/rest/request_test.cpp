@@ -15,8 +15,8 @@ struct Payload {
     double Ratio = 0;
 };
 constexpr auto JSONFields(const Payload*) {
-    return json::fields(json::field("name", &Payload::Name), json::field("count", &Payload::Count),
-                        json::field("ratio", &Payload::Ratio));
+    return json::Fields(json::Field("name", &Payload::Name), json::Field("count", &Payload::Count),
+                        json::Field("ratio", &Payload::Ratio));
 }
 
 rest::HttpRequest build(const rest::Request& r) {

@@ -9,7 +9,7 @@ namespace timing {
 
 std::string FormatRFC3339(std::chrono::system_clock::time_point t) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
-    const platform::LocalTime localTime = platform::localTime(seconds);
+    const platform::LocalTime localTime = platform::ToLocalTime(seconds);
     const std::tm& local = localTime.fields;
     char buffer[40];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &local);
@@ -22,7 +22,7 @@ std::string FormatRFC3339(std::chrono::system_clock::time_point t) {
 }
 
 Result<std::chrono::system_clock::time_point> ParseRFC3339(std::string_view text) {
-    const auto bad = [&] { return fail("cannot parse \"" + std::string(text) + "\" as a time"); };
+    const auto bad = [&] { return Fail("cannot parse \"" + std::string(text) + "\" as a time"); };
     const auto number = [&](std::size_t pos, std::size_t len, int& out) {
         if (pos + len > text.size()) return false;
         const auto r = std::from_chars(text.data() + pos, text.data() + pos + len, out);
@@ -68,7 +68,7 @@ Result<std::chrono::system_clock::time_point> ParseRFC3339(std::string_view text
     tm.tm_hour = hour;
     tm.tm_min = minute;
     tm.tm_sec = second;
-    const std::time_t utc = platform::fromUtc(tm) - offset;
+    const std::time_t utc = platform::FromUtc(tm) - offset;
     return std::chrono::system_clock::from_time_t(utc) +
            std::chrono::duration_cast<std::chrono::system_clock::duration>(fraction);
 }

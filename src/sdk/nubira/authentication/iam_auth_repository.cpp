@@ -33,7 +33,7 @@ Status IAMAuthRepository::getToken(rest::Values grant) {
     IAMTokenResponse tokens;
     IAMError refusal;
     const rest::DoResult result = client_.Do(request, tokens, refusal);
-    if (auto refused = checkTokenAnswer(result, refusal.ErrorCode, refusal.Description, InvalidTokenCode, tokens.AccessToken);
+    if (auto refused = CheckTokenAnswer(result, refusal.ErrorCode, refusal.Description, InvalidTokenCode, tokens.AccessToken);
         !refused) {
         return refused;
     }

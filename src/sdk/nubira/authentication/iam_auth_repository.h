@@ -18,11 +18,11 @@ struct IAMTokenResponse {
     std::string TokenType;
 };
 constexpr auto JSONFields(const IAMTokenResponse*) {
-    return json::fields(json::field("access_token", &IAMTokenResponse::AccessToken),
-                        json::field("refresh_token", &IAMTokenResponse::RefreshToken),
-                        json::field("uaa_token", &IAMTokenResponse::UAAAccessToken),
-                        json::field("uaa_refresh_token", &IAMTokenResponse::UAARefreshToken),
-                        json::field("token_type", &IAMTokenResponse::TokenType));
+    return json::Fields(json::Field("access_token", &IAMTokenResponse::AccessToken),
+                        json::Field("refresh_token", &IAMTokenResponse::RefreshToken),
+                        json::Field("uaa_token", &IAMTokenResponse::UAAAccessToken),
+                        json::Field("uaa_refresh_token", &IAMTokenResponse::UAARefreshToken),
+                        json::Field("token_type", &IAMTokenResponse::TokenType));
 }
 
 struct IAMError {
@@ -30,8 +30,8 @@ struct IAMError {
     std::string Description;
 };
 constexpr auto JSONFields(const IAMError*) {
-    return json::fields(json::field("errorCode", &IAMError::ErrorCode),
-                        json::field("errorDetails", &IAMError::Description));
+    return json::Fields(json::Field("errorCode", &IAMError::ErrorCode),
+                        json::Field("errorDetails", &IAMError::Description));
 }
 
 // The IAM token endpoint for a platform API endpoint: the first host label

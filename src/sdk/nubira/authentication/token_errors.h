@@ -10,8 +10,8 @@ namespace authentication {
 struct InvalidTokenError {
     std::string Description;
 
-    std::string message() const { return "Invalid token: " + Description; }
-    Error toError() const { return Error(message()); }
+    std::string Message() const { return "Invalid token: " + Description; }
+    Error ToError() const { return Error(Message()); }
 };
 
 // The token service answered with an error.
@@ -20,11 +20,11 @@ struct ServerError {
     std::string ErrorCode;
     std::string Description;
 
-    std::string message() const {
+    std::string Message() const {
         return "Server error, Status code: " + std::to_string(StatusCode) + "; error code: " + ErrorCode +
                ", message: " + Description;
     }
-    Error toError() const { return Error(message()); }
+    Error ToError() const { return Error(Message()); }
 };
 
 }  // namespace authentication

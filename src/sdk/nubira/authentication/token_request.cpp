@@ -37,19 +37,19 @@ rest::Request NewTokenRequest(std::string url, std::string_view client, std::str
     return request;
 }
 
-Status checkTokenAnswer(const rest::DoResult& result, const std::string& errorCode, const std::string& description,
+Status CheckTokenAnswer(const rest::DoResult& result, const std::string& errorCode, const std::string& description,
                         std::string_view invalidTokenCode, const std::string& accessToken) {
     if (result.error) return std::unexpected(*result.error);
     if (!errorCode.empty()) {
-        if (errorCode == invalidTokenCode) return std::unexpected(InvalidTokenError{description}.toError());
-        return std::unexpected(ServerError{result.response->StatusCode, errorCode, description}.toError());
+        if (errorCode == invalidTokenCode) return std::unexpected(InvalidTokenError{description}.ToError());
+        return std::unexpected(ServerError{result.response->StatusCode, errorCode, description}.ToError());
     }
     // A refusal without a code decodes into an empty record; it is still a
     // refusal.
     if (const int status = result.response->StatusCode; status < 200 || status > 299) {
-        return std::unexpected(ServerError{status, "", description}.toError());
+        return std::unexpected(ServerError{status, "", description}.ToError());
     }
-    if (accessToken.empty()) return fail(std::string(NoAccessTokenMessage));
+    if (accessToken.empty()) return Fail(std::string(NoAccessTokenMessage));
     return {};
 }
 

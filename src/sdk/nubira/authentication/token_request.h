@@ -32,7 +32,7 @@ inline constexpr std::string_view NoAccessTokenMessage = "the token service answ
 // error code, InvalidTokenCode giving InvalidTokenError, or any error
 // status), or an answer without an access token. Success means the tokens
 // may be stored.
-Status checkTokenAnswer(const rest::DoResult& result, const std::string& errorCode, const std::string& description,
+Status CheckTokenAnswer(const rest::DoResult& result, const std::string& errorCode, const std::string& description,
                         std::string_view invalidTokenCode, const std::string& accessToken);
 
 }  // namespace authentication

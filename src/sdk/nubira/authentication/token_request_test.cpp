@@ -30,9 +30,9 @@ TEST(TokenRequest, PostsTheServiceFieldsAndTheGrantWithBasicCredentials) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.request.method(), "POST");
-        EXPECT_EQ(c.request.header().Get("Authorization"), c.authorization);
-        EXPECT_EQ(rest::EncodeValues(c.request.formParams()), c.form);
+        EXPECT_EQ(c.request.Method(), "POST");
+        EXPECT_EQ(c.request.Header().Get("Authorization"), c.authorization);
+        EXPECT_EQ(rest::EncodeValues(c.request.FormParams()), c.form);
     }
 }
 

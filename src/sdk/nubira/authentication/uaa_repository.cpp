@@ -22,7 +22,7 @@ Status UAARepository::getToken(rest::Values grant) {
     UAATokenResponse tokens;
     UAAError refusal;
     const rest::DoResult result = client_.Do(request, tokens, refusal);
-    if (auto refused = checkTokenAnswer(result, refusal.ErrorCode, refusal.Description, InvalidTokenCode, tokens.AccessToken);
+    if (auto refused = CheckTokenAnswer(result, refusal.ErrorCode, refusal.Description, InvalidTokenCode, tokens.AccessToken);
         !refused) {
         return refused;
     }

@@ -16,9 +16,9 @@ struct UAATokenResponse {
     std::string RefreshToken;
 };
 constexpr auto JSONFields(const UAATokenResponse*) {
-    return json::fields(json::field("access_token", &UAATokenResponse::AccessToken),
-                        json::field("token_type", &UAATokenResponse::TokenType),
-                        json::field("refresh_token", &UAATokenResponse::RefreshToken));
+    return json::Fields(json::Field("access_token", &UAATokenResponse::AccessToken),
+                        json::Field("token_type", &UAATokenResponse::TokenType),
+                        json::Field("refresh_token", &UAATokenResponse::RefreshToken));
 }
 
 struct UAAError {
@@ -26,8 +26,8 @@ struct UAAError {
     std::string Description;
 };
 constexpr auto JSONFields(const UAAError*) {
-    return json::fields(json::field("error", &UAAError::ErrorCode),
-                        json::field("error_description", &UAAError::Description));
+    return json::Fields(json::Field("error", &UAAError::ErrorCode),
+                        json::Field("error_description", &UAAError::Description));
 }
 
 // Obtains UAA tokens from the Cloud Foundry UAA and stores them in the host

@@ -23,7 +23,7 @@ std::string DeploymentValue(Deployment name) {
     for (const DeploymentSetting& s : DeploymentSettings) {
         if (s.name != name) continue;
         if (!s.overrideVariable.empty()) {
-            if (auto value = platform::getNonEmptyEnvironment(s.overrideVariable)) return *value;
+            if (auto value = platform::GetNonEmptyEnvironment(s.overrideVariable)) return *value;
         }
         return std::string(s.value);
     }

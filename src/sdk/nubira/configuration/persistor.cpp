@@ -56,8 +56,8 @@ platform::FileResult<platform::FileLock> acquireLock(const std::string& lockPath
         std::lock_guard guard(held.mutex);
         if (held.paths.contains(lockPath)) wait = std::chrono::milliseconds(0);
     }
-    auto lock = platform::FileLock::acquire(lockPath, wait, open);
-    if (!lock && lock.error().heldElsewhere()) {
+    auto lock = platform::FileLock::Acquire(lockPath, wait, open);
+    if (!lock && lock.error().HeldElsewhere()) {
         std::lock_guard guard(held.mutex);
         held.paths.insert(lockPath);
     }
@@ -78,28 +78,28 @@ Result<platform::FileLock> lockSettingsFile(const std::string& path) {
     const std::string lockPath = path + ".lock";
     auto lock = acquireLock(lockPath, platform::FileLock::Open::CreateIfMissing);
     if (lock) return std::move(*lock);
-    if (lock.error().heldElsewhere()) return std::unexpected(lockHeld(lockPath));
-    if (lock.error().permissionDenied()) {
+    if (lock.error().HeldElsewhere()) return std::unexpected(lockHeld(lockPath));
+    if (lock.error().PermissionDenied()) {
         auto own = acquireLock(path, platform::FileLock::Open::ExistingOnly);
         if (own) return std::move(*own);
-        if (own.error().heldElsewhere()) return std::unexpected(lockHeld(path));
+        if (own.error().HeldElsewhere()) return std::unexpected(lockHeld(path));
     }
-    return fail(lock.error().message);
+    return Fail(lock.error().message);
 }
 
 // Keeps a file that is about to be replaced although it does not parse, so
 // that the user can recover what it held; says so once per file.
 Status keepDamagedFile(const std::string& path, std::string_view content) {
     const std::string copy = path + ".corrupt";
-    if (auto kept = platform::replaceFile(copy, content, platform::OwnerOnlyFileMode); !kept) {
-        return fail("not replacing " + path + ", which is not valid JSON, because no copy of it could be kept: " +
+    if (auto kept = platform::ReplaceFileContents(copy, content, platform::OwnerOnlyFileMode); !kept) {
+        return Fail("not replacing " + path + ", which is not valid JSON, because no copy of it could be kept: " +
                     kept.error().message);
     }
     static std::mutex mutex;
     static std::set<std::string> announced;
     std::lock_guard lock(mutex);
     if (announced.insert(path).second) {
-        platform::writeAll(platform::StderrFd, "The settings file " + path +
+        platform::WriteAll(platform::StderrFd, "The settings file " + path +
                                                    " was not valid JSON and has been replaced; its content is kept in " +
                                                    copy + "\n");
     }
@@ -107,7 +107,7 @@ Status keepDamagedFile(const std::string& path, std::string_view content) {
 }
 
 Status writeSettingsFile(const std::string& path, std::string_view text) {
-    auto written = platform::replaceFile(path, text, platform::OwnerOnlyFileMode);
+    auto written = platform::ReplaceFileContents(path, text, platform::OwnerOnlyFileMode);
     {
         // After a failed save the file's content is not known for sure.
         ReadFiles& files = readFiles();
@@ -115,7 +115,7 @@ Status writeSettingsFile(const std::string& path, std::string_view text) {
         if (files.keep && written) files.texts.insert_or_assign(path, std::string(text));
         else files.texts.erase(path);
     }
-    if (!written) return fail(written.error().message);
+    if (!written) return Fail(written.error().message);
     return {};
 }
 
@@ -128,13 +128,13 @@ void KeepSettingsFilesRead(bool keep) {
     files.texts.clear();
 }
 
-std::expected<std::string, LoadError> readSettingsFile(const std::string& path) {
+std::expected<std::string, LoadError> ReadSettingsFile(const std::string& path) {
     ReadFiles& files = readFiles();
     {
         std::lock_guard lock(files.mutex);
         if (auto kept = files.texts.find(path); kept != files.texts.end()) return kept->second;
     }
-    auto content = platform::readFile(path);
+    auto content = platform::ReadFile(path);
     if (content) {
         dropByteOrderMark(*content);
         std::lock_guard lock(files.mutex);
@@ -142,25 +142,25 @@ std::expected<std::string, LoadError> readSettingsFile(const std::string& path) 
         return std::move(*content);
     }
     const platform::FileError& e = content.error();
-    const LoadFailure failure = e.notFound()           ? LoadFailure::Missing
-                                : e.permissionDenied() ? LoadFailure::PermissionDenied
+    const LoadFailure failure = e.NotFound()           ? LoadFailure::Missing
+                                : e.PermissionDenied() ? LoadFailure::PermissionDenied
                                                        : LoadFailure::Unreadable;
     return std::unexpected(LoadError{failure, Error(e.message)});
 }
 
-Status updateSettingsFile(const std::string& path, const Persistor::Update& make) {
+Status UpdateSettingsFile(const std::string& path, const Persistor::Updater& make) {
     auto lock = lockSettingsFile(path);
     if (!lock) return std::unexpected(lock.error());
     // Afresh, not the text kept from the first read: another process may
     // have saved since.
-    auto onDisk = platform::readFile(path);
-    if (!onDisk && !onDisk.error().notFound()) return fail(onDisk.error().message);
+    auto onDisk = platform::ReadFile(path);
+    if (!onDisk && !onDisk.error().NotFound()) return Fail(onDisk.error().message);
     std::optional<std::string> current;
     bool damaged = false;
     if (onDisk) {
         std::string text = *onDisk;
         dropByteOrderMark(text);
-        if (holdsObject(text)) current = std::move(text);
+        if (HoldsObject(text)) current = std::move(text);
         else damaged = text.find_first_not_of(" \t\r\n") != std::string::npos;
     }
     const std::string replacement = make(current);
@@ -172,18 +172,18 @@ Status updateSettingsFile(const std::string& path, const Persistor::Update& make
 
 bool DiskPersistor::Exists() { return file_helpers::FileExists(filePath_); }
 
-std::expected<std::string, LoadError> DiskPersistor::read() { return readSettingsFile(filePath_); }
+std::expected<std::string, LoadError> DiskPersistor::Read() { return ReadSettingsFile(filePath_); }
 
-Status DiskPersistor::update(const Update& make) {
+Status DiskPersistor::Update(const Updater& make) {
     if (!file_helpers::FileExists(filePath_)) {
-        const std::string dir = platform::parentPath(filePath_);
+        const std::string dir = platform::ParentPath(filePath_);
         if (!dir.empty()) {
-            if (auto made = platform::makeDirectories(dir, platform::OwnerOnlyDirectoryMode); !made) {
-                return fail(made.error().message);
+            if (auto made = platform::MakeDirectories(dir, platform::OwnerOnlyDirectoryMode); !made) {
+                return Fail(made.error().message);
             }
         }
     }
-    return updateSettingsFile(filePath_, make);
+    return UpdateSettingsFile(filePath_, make);
 }
 
 }  // namespace configuration

@@ -34,9 +34,9 @@ public:
     // change; a value of the wrong type is reported after the rest is read.
     template <class R>
     LoadStatus Load(R& record) {
-        auto text = read();
+        auto text = Read();
         if (!text) return std::unexpected(text.error());
-        if (auto decoded = json::decode(*text, record); !decoded) {
+        if (auto decoded = json::Decode(*text, record); !decoded) {
             return std::unexpected(LoadError{LoadFailure::Malformed, decoded.error()});
         }
         return {};
@@ -51,36 +51,36 @@ public:
     template <class R>
     Status Save(const R& record, const ChangedKeys& changed,
                 std::type_identity_t<bool (*)(const R&)> usable = nullptr) {
-        const std::string ours = json::encode(record, 2);
-        return update([&](const std::optional<std::string>& current) {
+        const std::string ours = json::Encode(record, 2);
+        return Update([&](const std::optional<std::string>& current) {
             if (!current) return ours;
             if (usable) {
                 R onDisk{};
-                (void)json::decode(*current, onDisk);
+                (void)json::Decode(*current, onDisk);
                 if (!usable(onDisk)) return ours;
             }
-            return mergeSettings(*current, ours, changed, mergeRules<R>());
+            return MergeSettings(*current, ours, changed, mergeRules<R>());
         });
     }
 
     // Writes the whole record, whatever the file holds.
     template <class R>
     Status Save(const R& record) {
-        return update([&](const std::optional<std::string>&) { return json::encode(record, 2); });
+        return Update([&](const std::optional<std::string>&) { return json::Encode(record, 2); });
     }
 
     // Whether the file is there at all.
     virtual bool Exists() = 0;
     // The file's text.
-    virtual std::expected<std::string, LoadError> read() = 0;
+    virtual std::expected<std::string, LoadError> Read() = 0;
     // Replaces the file's text by what `make` returns for its current text
     // (nothing when the file is missing or does not hold a JSON object).
     // Other processes saving through a persistor wait meanwhile, so that no
     // change of theirs is lost between the read and the replace; a lock
     // that stays held for seconds fails the save, naming the lock file,
     // before anything is written.
-    using Update = std::function<std::string(const std::optional<std::string>& current)>;
-    virtual Status update(const Update& make) = 0;
+    using Updater = std::function<std::string(const std::optional<std::string>& current)>;
+    virtual Status Update(const Updater& make) = 0;
 
 private:
     template <class R>
@@ -88,11 +88,11 @@ private:
         if constexpr (json::Record<R>) {
             return MergeRules{true, false, [](std::string_view key, std::string_view value) {
                                   std::string probe = "{";
-                                  json::appendEscaped(probe, key);
+                                  json::AppendEscaped(probe, key);
                                   (probe += ':') += value;
                                   probe += '}';
                                   R record{};
-                                  return json::decode(probe, record).has_value();
+                                  return json::Decode(probe, record).has_value();
                               }};
         } else {
             return MergeRules{false, true, nullptr};
@@ -107,17 +107,17 @@ public:
     explicit DiskPersistor(std::string filePath) : filePath_(std::move(filePath)) {}
 
     bool Exists() override;
-    std::expected<std::string, LoadError> read() override;
-    Status update(const Update& make) override;
+    std::expected<std::string, LoadError> Read() override;
+    Status Update(const Updater& make) override;
 
 private:
     std::string filePath_;
 };
 
-// Reads a settings file and classifies a failure for Persistor::read. A
+// Reads a settings file and classifies a failure for Persistor::Read. A
 // leading UTF-8 byte-order mark, which some editors add, is not part of the
 // JSON and is left out.
-std::expected<std::string, LoadError> readSettingsFile(const std::string& path);
+std::expected<std::string, LoadError> ReadSettingsFile(const std::string& path);
 // From now on (or no longer), keep the text of each settings file this
 // process reads or writes, so that each file is read from disk at most once:
 // start-up reads the host's locale through one configuration repository and
@@ -125,11 +125,11 @@ std::expected<std::string, LoadError> readSettingsFile(const std::string& path);
 // kept text. The entry point turns this on, since a process serves one
 // command; off, every read goes to the disk.
 void KeepSettingsFilesRead(bool keep);
-// Persistor::update for a settings file: under the file's lock, reads it
+// Persistor::Update for a settings file: under the file's lock, reads it
 // afresh from disk and replaces it, owner read and write only, without a
 // window in which it is truncated. A file that holds something other than
 // a JSON object is first kept as "<path>.corrupt", and standard error says
 // so.
-Status updateSettingsFile(const std::string& path, const Persistor::Update& make);
+Status UpdateSettingsFile(const std::string& path, const Persistor::Updater& make);
 
 }  // namespace configuration

@@ -6,15 +6,15 @@
 
 namespace {
 
-using testsupport::modeOf;
-using testsupport::readText;
+using testsupport::ModeOf;
+using testsupport::ReadText;
 using testsupport::TempHome;
-using testsupport::writeText;
+using testsupport::WriteText;
 
 struct Inner {
     std::string Name;
 };
-constexpr auto JSONFields(const Inner*) { return json::fields(json::field("Name", &Inner::Name)); }
+constexpr auto JSONFields(const Inner*) { return json::Fields(json::Field("Name", &Inner::Name)); }
 
 struct Sample {
     std::string Region;
@@ -22,29 +22,29 @@ struct Sample {
     Inner Owner;
 };
 constexpr auto JSONFields(const Sample*) {
-    return json::fields(json::field("Region", &Sample::Region), json::field("Count", &Sample::Count),
-                        json::field("Owner", &Sample::Owner));
+    return json::Fields(json::Field("Region", &Sample::Region), json::Field("Count", &Sample::Count),
+                        json::Field("Owner", &Sample::Owner));
 }
 
 TEST(DiskPersistor, SaveCreatesOwnerOnlyDirectoriesAndIndentedFile) {
     TempHome home;
-    configuration::DiskPersistor persistor(home.nubira("sub/config.json"));
+    configuration::DiskPersistor persistor(home.Nubira("sub/config.json"));
     ASSERT_TRUE(persistor.Save(Sample{"eu", 2, {"me"}}));
-    EXPECT_EQ(readText(home.nubira("sub/config.json")),
+    EXPECT_EQ(ReadText(home.Nubira("sub/config.json")),
               "{\n  \"Region\": \"eu\",\n  \"Count\": 2,\n  \"Owner\": {\n    \"Name\": \"me\"\n  }\n}");
-    EXPECT_EQ(modeOf(home.nubira()), 0700);
-    EXPECT_EQ(modeOf(home.nubira("sub")), 0700);
-    EXPECT_EQ(modeOf(home.nubira("sub/config.json")), 0600);
+    EXPECT_EQ(ModeOf(home.Nubira()), 0700);
+    EXPECT_EQ(ModeOf(home.Nubira("sub")), 0700);
+    EXPECT_EQ(ModeOf(home.Nubira("sub/config.json")), 0600);
 
     std::map<std::string, int> map{{"b", 1}, {"a", 2}};
     ASSERT_TRUE(persistor.Save(map));
-    EXPECT_EQ(readText(home.nubira("sub/config.json")), "{\n  \"a\": 2,\n  \"b\": 1\n}");
+    EXPECT_EQ(ReadText(home.Nubira("sub/config.json")), "{\n  \"a\": 2,\n  \"b\": 1\n}");
 }
 
 TEST(DiskPersistor, LoadReplacesOnlyPresentFieldsAndMatchesKeysWithoutCase) {
     TempHome home;
-    writeText(home.path("c.json"), R"({"region": "us", "Unknown": true})");
-    configuration::DiskPersistor persistor(home.path("c.json"));
+    WriteText(home.Path("c.json"), R"({"region": "us", "Unknown": true})");
+    configuration::DiskPersistor persistor(home.Path("c.json"));
     Sample sample{"eu", 7, {"me"}};
     ASSERT_TRUE(persistor.Load(sample));
     EXPECT_EQ(sample.Region, "us");
@@ -67,8 +67,8 @@ TEST(DiskPersistor, LoadFailures) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = home.path(std::string(c.name) + ".json");
-        if (c.content) writeText(path, c.content);
+        const std::string path = home.Path(std::string(c.name) + ".json");
+        if (c.content) WriteText(path, c.content);
         Sample sample;
         auto loaded = configuration::DiskPersistor(path).Load(sample);
         ASSERT_FALSE(loaded);
@@ -77,26 +77,26 @@ TEST(DiskPersistor, LoadFailures) {
     }
 
     Sample partial;
-    auto loaded = configuration::DiskPersistor(home.path("wrong type.json")).Load(partial);
+    auto loaded = configuration::DiskPersistor(home.Path("wrong type.json")).Load(partial);
     EXPECT_EQ(partial.Region, "us");
     EXPECT_EQ(loaded.error().error.message, "json: cannot unmarshal string into field \"Count\" of type int32");
 
-    std::filesystem::create_directory(home.path("dir.json"));
-    auto directory = configuration::DiskPersistor(home.path("dir.json")).Load(partial);
+    std::filesystem::create_directory(home.Path("dir.json"));
+    auto directory = configuration::DiskPersistor(home.Path("dir.json")).Load(partial);
     EXPECT_EQ(directory.error().failure, configuration::LoadFailure::Unreadable);
-    EXPECT_EQ(directory.error().error.message, "read " + home.path("dir.json") + ": Is a directory");
+    EXPECT_EQ(directory.error().error.message, "read " + home.Path("dir.json") + ": Is a directory");
 }
 
 TEST(DiskPersistor, KeptFilesAreReadOnceAndFollowOwnSaves) {
     TempHome home;
-    const std::string path = home.path("kept.json");
-    writeText(path, R"({"Region": "us"})");
+    const std::string path = home.Path("kept.json");
+    WriteText(path, R"({"Region": "us"})");
     configuration::KeepSettingsFilesRead(true);
     Sample first, second, third;
     ASSERT_TRUE(configuration::DiskPersistor(path).Load(first));
     // Another writer after the first read is not seen: the process keeps
     // working from the text it read.
-    writeText(path, R"({"Region": "eu"})");
+    WriteText(path, R"({"Region": "eu"})");
     ASSERT_TRUE(configuration::DiskPersistor(path).Load(second));
     EXPECT_EQ(second.Region, "us");
     ASSERT_TRUE(configuration::DiskPersistor(path).Save(Sample{"ap", 1, {}}));
@@ -105,7 +105,7 @@ TEST(DiskPersistor, KeptFilesAreReadOnceAndFollowOwnSaves) {
     EXPECT_EQ(third.Count, 1);
 
     configuration::KeepSettingsFilesRead(false);
-    writeText(path, R"({"Region": "eu"})");
+    WriteText(path, R"({"Region": "eu"})");
     Sample fresh;
     ASSERT_TRUE(configuration::DiskPersistor(path).Load(fresh));
     EXPECT_EQ(fresh.Region, "eu");

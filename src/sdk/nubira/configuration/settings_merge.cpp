@@ -20,12 +20,12 @@ struct Member {
 std::vector<Member> membersOf(std::string_view object) {
     std::vector<Member> members;
     json::Cursor c(object);
-    c.beginObject();
+    c.BeginObject();
     std::string key;
-    while (c.nextKey(key)) {
-        const std::size_t start = c.position();
-        c.skipValue();
-        members.push_back({key, object.substr(start, c.position() - start)});
+    while (c.NextKey(key)) {
+        const std::size_t start = c.Position();
+        c.SkipValue();
+        members.push_back({key, object.substr(start, c.Position() - start)});
     }
     return members;
 }
@@ -34,18 +34,18 @@ constexpr std::size_t None = static_cast<std::size_t>(-1);
 
 }  // namespace
 
-bool holdsObject(std::string_view text) {
-    if (!json::validate(text, json::Trailing::Reject)) return false;
+bool HoldsObject(std::string_view text) {
+    if (!json::Validate(text, json::Trailing::Reject)) return false;
     const std::size_t start = text.find_first_not_of(" \t\r\n");
     return start != std::string_view::npos && text[start] == '{';
 }
 
-std::string mergeSettings(std::string_view current, std::string_view ours, const ChangedKeys& changed,
+std::string MergeSettings(std::string_view current, std::string_view ours, const ChangedKeys& changed,
                           const MergeRules& rules) {
     std::vector<Member> merged = membersOf(current);
     const std::vector<Member> record = membersOf(ours);
     const auto sameKey = [&](std::string_view a, std::string_view b) {
-        return rules.foldCase ? json::detail::equalFold(a, b) : a == b;
+        return rules.foldCase ? json::detail::EqualFold(a, b) : a == b;
     };
     const auto exactly = [&](std::string_view key) {
         for (std::size_t i = 0; i < merged.size(); ++i)
@@ -99,13 +99,13 @@ std::string mergeSettings(std::string_view current, std::string_view ours, const
 
     std::string text;
     json::Writer w(text, 2);
-    w.beginObject();
+    w.BeginObject();
     for (const Member& m : merged) {
-        w.key(m.key);
+        w.Key(m.key);
         json::Cursor c(m.value);
-        json::copyValue(c, w);
+        json::CopyValue(c, w);
     }
-    w.endObject();
+    w.EndObject();
     return text;
 }
 

@@ -26,7 +26,7 @@ struct MergeRules {
 };
 
 // Whether text is one JSON object (white space around it allowed).
-bool holdsObject(std::string_view text);
+bool HoldsObject(std::string_view text);
 
 // Applies this process's changes to the file's current content. current and
 // ours are JSON objects: the file's and the record's encoding. The result
@@ -36,7 +36,7 @@ bool holdsObject(std::string_view text);
 // current lacks next to their neighbours in ours's order (or in byte order,
 // for sorted keys). It is written
 // with two-space indentation and no final newline.
-std::string mergeSettings(std::string_view current, std::string_view ours, const ChangedKeys& changed,
+std::string MergeSettings(std::string_view current, std::string_view ours, const ChangedKeys& changed,
                           const MergeRules& rules);
 
 }  // namespace configuration

@@ -6,7 +6,7 @@ namespace {
 
 using configuration::ChangedKeys;
 using configuration::MergeRules;
-using configuration::mergeSettings;
+using configuration::MergeSettings;
 
 TEST(MergeSettings, AppliesOnlyTheChangedKeysToTheFileAsItIs) {
     struct Case {
@@ -53,7 +53,7 @@ TEST(MergeSettings, AppliesOnlyTheChangedKeysToTheFileAsItIs) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(mergeSettings(c.current, c.ours, c.changed, MergeRules{c.foldCase, c.sortedKeys, nullptr}), c.want);
+        EXPECT_EQ(MergeSettings(c.current, c.ours, c.changed, MergeRules{c.foldCase, c.sortedKeys, nullptr}), c.want);
     }
 }
 
@@ -62,16 +62,16 @@ TEST(MergeSettings, AKnownValueThatDoesNotFitIsReplaced) {
                          return key != "SSLDisabled" || value.find("true") != std::string_view::npos ||
                                 value.find("false") != std::string_view::npos;
                      }};
-    EXPECT_EQ(mergeSettings(R"({"SSLDisabled": "yes", "Extra": "yes"})", R"({"SSLDisabled": false, "Other": 1})", {},
+    EXPECT_EQ(MergeSettings(R"({"SSLDisabled": "yes", "Extra": "yes"})", R"({"SSLDisabled": false, "Other": 1})", {},
                             rules),
               "{\n  \"SSLDisabled\": false,\n  \"Extra\": \"yes\"\n}");
 }
 
 TEST(HoldsObject, OnlyAWholeObject) {
-    EXPECT_TRUE(configuration::holdsObject(" {\"a\": 1}\n"));
-    EXPECT_TRUE(configuration::holdsObject("{}"));
+    EXPECT_TRUE(configuration::HoldsObject(" {\"a\": 1}\n"));
+    EXPECT_TRUE(configuration::HoldsObject("{}"));
     for (const char* text : {"", "  ", "[1]", "null", "{\"a\": 1", "{} x", "\xEF\xBB\xBF{}"}) {
-        EXPECT_FALSE(configuration::holdsObject(text)) << text;
+        EXPECT_FALSE(configuration::HoldsObject(text)) << text;
     }
 }
 

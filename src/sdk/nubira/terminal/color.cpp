@@ -47,7 +47,7 @@ std::size_t sequenceLength(std::string_view text, std::size_t i) {
 }  // namespace
 
 bool TerminalSupportsColors() {
-    static const bool supported = platform::isTerminal(platform::StdoutFd);
+    static const bool supported = platform::IsTerminal(platform::StdoutFd);
     return supported;
 }
 
@@ -60,8 +60,8 @@ bool ColorsEnabled(const char* nubiraColor, bool terminalSupportsColors, const c
 
 void InitColorSupport() {
     if (mode != Mode::Undecided) return;
-    const std::optional<std::string> setting = platform::getEnvironment("NUBIRA_COLOR");
-    const std::optional<std::string> noColor = platform::getEnvironment("NO_COLOR");
+    const std::optional<std::string> setting = platform::GetEnvironment("NUBIRA_COLOR");
+    const std::optional<std::string> noColor = platform::GetEnvironment("NO_COLOR");
     mode = ColorsEnabled(setting ? setting->c_str() : nullptr, TerminalSupportsColors(),
                          noColor ? noColor->c_str() : nullptr)
                ? Mode::On

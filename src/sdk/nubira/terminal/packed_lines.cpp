@@ -39,7 +39,7 @@ std::size_t takeNumber(const char*& p) {
     }
 }
 
-using encoding::loadWord;
+using encoding::LoadWord;
 
 // Copies the bytes of a cell that differ from the cell above; the usual
 // single byte without a call of memcpy.
@@ -59,22 +59,22 @@ std::size_t sharedPrefix(std::string_view a, std::string_view b) {
         return at + static_cast<std::size_t>(std::countr_zero(differ) / 8);
     };
     if (n < 8) {
-        const std::uint64_t differ = encoding::loadShortWord(a.data(), n) ^ encoding::loadShortWord(b.data(), n);
+        const std::uint64_t differ = encoding::LoadShortWord(a.data(), n) ^ encoding::LoadShortWord(b.data(), n);
         return differ == 0 ? n : firstDifference(0, differ);
     }
     std::size_t i = 0;
     for (; i + 8 < n; i += 8) {
-        const std::uint64_t differ = loadWord(a.data() + i) ^ loadWord(b.data() + i);
+        const std::uint64_t differ = LoadWord(a.data() + i) ^ LoadWord(b.data() + i);
         if (differ != 0) return firstDifference(i, differ);
     }
     // The last word may overlap the one before, whose bytes are the same.
-    const std::uint64_t differ = loadWord(a.data() + n - 8) ^ loadWord(b.data() + n - 8);
+    const std::uint64_t differ = LoadWord(a.data() + n - 8) ^ LoadWord(b.data() + n - 8);
     return differ == 0 ? n : firstDifference(n - 8, differ);
 }
 
 }  // namespace
 
-char* PackedLines::Column::keep(std::size_t shared, std::size_t rest) {
+char* PackedLines::Column::Keep(std::size_t shared, std::size_t rest) {
     const std::size_t size = shared + rest;
     if (size > capacity_) {
         const std::size_t capacity = std::max({size, 2 * capacity_, std::size_t{32}});
@@ -87,11 +87,11 @@ char* PackedLines::Column::keep(std::size_t shared, std::size_t rest) {
     return bytes_.get() + shared;
 }
 
-void PackedLines::add(std::span<const std::string_view> cells, std::span<const std::size_t> widths) {
+void PackedLines::Add(std::span<const std::string_view> cells, std::span<const std::size_t> widths) {
     write(cells, widths, false);
 }
 
-bool PackedLines::addPlain(std::span<const std::string_view> cells) { return write(cells, {}, true); }
+bool PackedLines::AddPlain(std::span<const std::string_view> cells) { return write(cells, {}, true); }
 
 bool PackedLines::write(std::span<const std::string_view> cells, std::span<const std::size_t> widths, bool plain) {
     std::size_t worst = MaxNumberBytes;
@@ -110,12 +110,12 @@ bool PackedLines::write(std::span<const std::string_view> cells, std::span<const
     std::uint64_t unprintable = 0;
     for (std::size_t c = 0; c < cells.size(); ++c) {
         const std::string_view cell = cells[c];
-        const std::size_t shared = sharedPrefix(cell, above[c].text());
+        const std::size_t shared = sharedPrefix(cell, above[c].Text());
         const std::string_view rest = cell.substr(shared);
         // Only the bytes after those shared with a plain cell above need
         // looking at.
         const std::string_view unchecked = above[c].plain ? rest : cell;
-        if (plain && !unchecked.empty()) unprintable |= encoding::unprintableBytesIn(unchecked);
+        if (plain && !unchecked.empty()) unprintable |= encoding::UnprintableBytesIn(unchecked);
         const bool wide = !plain && widths[c] != cell.size();
         p = putNumber(p, shared);
         // The flags are in the first byte of the number, and do not change
@@ -124,7 +124,7 @@ bool PackedLines::write(std::span<const std::string_view> cells, std::span<const
         p = putNumber(p, rest.size() << FlagBits | (wide ? WideFlag : 0) | HexFlag);
         if (wide) p = putNumber(p, widths[c]);
         above[c].plain = plain;
-        char* const kept = above[c].keep(shared, rest.size());
+        char* const kept = above[c].Keep(shared, rest.size());
         if (rest.empty()) continue;
         copyRest(kept, rest);
         // A single byte is kept as it is: packed, a digit takes a byte too.
@@ -139,14 +139,14 @@ bool PackedLines::write(std::span<const std::string_view> cells, std::span<const
     if (unprintable != 0) {
         // The line is not kept, but the cells above are partly its own: the
         // next line is told apart from nothing.
-        for (Column& column : above_) column.clear();
+        for (Column& column : above_) column.Clear();
         return false;
     }
     block.size = static_cast<std::size_t>(p - block.bytes.get());
     return true;
 }
 
-bool PackedLines::take(Line& line) {
+bool PackedLines::Take(Line& line) {
     while (readBlock_ < blocks_.size() && readAt_ == blocks_[readBlock_].size) {
         blocks_[readBlock_++] = Block();
         readAt_ = 0;
@@ -174,13 +174,13 @@ bool PackedLines::take(Line& line) {
         const std::size_t rest = header >> FlagBits;
         bytes += shared + rest;
         widths[c] = header & WideFlag ? takeNumber(p) : shared + rest;
-        char* const to = read[c].keep(shared, rest);
-        cells[c] = read[c].text();
+        char* const to = read[c].Keep(shared, rest);
+        cells[c] = read[c].Text();
         if (rest == 0) continue;
         if (header & HexFlag) {
             p = encoding::UnpackHex(p, rest, to);
         } else {
-            encoding::copyInBlocks(to, p, rest);
+            encoding::CopyInBlocks(to, p, rest);
             p += rest;
         }
     }

@@ -18,10 +18,10 @@ namespace terminal::detail {
 class PackedLines {
 public:
     // Adds a line: its cells and the columns each takes on a terminal.
-    void add(std::span<const std::string_view> cells, std::span<const std::size_t> widths);
+    void Add(std::span<const std::string_view> cells, std::span<const std::size_t> widths);
     // Adds a line whose cells are printable ASCII only, each as wide as it is
     // long; false, adding nothing, when a cell holds another byte.
-    bool addPlain(std::span<const std::string_view> cells);
+    bool AddPlain(std::span<const std::string_view> cells);
 
     // A line read back. Its cells last until the next call of take; the
     // bytes after each cell can be read up to ReadablePastCells of them.
@@ -33,23 +33,23 @@ public:
     };
     // Reads the next line in the order added; false when there is none left,
     // and then the lines are forgotten. Memory goes as the lines are read.
-    bool take(Line& line);
+    bool Take(Line& line);
 
 private:
     // The last cell of one column, which the next cell of that column is
     // told apart from. Its buffer only grows.
     class Column {
     public:
-        std::string_view text() const { return {bytes_.get(), size_}; }
+        std::string_view Text() const { return {bytes_.get(), size_}; }
         // Whether the text is known to be printable ASCII only.
         bool plain = false;
-        void clear() {
+        void Clear() {
             size_ = 0;
             plain = false;
         }
         // Keeps the first `shared` bytes and makes room for `rest` more;
         // returns where they go.
-        char* keep(std::size_t shared, std::size_t rest);
+        char* Keep(std::size_t shared, std::size_t rest);
 
     private:
         std::unique_ptr<char[]> bytes_;

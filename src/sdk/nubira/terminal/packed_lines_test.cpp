@@ -15,11 +15,11 @@ std::vector<Line> roundTrip(const std::vector<Line>& lines) {
     terminal::detail::PackedLines packed;
     for (const Line& line : lines) {
         const std::vector<std::string_view> cells(line.cells.begin(), line.cells.end());
-        packed.add(cells, line.widths);
+        packed.Add(cells, line.widths);
     }
     std::vector<Line> out;
     terminal::detail::PackedLines::Line line;
-    while (packed.take(line)) {
+    while (packed.Take(line)) {
         out.push_back({{line.cells.begin(), line.cells.end()}, {line.widths.begin(), line.widths.end()}});
         std::size_t bytes = 0;
         for (std::string_view cell : line.cells) bytes += cell.size();
@@ -55,7 +55,7 @@ TEST(PackedLines, GivesBackEveryCellAndWidth) {
 TEST(PackedLines, PlainLinesArePrintableAsciiOnly) {
     terminal::detail::PackedLines packed;
     const std::vector<std::size_t> widths = {6, 6};
-    packed.add(std::vector<std::string_view>{"J\xc3\xbcrgen", "ab\ncd"}, widths);
+    packed.Add(std::vector<std::string_view>{"J\xc3\xbcrgen", "ab\ncd"}, widths);
     struct Case {
         std::vector<std::string_view> cells;
         bool plain;
@@ -74,47 +74,47 @@ TEST(PackedLines, PlainLinesArePrintableAsciiOnly) {
     std::vector<std::vector<std::string_view>> added;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.cells));
-        EXPECT_EQ(packed.addPlain(c.cells), c.plain);
+        EXPECT_EQ(packed.AddPlain(c.cells), c.plain);
         if (c.plain) added.push_back(c.cells);
     }
     terminal::detail::PackedLines::Line line;
-    ASSERT_TRUE(packed.take(line));
+    ASSERT_TRUE(packed.Take(line));
     for (const auto& cells : added) {
-        ASSERT_TRUE(packed.take(line));
+        ASSERT_TRUE(packed.Take(line));
         EXPECT_EQ(std::vector<std::string_view>(line.cells.begin(), line.cells.end()), cells);
         std::vector<std::size_t> sizes;
         for (std::string_view cell : cells) sizes.push_back(cell.size());
         EXPECT_EQ(std::vector<std::size_t>(line.widths.begin(), line.widths.end()), sizes);
     }
-    EXPECT_FALSE(packed.take(line));
+    EXPECT_FALSE(packed.Take(line));
 }
 
 TEST(PackedLines, ReadingToTheEndForgetsTheLines) {
     terminal::detail::PackedLines packed;
     const std::vector<std::string_view> cells = {"a", "b"};
     const std::vector<std::size_t> widths = {1, 1};
-    packed.add(cells, widths);
+    packed.Add(cells, widths);
     terminal::detail::PackedLines::Line line;
-    ASSERT_TRUE(packed.take(line));
-    EXPECT_FALSE(packed.take(line));
-    EXPECT_FALSE(packed.take(line));
+    ASSERT_TRUE(packed.Take(line));
+    EXPECT_FALSE(packed.Take(line));
+    EXPECT_FALSE(packed.Take(line));
     // A line added after that is not told apart from one already gone.
-    packed.add(cells, widths);
-    ASSERT_TRUE(packed.take(line));
+    packed.Add(cells, widths);
+    ASSERT_TRUE(packed.Take(line));
     EXPECT_EQ(std::vector<std::string_view>(line.cells.begin(), line.cells.end()), cells);
-    EXPECT_FALSE(packed.take(line));
+    EXPECT_FALSE(packed.Take(line));
 }
 
 TEST(PackedLines, LinesAddedWhileReadingFollow) {
     terminal::detail::PackedLines packed;
     const std::vector<std::size_t> widths = {3};
-    packed.add(std::vector<std::string_view>{"abc"}, widths);
+    packed.Add(std::vector<std::string_view>{"abc"}, widths);
     terminal::detail::PackedLines::Line line;
-    ASSERT_TRUE(packed.take(line));
-    packed.add(std::vector<std::string_view>{"abd"}, widths);
-    ASSERT_TRUE(packed.take(line));
+    ASSERT_TRUE(packed.Take(line));
+    packed.Add(std::vector<std::string_view>{"abd"}, widths);
+    ASSERT_TRUE(packed.Take(line));
     EXPECT_EQ(line.cells[0], "abd");
-    EXPECT_FALSE(packed.take(line));
+    EXPECT_FALSE(packed.Take(line));
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ std::string_view trimSpace(std::string_view s) {
 
 }  // namespace
 
-int Input::readByte(char& byte) {
-    if (fd_ >= 0) return platform::readByte(fd_, byte);
+int Input::ReadByte(char& byte) {
+    if (fd_ >= 0) return platform::ReadByte(fd_, byte);
     if (stream_ == nullptr) return 0;
     const int c = stream_->get();
     if (c != std::char_traits<char>::eof()) {
@@ -32,7 +32,7 @@ int Input::readByte(char& byte) {
     return stream_->bad() ? -1 : 0;
 }
 
-bool Input::isTerminal() const { return fd_ >= 0 && platform::isTerminal(fd_); }
+bool Input::IsTerminal() const { return fd_ >= 0 && platform::IsTerminal(fd_); }
 
 Prompt::Prompt(std::string message, PromptOptions options, Input reader, std::ostream& writer)
     : message_(std::move(message)), options_(options), reader_(reader), writer_(&writer) {}
@@ -44,12 +44,12 @@ Status Prompt::Resolve(std::string* answer) const {
     *writer_ << shown;
     writer_->flush();
 
-    const bool terminal = reader_.isTerminal();
+    const bool terminal = reader_.IsTerminal();
     const bool hidden = options_.HideInput && terminal;
     Result<std::string> line;
     {
         std::optional<platform::HiddenInput> noEcho;
-        if (hidden) noEcho.emplace(reader_.fd());
+        if (hidden) noEcho.emplace(reader_.Fd());
         line = readLine();
     }
     if (line) {
@@ -79,11 +79,11 @@ Result<std::string> Prompt::readLine() const {
     std::string line;
     char byte = 0;
     for (;;) {
-        const int n = reader_.readByte(byte);
-        if (n == 0) return fail(std::string(ErrEndOfInput));
-        if (n < 0) return fail("read error: " + std::string(std::strerror(errno)));
+        const int n = reader_.ReadByte(byte);
+        if (n == 0) return Fail(std::string(ErrEndOfInput));
+        if (n < 0) return Fail("read error: " + std::string(std::strerror(errno)));
         if (byte == '\n') return line;
-        if (options_.MaxLength > 0 && line.size() == options_.MaxLength) return fail(std::string(ErrInputTooLong));
+        if (options_.MaxLength > 0 && line.size() == options_.MaxLength) return Fail(std::string(ErrInputTooLong));
         line += byte;
     }
 }

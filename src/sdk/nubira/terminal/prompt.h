@@ -27,9 +27,9 @@ public:
     explicit Input(std::istream& stream) : stream_(&stream) {}
 
     // 1 with a byte, 0 at the end of the input, -1 on a read error.
-    int readByte(char& byte);
-    bool isTerminal() const;
-    int fd() const { return fd_; }
+    int ReadByte(char& byte);
+    bool IsTerminal() const;
+    int Fd() const { return fd_; }
 
 private:
     int fd_ = -1;

@@ -28,21 +28,21 @@ struct Pty {
         if (master >= 0) ::close(master);
         if (slave >= 0) ::close(slave);
     }
-    bool echoOn() const {
+    bool EchoOn() const {
         struct termios mode {};
         ::tcgetattr(slave, &mode);
         return (mode.c_lflag & ECHO) != 0;
     }
     // Waits up to five seconds for the reader to switch echo off.
-    bool waitForEchoOff() const {
+    bool WaitForEchoOff() const {
         for (int i = 0; i < 500; ++i) {
-            if (!echoOn()) return true;
+            if (!EchoOn()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
     }
     // Whatever the terminal has written back (its echo), without blocking long.
-    std::string drain() const {
+    std::string Drain() const {
         std::string out;
         char buffer[256];
         while (true) {
@@ -64,17 +64,17 @@ TEST(AskForPasswordOnTerminal, NothingIsEchoedAndSpacesAreKept) {
     terminal::SetColorsEnabled(false);
     std::ostringstream out;
     terminal::TerminalUI ui(pty.slave, out);
-    ASSERT_TRUE(pty.echoOn());
+    ASSERT_TRUE(pty.EchoOn());
 
     auto answer = std::async(std::launch::async, [&] { return ui.AskForPassword("Password"); });
-    ASSERT_TRUE(pty.waitForEchoOff());
+    ASSERT_TRUE(pty.WaitForEchoOff());
     const std::string typed = "  pa ss  \n";
     ASSERT_EQ(::write(pty.master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_EQ(answer.get(), "  pa ss  ");
     EXPECT_EQ(out.str(), "Password> \n");
-    EXPECT_EQ(pty.drain().find("pa ss"), std::string::npos);
-    EXPECT_TRUE(pty.echoOn());
+    EXPECT_EQ(pty.Drain().find("pa ss"), std::string::npos);
+    EXPECT_TRUE(pty.EchoOn());
 }
 
 TEST(PromptOnTerminal, VisibleAnswerIsNotRepeated) {
@@ -103,13 +103,13 @@ TEST(AskForPasswordOnTerminal, InterruptRestoresEchoAndExitsWithTwo) {
         (void)ui.AskForPassword("Password");
         ::_exit(0);
     }
-    ASSERT_TRUE(pty.waitForEchoOff());
+    ASSERT_TRUE(pty.WaitForEchoOff());
     ASSERT_EQ(::kill(child, SIGINT), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 2);
-    EXPECT_TRUE(pty.echoOn());
+    EXPECT_TRUE(pty.EchoOn());
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ std::size_t widthWithoutColor(std::string_view text) {
     while (i < text.size()) {
         // Runs of ASCII, the usual text, are counted eight bytes at a time.
         if (i + 8 <= text.size()) {
-            if ((encoding::loadWord(text.data() + i) & encoding::ByteHighBits) == 0) {
+            if ((encoding::LoadWord(text.data() + i) & encoding::ByteHighBits) == 0) {
                 width += 8;
                 i += 8;
                 continue;
@@ -32,7 +32,7 @@ std::size_t widthWithoutColor(std::string_view text) {
             ++i;
             continue;
         }
-        const std::size_t length = encoding::decodeUtf8(text, i).length;
+        const std::size_t length = encoding::DecodeUtf8(text, i).length;
         width += length == 3 ? 2 : 1;
         i += length == 0 ? 1 : length;
     }
@@ -59,22 +59,22 @@ public:
 
     // Room for n more bytes; what is written there counts once wrote is
     // called with its end.
-    char* room(std::size_t n) {
+    char* Room(std::size_t n) {
         if (capacity_ - size_ < n) grow(n);
         return bytes_.get() + size_;
     }
-    void wrote(const char* end) {
+    void Wrote(const char* end) {
         size_ = static_cast<std::size_t>(end - bytes_.get());
-        if (size_ >= FlushAt) flush();
+        if (size_ >= FlushAt) Flush();
     }
-    void flush() {
+    void Flush() {
         if (size_ != 0) writer_.write(bytes_.get(), static_cast<std::streamsize>(size_));
         size_ = 0;
     }
 
 private:
     void grow(std::size_t n) {
-        flush();
+        Flush();
         if (capacity_ >= n) return;
         capacity_ = std::max(n, FlushAt + 4096);
         bytes_ = std::make_unique_for_overwrite<char[]>(capacity_);
@@ -113,7 +113,7 @@ PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> he
 
 void PrintableTable::Add(std::span<const std::string_view> cells) {
     // The usual row: printable ASCII only, kept as it is.
-    if (!cells.empty() && pending_.addPlain(cells)) {
+    if (!cells.empty() && pending_.AddPlain(cells)) {
         for (std::size_t c = 0; c < std::min(cells.size(), maxSizes_.size()); ++c) {
             maxSizes_[c] = std::max(maxSizes_[c], cells[c].size());
         }
@@ -154,7 +154,7 @@ void PrintableTable::addLine(std::span<const std::string_view> cells) {
         widths_[c] = widthWithoutColor(shown_[c]);
         if (c < maxSizes_.size()) maxSizes_[c] = std::max(maxSizes_[c], widths_[c]);
     }
-    pending_.add(shown_, widths_);
+    pending_.Add(shown_, widths_);
 }
 
 void PrintableTable::Print() {
@@ -177,7 +177,7 @@ void PrintableTable::Print() {
             line.append(spacesAfter(VisibleWidth(headers_[c]), c), ' ');
         }
         line += '\n';
-        out.wrote(put(out.room(line.size()), line));
+        out.Wrote(put(out.Room(line.size()), line));
         headerPrinted_ = true;
     }
     // The first cell of each line is coloured.
@@ -189,21 +189,21 @@ void PrintableTable::Print() {
     for (std::size_t width : maxSizes_) besidesCells += width;
     static_assert(detail::PackedLines::ReadablePastCells >= 16);
     detail::PackedLines::Line line;
-    while (pending_.take(line)) {
-        char* p = out.room(besidesCells + line.bytes + 3 * line.cells.size());
+    while (pending_.Take(line)) {
+        char* p = out.Room(besidesCells + line.bytes + 3 * line.cells.size());
         for (std::size_t c = 0; c < line.cells.size(); ++c) {
             const std::string_view cell = line.cells[c];
             if (c == 0) {
-                p = put(encoding::copyInBlocks(put(p, first.start), cell.data(), cell.size()), first.end);
+                p = put(encoding::CopyInBlocks(put(p, first.start), cell.data(), cell.size()), first.end);
             } else {
-                p = encoding::copyInBlocks(p, cell.data(), cell.size());
+                p = encoding::CopyInBlocks(p, cell.data(), cell.size());
             }
             p = putSpaces(p, spacesAfter(line.widths[c], c));
         }
         *p++ = '\n';
-        out.wrote(p);
+        out.Wrote(p);
     }
-    out.flush();
+    out.Flush();
     writer_.flush();
 }
 

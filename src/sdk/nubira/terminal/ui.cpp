@@ -43,6 +43,6 @@ std::unique_ptr<terminal::Table> TerminalUI::Table(std::vector<std::string> head
     return NewPrintableTable(out_, std::move(headers));
 }
 
-std::unique_ptr<UI> NewStdUI() { return std::make_unique<TerminalUI>(platform::StdinFd, platform::standardOutput()); }
+std::unique_ptr<UI> NewStdUI() { return std::make_unique<TerminalUI>(platform::StdinFd, platform::StandardOutput()); }
 
 }  // namespace terminal

@@ -28,9 +28,9 @@ public:
         std::lock_guard lock(mutex_);
         closed_ = true;
         if (!file_) return {};
-        platform::FileResult<void> closed = file_->close();
+        platform::FileResult<void> closed = file_->Close();
         file_.reset();
-        if (!closed) return fail(closed.error().message);
+        if (!closed) return Fail(closed.error().message);
         return {};
     }
 
@@ -42,8 +42,8 @@ private:
         if (entry.empty() || entry.back() != '\n') entry += '\n';
         std::lock_guard lock(mutex_);
         if (closed_) return;
-        if (file_) (void)file_->write(entry);
-        else platform::writeAll(platform::StderrFd, entry);
+        if (file_) (void)file_->Write(entry);
+        else platform::WriteAll(platform::StderrFd, entry);
     }
 
     std::mutex mutex_;
@@ -75,7 +75,7 @@ std::unique_ptr<Printer> NewLogger(std::string_view setting) {
 std::unique_ptr<PrinterCloser> NewFileLogger(const std::string& path) {
     // The trace names accounts, clusters and endpoints, so it is kept private
     // to the user like the settings files.
-    platform::FileResult<platform::OutputFile> file = platform::OutputFile::append(path, platform::OwnerOnlyFileMode);
+    platform::FileResult<platform::OutputFile> file = platform::OutputFile::Append(path, platform::OwnerOnlyFileMode);
     if (file) return std::make_unique<loggerImpl>(std::move(*file));
     auto logger = std::make_unique<loggerImpl>();
     logger->Printf("An error occurred when creating log file '" + path + "':\n" + file.error().reason + "\n\n");

@@ -28,7 +28,7 @@ public:
         restore();
         std::fclose(file_);
     }
-    std::string text() {
+    std::string Text() {
         restore();
         std::rewind(file_);
         std::string out;
@@ -74,7 +74,7 @@ TEST_F(TraceTest, TrueInAnyCaseWritesToStandardError) {
         logger->Println("REQUEST: GET /v1/clusters");
         logger->Print("already ended\n");
         logger->Println("a", "b");
-        EXPECT_EQ(capture.text(), "REQUEST: GET /v1/clusters\nalready ended\na b\n");
+        EXPECT_EQ(capture.Text(), "REQUEST: GET /v1/clusters\nalready ended\na b\n");
     }
 }
 
@@ -87,7 +87,7 @@ TEST_F(TraceTest, EmptyAndFalseSwitchTheTraceOff) {
         auto logger = trace::NewLogger(setting);
         EXPECT_NE(dynamic_cast<trace::NullLogger*>(logger.get()), nullptr);
         logger->Println("nothing");
-        EXPECT_EQ(capture.text(), "");
+        EXPECT_EQ(capture.Text(), "");
     }
     EXPECT_TRUE(fs::is_empty(dir_));
     fs::current_path(before);
@@ -132,7 +132,7 @@ TEST_F(TraceTest, UnopenablePathFallsBackToStandardError) {
     StderrCapture capture;
     auto logger = trace::NewLogger(path);
     logger->Println("after");
-    EXPECT_EQ(capture.text(),
+    EXPECT_EQ(capture.Text(),
               "An error occurred when creating log file '" + path + "':\nNo such file or directory\n\nafter\n");
     EXPECT_FALSE(fs::exists(path));
 }
@@ -145,7 +145,7 @@ TEST_F(TraceTest, ProcessWideLoggerIsOffUntilInstalled) {
     trace::CloseLogger();
     trace::Logger().Println("after close");
     trace::SetLogger(std::make_unique<trace::NullLogger>());
-    EXPECT_EQ(capture.text(), "kept\n");
+    EXPECT_EQ(capture.Text(), "kept\n");
 }
 
 }  // namespace

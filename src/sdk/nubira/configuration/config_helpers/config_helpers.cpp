@@ -8,31 +8,31 @@
 namespace configuration {
 
 std::string ConfigDir() {
-    const std::optional<std::string> home = platform::getNonEmptyEnvironment("NUBIRA_HOME");
+    const std::optional<std::string> home = platform::GetNonEmptyEnvironment("NUBIRA_HOME");
     const std::string base = home ? *home : UserHomeDir();
-    return platform::joinPath({base, ".nubira"});
+    return platform::JoinPath({base, ".nubira"});
 }
 
-std::string UserHomeDir() { return platform::homeDirectory(); }
+std::string UserHomeDir() { return platform::HomeDirectory(); }
 
-std::string ConfigFilePath() { return platform::joinPath({ConfigDir(), "config.json"}); }
+std::string ConfigFilePath() { return platform::JoinPath({ConfigDir(), "config.json"}); }
 
-std::string PluginRepoDir() { return platform::joinPath({ConfigDir(), "plugins"}); }
+std::string PluginRepoDir() { return platform::JoinPath({ConfigDir(), "plugins"}); }
 
-std::string PluginDir(const std::string& pluginName) { return platform::joinPath({PluginRepoDir(), pluginName}); }
+std::string PluginDir(const std::string& pluginName) { return platform::JoinPath({PluginRepoDir(), pluginName}); }
 
 std::string CFHome() { return ConfigDir(); }
 
-std::string CFConfigDir() { return platform::joinPath({CFHome(), ".cf"}); }
+std::string CFConfigDir() { return platform::JoinPath({CFHome(), ".cf"}); }
 
-std::string CFConfigFilePath() { return platform::joinPath({CFConfigDir(), "config.json"}); }
+std::string CFConfigFilePath() { return platform::JoinPath({CFConfigDir(), "config.json"}); }
 
-std::string TmpDir() { return platform::joinPath({ConfigDir(), "tmp"}); }
+std::string TmpDir() { return platform::JoinPath({ConfigDir(), "tmp"}); }
 
 void CreateTmpDir() {
     // Owner-only like every other directory here: created first, this also
     // creates the configuration directory that later holds the tokens.
-    (void)platform::makeDirectories(TmpDir(), platform::OwnerOnlyDirectoryMode);
+    (void)platform::MakeDirectories(TmpDir(), platform::OwnerOnlyDirectoryMode);
 }
 
 }  // namespace configuration

@@ -8,7 +8,7 @@
 
 namespace {
 
-using testsupport::modeOf;
+using testsupport::ModeOf;
 using testsupport::ScopedEnv;
 using testsupport::TempHome;
 
@@ -43,8 +43,8 @@ TEST(ConfigHelpers, HomeDirectoryFallbacks) {
 TEST(ConfigHelpers, CreateTmpDirMakesOwnerOnlyDirectoriesAndIgnoresFailure) {
     TempHome home;
     configuration::CreateTmpDir();
-    EXPECT_EQ(modeOf(home.nubira()), 0700);
-    EXPECT_EQ(modeOf(home.nubira("tmp")), 0700);
+    EXPECT_EQ(ModeOf(home.Nubira()), 0700);
+    EXPECT_EQ(ModeOf(home.Nubira("tmp")), 0700);
 
     ScopedEnv blocked("NUBIRA_HOME", "/dev/null");
     configuration::CreateTmpDir();

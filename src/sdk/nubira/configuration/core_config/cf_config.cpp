@@ -14,7 +14,7 @@ namespace {
 Status saveCFFile(CFConfigData& data, configuration::Persistor& persistor, const configuration::ChangedKeys& changed) {
     data.ConfigVersion = CFConfigVersion;
     configuration::ChangedKeys keys = changed;
-    keys.emplace(json::fieldName(&CFConfigData::ConfigVersion));
+    keys.emplace(json::FieldName(&CFConfigData::ConfigVersion));
     return persistor.Save(data, keys,
                           [](const CFConfigData& onDisk) { return onDisk.ConfigVersion == CFConfigVersion; });
 }
@@ -46,14 +46,14 @@ CFConfigData initialCFData(bool fileExists) {
 
 }  // namespace
 
-OrganizationFields toOrganizationFields(const CFOrganizationFields& org) {
+OrganizationFields ToOrganizationFields(const CFOrganizationFields& org) {
     const CFQuotaFields& q = org.QuotaDefinition;
     return OrganizationFields{org.GUID, org.Name,
                               QuotaFields{q.GUID, q.Name, q.MemoryLimit, q.InstanceMemoryLimit, q.RoutesLimit,
                                           q.ServicesLimit, q.NonBasicServicesAllowed, q.AppInstanceLimit}};
 }
 
-CFOrganizationFields toCFOrganizationFields(const OrganizationFields& org) {
+CFOrganizationFields ToCFOrganizationFields(const OrganizationFields& org) {
     const QuotaFields& q = org.QuotaDefinition;
     return CFOrganizationFields{
         org.GUID, org.Name,
@@ -61,21 +61,21 @@ CFOrganizationFields toCFOrganizationFields(const OrganizationFields& org) {
                       q.NonBasicServicesAllowed, q.AppInstanceLimit, json::Value()}};
 }
 
-std::expected<std::string, configuration::LoadError> CFDiskPersistor::read() {
-    const std::string dir = platform::parentPath(filePath_);
+std::expected<std::string, configuration::LoadError> CFDiskPersistor::Read() {
+    const std::string dir = platform::ParentPath(filePath_);
     if (!dir.empty()) {
-        if (auto made = platform::makeDirectories(dir, platform::OwnerOnlyDirectoryMode); !made) {
-            const auto failure = made.error().permissionDenied() ? configuration::LoadFailure::PermissionDenied
+        if (auto made = platform::MakeDirectories(dir, platform::OwnerOnlyDirectoryMode); !made) {
+            const auto failure = made.error().PermissionDenied() ? configuration::LoadFailure::PermissionDenied
                                                                  : configuration::LoadFailure::Unreadable;
             return std::unexpected(configuration::LoadError{failure, Error(made.error().message)});
         }
     }
-    return configuration::readSettingsFile(filePath_);
+    return configuration::ReadSettingsFile(filePath_);
 }
 
 bool CFDiskPersistor::Exists() { return file_helpers::FileExists(filePath_); }
 
-Status CFDiskPersistor::update(const Update& make) { return configuration::updateSettingsFile(filePath_, make); }
+Status CFDiskPersistor::Update(const Updater& make) { return configuration::UpdateSettingsFile(filePath_, make); }
 
 cfConfigRepository::cfConfigRepository(std::shared_ptr<configuration::Persistor> persistor, ErrorHandler handler)
     : LazyRepository<CFConfigData>(initialCFData(persistor->Exists()), persistor, std::move(handler), loadCFFile,

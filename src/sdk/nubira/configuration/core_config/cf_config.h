@@ -16,8 +16,8 @@ public:
     explicit CFDiskPersistor(std::string filePath) : filePath_(std::move(filePath)) {}
 
     bool Exists() override;
-    std::expected<std::string, configuration::LoadError> read() override;
-    Status update(const Update& make) override;
+    std::expected<std::string, configuration::LoadError> Read() override;
+    Status Update(const Updater& make) override;
 
 private:
     std::string filePath_;

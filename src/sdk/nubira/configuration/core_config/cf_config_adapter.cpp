@@ -63,18 +63,18 @@ bool cfConfigAdapter::IsLoggedIn() const {
     return read([](const CFConfigData& d) { return !d.AccessToken.empty(); });
 }
 
-std::string cfConfigAdapter::UserEmail() const { return decodeUserClaims(UAAToken()).Email; }
+std::string cfConfigAdapter::UserEmail() const { return DecodeUserClaims(UAAToken()).Email; }
 
-std::string cfConfigAdapter::UserGUID() const { return decodeUserClaims(UAAToken()).UserGUID; }
+std::string cfConfigAdapter::UserGUID() const { return DecodeUserClaims(UAAToken()).UserGUID; }
 
-std::string cfConfigAdapter::Username() const { return decodeUserClaims(UAAToken()).Username; }
+std::string cfConfigAdapter::Username() const { return DecodeUserClaims(UAAToken()).Username; }
 
 OrganizationFields cfConfigAdapter::OrganizationFields() const {
-    return read([](const CFConfigData& d) { return toOrganizationFields(d.OrganizationFields); });
+    return read([](const CFConfigData& d) { return ToOrganizationFields(d.OrganizationFields); });
 }
 
 void cfConfigAdapter::SetOrganizationFields(const core_config::OrganizationFields& org) {
-    write([&](CFConfigData& d) { d.OrganizationFields = toCFOrganizationFields(org); },
+    write([&](CFConfigData& d) { d.OrganizationFields = ToCFOrganizationFields(org); },
           &CFConfigData::OrganizationFields);
 }
 
@@ -104,7 +104,7 @@ void cfConfigAdapter::SetSSLDisabled(bool disabled) {
 }
 
 void cfConfigAdapter::ReloadCF() {
-    current()->load();
+    current()->Load();
     auto fresh = std::make_shared<cfConfigRepository>(persistor_, handler_);
     std::lock_guard lock(currentMutex_);
     current_ = std::move(fresh);

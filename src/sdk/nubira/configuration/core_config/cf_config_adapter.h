@@ -121,11 +121,11 @@ public:
 private:
     template <class F>
     auto read(F&& f) const {
-        return current()->read(std::forward<F>(f));
+        return current()->Read(std::forward<F>(f));
     }
     template <class F, class... Members>
     void write(F&& f, Members... changed) {
-        current()->write(std::forward<F>(f), changed...);
+        current()->Write(std::forward<F>(f), changed...);
     }
     std::shared_ptr<cfConfigRepository> current() const;
 

@@ -27,15 +27,15 @@ struct CFQuotaFields {
     json::Value ReservedRoutePorts;  // kept as written; null leaves the key out
 };
 constexpr auto JSONFields(const CFQuotaFields*) {
-    return json::fields(json::field("guid", &CFQuotaFields::GUID, json::OmitEmpty),
-                        json::field("name", &CFQuotaFields::Name),
-                        json::field("memory_limit", &CFQuotaFields::MemoryLimit),
-                        json::field("instance_memory_limit", &CFQuotaFields::InstanceMemoryLimit),
-                        json::field("total_routes", &CFQuotaFields::RoutesLimit),
-                        json::field("total_services", &CFQuotaFields::ServicesLimit),
-                        json::field("non_basic_services_allowed", &CFQuotaFields::NonBasicServicesAllowed),
-                        json::field("app_instance_limit", &CFQuotaFields::AppInstanceLimit),
-                        json::field("total_reserved_route_ports", &CFQuotaFields::ReservedRoutePorts, json::OmitEmpty));
+    return json::Fields(json::Field("guid", &CFQuotaFields::GUID, json::OmitEmpty),
+                        json::Field("name", &CFQuotaFields::Name),
+                        json::Field("memory_limit", &CFQuotaFields::MemoryLimit),
+                        json::Field("instance_memory_limit", &CFQuotaFields::InstanceMemoryLimit),
+                        json::Field("total_routes", &CFQuotaFields::RoutesLimit),
+                        json::Field("total_services", &CFQuotaFields::ServicesLimit),
+                        json::Field("non_basic_services_allowed", &CFQuotaFields::NonBasicServicesAllowed),
+                        json::Field("app_instance_limit", &CFQuotaFields::AppInstanceLimit),
+                        json::Field("total_reserved_route_ports", &CFQuotaFields::ReservedRoutePorts, json::OmitEmpty));
 }
 
 struct CFOrganizationFields {
@@ -44,9 +44,9 @@ struct CFOrganizationFields {
     CFQuotaFields QuotaDefinition;
 };
 constexpr auto JSONFields(const CFOrganizationFields*) {
-    return json::fields(json::field("GUID", &CFOrganizationFields::GUID),
-                        json::field("Name", &CFOrganizationFields::Name),
-                        json::field("QuotaDefinition", &CFOrganizationFields::QuotaDefinition));
+    return json::Fields(json::Field("GUID", &CFOrganizationFields::GUID),
+                        json::Field("Name", &CFOrganizationFields::Name),
+                        json::Field("QuotaDefinition", &CFOrganizationFields::QuotaDefinition));
 }
 
 // The Cloud Foundry settings file. Fields this system does not offer through
@@ -79,26 +79,26 @@ struct CFConfigData {
 };
 constexpr auto JSONFields(const CFConfigData*) {
     using D = CFConfigData;
-    return json::fields(
-        json::field("ConfigVersion", &D::ConfigVersion), json::field("Target", &D::Target),
-        json::field("APIVersion", &D::APIVersion), json::field("AuthorizationEndpoint", &D::AuthorizationEndpoint),
-        json::field("LoggregatorEndPoint", &D::LoggregatorEndPoint),
-        json::field("DopplerEndPoint", &D::DopplerEndPoint), json::field("UaaEndpoint", &D::UaaEndpoint),
-        json::field("RoutingAPIEndpoint", &D::RoutingAPIEndpoint), json::field("AccessToken", &D::AccessToken),
-        json::field("CFOAuthClient", &D::CFOAuthClient), json::field("CFOAuthClientSecret", &D::CFOAuthClientSecret),
-        json::field("SSHOAuthClient", &D::SSHOAuthClient), json::field("RefreshToken", &D::RefreshToken),
-        json::field("OrganizationFields", &D::OrganizationFields), json::field("SpaceFields", &D::SpaceFields),
-        json::field("SSLDisabled", &D::SSLDisabled), json::field("AsyncTimeout", &D::AsyncTimeout),
-        json::field("Trace", &D::Trace), json::field("ColorEnabled", &D::ColorEnabled),
-        json::field("Locale", &D::Locale), json::field("PluginRepos", &D::PluginRepos),
-        json::field("MinCLIVersion", &D::MinCLIVersion),
-        json::field("MinRecommendedCLIVersion", &D::MinRecommendedCLIVersion));
+    return json::Fields(
+        json::Field("ConfigVersion", &D::ConfigVersion), json::Field("Target", &D::Target),
+        json::Field("APIVersion", &D::APIVersion), json::Field("AuthorizationEndpoint", &D::AuthorizationEndpoint),
+        json::Field("LoggregatorEndPoint", &D::LoggregatorEndPoint),
+        json::Field("DopplerEndPoint", &D::DopplerEndPoint), json::Field("UaaEndpoint", &D::UaaEndpoint),
+        json::Field("RoutingAPIEndpoint", &D::RoutingAPIEndpoint), json::Field("AccessToken", &D::AccessToken),
+        json::Field("CFOAuthClient", &D::CFOAuthClient), json::Field("CFOAuthClientSecret", &D::CFOAuthClientSecret),
+        json::Field("SSHOAuthClient", &D::SSHOAuthClient), json::Field("RefreshToken", &D::RefreshToken),
+        json::Field("OrganizationFields", &D::OrganizationFields), json::Field("SpaceFields", &D::SpaceFields),
+        json::Field("SSLDisabled", &D::SSLDisabled), json::Field("AsyncTimeout", &D::AsyncTimeout),
+        json::Field("Trace", &D::Trace), json::Field("ColorEnabled", &D::ColorEnabled),
+        json::Field("Locale", &D::Locale), json::Field("PluginRepos", &D::PluginRepos),
+        json::Field("MinCLIVersion", &D::MinCLIVersion),
+        json::Field("MinRecommendedCLIVersion", &D::MinRecommendedCLIVersion));
 }
 
 // Between the file's organisation and the one the ReadWriter exchanges: the
 // reserved route ports are not part of the latter, so writing one back
 // leaves them out of the file.
-OrganizationFields toOrganizationFields(const CFOrganizationFields& org);
-CFOrganizationFields toCFOrganizationFields(const OrganizationFields& org);
+OrganizationFields ToOrganizationFields(const CFOrganizationFields& org);
+CFOrganizationFields ToCFOrganizationFields(const OrganizationFields& org);
 
 }  // namespace core_config

@@ -9,14 +9,14 @@ namespace {
 
 using testsupport::ErrorLog;
 using testsupport::MemoryPersistor;
-using testsupport::modeOf;
-using testsupport::readText;
+using testsupport::ModeOf;
+using testsupport::ReadText;
 using testsupport::TempHome;
-using testsupport::writeText;
+using testsupport::WriteText;
 using core_config::cfConfigAdapter;
 
 std::unique_ptr<cfConfigAdapter> adapterAt(const std::string& path, ErrorLog& log) {
-    return std::make_unique<cfConfigAdapter>(std::make_shared<core_config::CFDiskPersistor>(path), log.handler());
+    return std::make_unique<cfConfigAdapter>(std::make_shared<core_config::CFDiskPersistor>(path), log.Handler());
 }
 
 std::unique_ptr<cfConfigAdapter> adapterOver(const std::string& text) {
@@ -74,14 +74,14 @@ std::string emptyFileWith(const std::string& repos) {
 TEST(CFConfig, FirstAccessCreatesTheDirectoryAndFile) {
     TempHome home;
     ErrorLog log;
-    auto cf = adapterAt(home.nubira(".cf/config.json"), log);
+    auto cf = adapterAt(home.Nubira(".cf/config.json"), log);
     EXPECT_EQ(cf->APIEndpoint(), "");
-    EXPECT_EQ(readText(home.nubira(".cf/config.json")),
+    EXPECT_EQ(ReadText(home.Nubira(".cf/config.json")),
               emptyFileWith("[\n    {\n      \"Name\": \"CF-Community\",\n      \"URL\": "
                             "\"https://plugins.cloudfoundry.org\"\n    }\n  ]"));
-    EXPECT_EQ(modeOf(home.nubira()), 0700);
-    EXPECT_EQ(modeOf(home.nubira(".cf")), 0700);
-    EXPECT_EQ(modeOf(home.nubira(".cf/config.json")), 0600);
+    EXPECT_EQ(ModeOf(home.Nubira()), 0700);
+    EXPECT_EQ(ModeOf(home.Nubira(".cf")), 0700);
+    EXPECT_EQ(ModeOf(home.Nubira(".cf/config.json")), 0600);
     EXPECT_TRUE(log.errors.empty());
 }
 
@@ -106,8 +106,8 @@ TEST(CFConfig, DamagedFilesAreRepairedAndKept) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempHome home;
-        const std::string path = home.nubira(".cf/config.json");
-        writeText(path, c.content);
+        const std::string path = home.Nubira(".cf/config.json");
+        WriteText(path, c.content);
         ErrorLog log;
         ::testing::internal::CaptureStderr();
         auto cf = adapterAt(path, log);
@@ -115,11 +115,11 @@ TEST(CFConfig, DamagedFilesAreRepairedAndKept) {
         cf->SetTrace("");  // a second save says nothing more
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_TRUE(log.errors.empty());
-        EXPECT_EQ(readText(path), c.wantFile.empty() ? emptyFileWith("null") : c.wantFile);
+        EXPECT_EQ(ReadText(path), c.wantFile.empty() ? emptyFileWith("null") : c.wantFile);
         EXPECT_EQ(std::filesystem::exists(path + ".corrupt"), c.kept);
         if (c.kept) {
-            EXPECT_EQ(readText(path + ".corrupt"), c.content);
-            EXPECT_EQ(modeOf(path + ".corrupt"), 0600);
+            EXPECT_EQ(ReadText(path + ".corrupt"), c.content);
+            EXPECT_EQ(ModeOf(path + ".corrupt"), 0600);
             EXPECT_EQ(err, "The settings file " + path + " was not valid JSON and has been replaced; its content is kept in " +
                                path + ".corrupt\n");
         } else {
@@ -130,27 +130,27 @@ TEST(CFConfig, DamagedFilesAreRepairedAndKept) {
 
 TEST(CFConfig, ALaterDamagedFileReplacesAnOlderCopy) {
     TempHome home;
-    const std::string path = home.nubira(".cf/config.json");
-    writeText(path + ".corrupt", "older copy, longer than the new one");
-    writeText(path, "{oops");
+    const std::string path = home.Nubira(".cf/config.json");
+    WriteText(path + ".corrupt", "older copy, longer than the new one");
+    WriteText(path, "{oops");
     ErrorLog log;
     ::testing::internal::CaptureStderr();
     (void)adapterAt(path, log)->Locale();
     (void)::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(readText(path + ".corrupt"), "{oops");
+    EXPECT_EQ(ReadText(path + ".corrupt"), "{oops");
 }
 
 TEST(CFConfig, AByteOrderMarkIsNotDamage) {
     TempHome home;
-    const std::string path = home.nubira(".cf/config.json");
+    const std::string path = home.Nubira(".cf/config.json");
     const std::string withMark = "\xEF\xBB\xBF{\"ConfigVersion\": 3, \"Locale\": \"de_DE\", \"FutureSetting\": 1}";
-    writeText(path, withMark);
+    WriteText(path, withMark);
     ErrorLog log;
     auto cf = adapterAt(path, log);
     EXPECT_EQ(cf->Locale(), "de_DE");
-    EXPECT_EQ(readText(path), withMark);  // reading writes nothing
+    EXPECT_EQ(ReadText(path), withMark);  // reading writes nothing
     cf->SetTrace("true");
-    EXPECT_EQ(readText(path),
+    EXPECT_EQ(ReadText(path),
               "{\n  \"ConfigVersion\": 3,\n  \"Trace\": \"true\",\n  \"Locale\": \"de_DE\",\n  \"FutureSetting\": 1\n}");
     EXPECT_FALSE(std::filesystem::exists(path + ".corrupt"));
     EXPECT_TRUE(log.errors.empty());
@@ -159,30 +159,30 @@ TEST(CFConfig, AByteOrderMarkIsNotDamage) {
 TEST(CFConfig, OtherVersionReadsAsEmptyAndIsRewrittenOnlyBySetters) {
     TempHome home;
     const std::string v2 = R"({"ConfigVersion": 2, "Target": "https://api.old", "Locale": "fr_FR"})";
-    writeText(home.nubira(".cf/config.json"), v2);
+    WriteText(home.Nubira(".cf/config.json"), v2);
     ErrorLog log;
-    auto cf = adapterAt(home.nubira(".cf/config.json"), log);
+    auto cf = adapterAt(home.Nubira(".cf/config.json"), log);
     EXPECT_EQ(cf->APIEndpoint(), "");
     EXPECT_EQ(cf->Locale(), "");
-    EXPECT_EQ(readText(home.nubira(".cf/config.json")), v2);
+    EXPECT_EQ(ReadText(home.Nubira(".cf/config.json")), v2);
 
     cf->SetAPIVersion("2.5");
     std::string want = emptyFileWith("null");
     want.replace(want.find("\"APIVersion\": \"\""), 16, "\"APIVersion\": \"2.5\"");
-    EXPECT_EQ(readText(home.nubira(".cf/config.json")), want);
+    EXPECT_EQ(ReadText(home.Nubira(".cf/config.json")), want);
     EXPECT_TRUE(log.errors.empty());
 }
 
 TEST(CFConfig, UnreadableFileIsReportedAndKept) {
     TempHome home;
-    std::filesystem::create_directories(home.nubira(".cf/config.json"));
+    std::filesystem::create_directories(home.Nubira(".cf/config.json"));
     ErrorLog log;
-    auto cf = adapterAt(home.nubira(".cf/config.json"), log);
+    auto cf = adapterAt(home.Nubira(".cf/config.json"), log);
     EXPECT_EQ(cf->APIEndpoint(), "");
     cf->SetAPIEndpoint("https://api.new");
     ASSERT_EQ(log.errors.size(), 2u);
-    EXPECT_EQ(log.errors[0], "read " + home.nubira(".cf/config.json") + ": Is a directory");
-    EXPECT_TRUE(std::filesystem::is_directory(home.nubira(".cf/config.json")));
+    EXPECT_EQ(log.errors[0], "read " + home.Nubira(".cf/config.json") + ": Is a directory");
+    EXPECT_TRUE(std::filesystem::is_directory(home.Nubira(".cf/config.json")));
 }
 
 using CFConfigDeathTest = ::testing::Test;
@@ -191,17 +191,17 @@ TEST(CFConfigDeathTest, PermissionErrorIsReportedNotRepaired) {
     TempHome home;
     EXPECT_EXIT(
         {
-            testsupport::becomeUnprivilegedOwnerOf(home.root());
-            const std::string path = home.nubira(".cf/config.json");
+            testsupport::BecomeUnprivilegedOwnerOf(home.Root());
+            const std::string path = home.Nubira(".cf/config.json");
             const std::string valid = R"({"ConfigVersion": 3, "Target": "https://api.kept"})";
-            writeText(path, valid);
+            WriteText(path, valid);
             std::filesystem::permissions(path, std::filesystem::perms::none);
             ErrorLog log;
             auto cf = adapterAt(path, log);
             cf->SetUAAToken("Bearer x");
             std::filesystem::permissions(path, std::filesystem::perms(0600));
             if (log.errors.empty() || log.errors[0] != "open " + path + ": Permission denied" ||
-                readText(path) != valid) {
+                ReadText(path) != valid) {
                 std::fprintf(stderr, "%s\n", log.errors.empty() ? "no error" : log.errors[0].c_str());
                 std::_Exit(1);
             }
@@ -310,21 +310,21 @@ TEST(CFConfig, OrganisationConversionDropsReservedRoutePorts) {
     EXPECT_EQ(cf.OrganizationFields(), want);
 
     cf.SetOrganizationFields(cf.OrganizationFields());
-    EXPECT_EQ(persistor->text()->find("total_reserved_route_ports"), std::string::npos);
-    EXPECT_NE(persistor->text()->find("\"guid\": \"q1\""), std::string::npos);
+    EXPECT_EQ(persistor->Text()->find("total_reserved_route_ports"), std::string::npos);
+    EXPECT_NE(persistor->Text()->find("\"guid\": \"q1\""), std::string::npos);
     EXPECT_EQ(cf.OrganizationFields(), want);
 
     cf.SetOrganizationFields({"o2", "other", {}});
-    EXPECT_EQ(persistor->text()->find("\"guid\""), std::string::npos);
+    EXPECT_EQ(persistor->Text()->find("\"guid\""), std::string::npos);
 }
 
 TEST(CFConfig, ReloadSeesChangesOfOtherProcesses) {
     TempHome home;
-    writeText(home.nubira(".cf/config.json"), R"({"ConfigVersion": 3, "Locale": "de_DE"})");
+    WriteText(home.Nubira(".cf/config.json"), R"({"ConfigVersion": 3, "Locale": "de_DE"})");
     ErrorLog log;
-    auto cf = adapterAt(home.nubira(".cf/config.json"), log);
+    auto cf = adapterAt(home.Nubira(".cf/config.json"), log);
     EXPECT_EQ(cf->Locale(), "de_DE");
-    writeText(home.nubira(".cf/config.json"), R"({"ConfigVersion": 3, "Locale": "ja_JP"})");
+    WriteText(home.Nubira(".cf/config.json"), R"({"ConfigVersion": 3, "Locale": "ja_JP"})");
     EXPECT_EQ(cf->Locale(), "de_DE");
     cf->ReloadCF();
     EXPECT_EQ(cf->Locale(), "ja_JP");
@@ -336,7 +336,7 @@ TEST(CFConfig, CarriedFieldsSurviveASave) {
         R"({"ConfigVersion": 3, "CFOAuthClient": "cf", "AsyncTimeout": 15, "PluginRepos": [{"Name": "R", "URL": "u"}]})");
     cfConfigAdapter cf(persistor, nullptr);
     cf.SetTrace("true");
-    const std::string& saved = *persistor->text();
+    const std::string& saved = *persistor->Text();
     EXPECT_NE(saved.find("\"CFOAuthClient\": \"cf\""), std::string::npos);
     EXPECT_NE(saved.find("\"AsyncTimeout\": 15"), std::string::npos);
     EXPECT_NE(saved.find("\"Name\": \"R\""), std::string::npos);

@@ -8,37 +8,37 @@ namespace {
 
 using testsupport::ErrorLog;
 using testsupport::MemoryPersistor;
-using testsupport::readText;
+using testsupport::ReadText;
 using testsupport::TempHome;
-using testsupport::writeText;
+using testsupport::WriteText;
 
 TEST(CoreConfig, NewCoreConfigUsesTheStandardLocations) {
     TempHome home;
     ErrorLog log;
-    auto config = core_config::NewCoreConfig(log.handler());
-    EXPECT_FALSE(std::filesystem::exists(home.nubira()));  // nothing read before the first operation
+    auto config = core_config::NewCoreConfig(log.Handler());
+    EXPECT_FALSE(std::filesystem::exists(home.Nubira()));  // nothing read before the first operation
     config->SetRegion("eu-de");
     config->SetAPIEndpoint("https://api.localhost:1");
-    EXPECT_NE(readText(home.nubira("config.json")).find("\"Region\": \"eu-de\""), std::string::npos);
-    EXPECT_NE(readText(home.nubira(".cf/config.json")).find("\"Target\": \"https://api.localhost:1\""),
+    EXPECT_NE(ReadText(home.Nubira("config.json")).find("\"Region\": \"eu-de\""), std::string::npos);
+    EXPECT_NE(ReadText(home.Nubira(".cf/config.json")).find("\"Target\": \"https://api.localhost:1\""),
               std::string::npos);
     EXPECT_TRUE(log.errors.empty());
 }
 
 TEST(CoreConfig, ALoginDuringATokenRefreshSurvivesTheRefreshsSave) {
     TempHome home;
-    const std::string hostFile = home.nubira("config.json");
-    const std::string cfFile = home.nubira(".cf/config.json");
-    writeText(hostFile, R"({"Region": "us-south", "IAMToken": "Bearer old", "FutureSetting": "host"})");
-    writeText(cfFile, R"({"ConfigVersion": 3, "FutureSetting": "cf", "Target": "https://api.one",)"
+    const std::string hostFile = home.Nubira("config.json");
+    const std::string cfFile = home.Nubira(".cf/config.json");
+    WriteText(hostFile, R"({"Region": "us-south", "IAMToken": "Bearer old", "FutureSetting": "host"})");
+    WriteText(cfFile, R"({"ConfigVersion": 3, "FutureSetting": "cf", "Target": "https://api.one",)"
                       R"( "AccessToken": "bearer old", "OrganizationFields": {"GUID": "o1", "Name": "one"}})");
     ErrorLog log;
     // The command has read the files before the login writes them.
-    auto command = core_config::NewCoreConfigFromPath(cfFile, hostFile, log.handler());
+    auto command = core_config::NewCoreConfigFromPath(cfFile, hostFile, log.Handler());
     ASSERT_EQ(command->Region(), "us-south");
     ASSERT_EQ(command->OrganizationFields().Name, "one");
 
-    auto login = core_config::NewCoreConfigFromPath(cfFile, hostFile, log.handler());
+    auto login = core_config::NewCoreConfigFromPath(cfFile, hostFile, log.Handler());
     login->SetAPIEndpoint("https://api.two");
     login->SetRegion("eu-de");
     login->SetOrganizationFields({"o2", "two", {}});
@@ -50,7 +50,7 @@ TEST(CoreConfig, ALoginDuringATokenRefreshSurvivesTheRefreshsSave) {
     command->SetUAAToken("bearer refreshed");
     command->SetUAARefreshToken("uaa-refresh");
 
-    auto after = core_config::NewCoreConfigFromPath(cfFile, hostFile, log.handler());
+    auto after = core_config::NewCoreConfigFromPath(cfFile, hostFile, log.Handler());
     EXPECT_EQ(after->APIEndpoint(), "https://api.two");
     EXPECT_EQ(after->Region(), "eu-de");
     EXPECT_EQ(after->OrganizationFields().Name, "two");
@@ -59,23 +59,23 @@ TEST(CoreConfig, ALoginDuringATokenRefreshSurvivesTheRefreshsSave) {
     EXPECT_EQ(after->IAMRefreshToken(), "iam-refresh");
     EXPECT_EQ(after->UAAToken(), "bearer refreshed");
     EXPECT_EQ(after->UAARefreshToken(), "uaa-refresh");
-    EXPECT_EQ(readText(hostFile), R"({
+    EXPECT_EQ(ReadText(hostFile), R"({
   "Region": "eu-de",
   "IAMToken": "Bearer refreshed",
   "IAMRefreshToken": "iam-refresh",
   "FutureSetting": "host"
 })");
-    EXPECT_TRUE(readText(cfFile).starts_with("{\n  \"ConfigVersion\": 3,\n  \"FutureSetting\": \"cf\",\n"))
-        << readText(cfFile);
+    EXPECT_TRUE(ReadText(cfFile).starts_with("{\n  \"ConfigVersion\": 3,\n  \"FutureSetting\": \"cf\",\n"))
+        << ReadText(cfFile);
     EXPECT_TRUE(log.errors.empty());
 }
 
 TEST(CoreConfig, EachValueComesFromItsOwnFile) {
     TempHome home;
-    writeText(home.nubira("config.json"), R"({"Locale": "fr_FR", "Trace": "true", "ColorEnabled": "true"})");
-    writeText(home.nubira(".cf/config.json"), R"({"ConfigVersion": 3, "Locale": "de_DE"})");
+    WriteText(home.Nubira("config.json"), R"({"Locale": "fr_FR", "Trace": "true", "ColorEnabled": "true"})");
+    WriteText(home.Nubira(".cf/config.json"), R"({"ConfigVersion": 3, "Locale": "de_DE"})");
     auto config =
-        core_config::NewCoreConfigFromPath(home.nubira(".cf/config.json"), home.nubira("config.json"), nullptr);
+        core_config::NewCoreConfigFromPath(home.Nubira(".cf/config.json"), home.Nubira("config.json"), nullptr);
     EXPECT_EQ(config->Locale(), "de_DE");
     EXPECT_EQ(config->Trace(), "");
     EXPECT_EQ(config->ColorEnabled(), "");
@@ -108,8 +108,8 @@ TEST(CoreConfig, ClearingSessionAndAPIInfo) {
     EXPECT_EQ(config->UAARefreshToken(), "");
     EXPECT_FALSE(config->HasOrganization());
     EXPECT_FALSE(config->HasSpace());
-    EXPECT_EQ(nb->text()->find("iam"), std::string::npos);
-    EXPECT_EQ(cf->text()->find("uaa"), std::string::npos);
+    EXPECT_EQ(nb->Text()->find("iam"), std::string::npos);
+    EXPECT_EQ(cf->Text()->find("uaa"), std::string::npos);
 
     login();
     config->ClearAPIInfo();

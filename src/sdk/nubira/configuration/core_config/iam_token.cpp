@@ -7,11 +7,11 @@ namespace core_config {
 namespace {
 
 IAMTokenInfo decodeIAMToken(const std::string& token) {
-    const auto payload = tokenPayload(token);
+    const auto payload = TokenPayload(token);
     if (!payload) return {};
     IAMTokenInfo info;
     // A wrong-typed member empties everything, even what did decode.
-    if (!json::decode(*payload, info)) return {};
+    if (!json::Decode(*payload, info)) return {};
     return info;
 }
 

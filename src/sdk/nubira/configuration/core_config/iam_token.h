@@ -11,14 +11,14 @@ struct AccountsInfo {
     std::string IMSAccountID;
 };
 constexpr auto JSONFields(const AccountsInfo*) {
-    return json::fields(json::field("bss", &AccountsInfo::AccountID), json::field("ims", &AccountsInfo::IMSAccountID));
+    return json::Fields(json::Field("bss", &AccountsInfo::AccountID), json::Field("ims", &AccountsInfo::IMSAccountID));
 }
 
 // The account claims of an IAM access token.
 struct IAMTokenInfo {
     AccountsInfo Accounts;
 };
-constexpr auto JSONFields(const IAMTokenInfo*) { return json::fields(json::field("account", &IAMTokenInfo::Accounts)); }
+constexpr auto JSONFields(const IAMTokenInfo*) { return json::Fields(json::Field("account", &IAMTokenInfo::Accounts)); }
 
 // Reads the claims of a stored token ("Bearer " and a JWT) without verifying
 // it. Never fails: an unreadable token gives empty identifiers.

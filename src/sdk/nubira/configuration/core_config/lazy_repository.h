@@ -38,7 +38,7 @@ public:
 
     // Runs f on the loaded record under the shared lock and returns its result.
     template <class F>
-    auto read(F&& f) const {
+    auto Read(F&& f) const {
         std::optional<Error> loadError;
         auto result = [&] {
             std::shared_lock lock(mutex_);
@@ -53,14 +53,14 @@ public:
     // members f changes (named by their member pointers), each written
     // whole. A change whose save failed is saved again with the next one.
     template <class F, class... Members>
-    void write(F&& f, Members... changed) {
+    void Write(F&& f, Members... changed) {
         std::optional<Error> loadError;
         Status saved;
         {
             std::unique_lock lock(mutex_);
             loadError = ensureLoaded();
             f(record_);
-            (pending_.emplace(json::fieldName(changed)), ...);
+            (pending_.emplace(json::FieldName(changed)), ...);
             saved = save();
             if (saved) pending_.clear();
         }
@@ -69,8 +69,8 @@ public:
     }
 
     // Makes sure loading has happened.
-    void load() const {
-        read([](const R&) { return 0; });
+    void Load() const {
+        Read([](const R&) { return 0; });
     }
 
 private:
@@ -91,7 +91,7 @@ private:
     }
 
     Status save() {
-        if (unreadable_) return fail("not saved, because the file could not be read: " + unreadable_->message);
+        if (unreadable_) return Fail("not saved, because the file could not be read: " + unreadable_->message);
         return saver_(record_, *persistor_, pending_);
     }
 

@@ -19,7 +19,7 @@ struct Account {
     bool operator==(const Account&) const = default;
 };
 constexpr auto JSONFields(const Account*) {
-    return json::fields(json::field("GUID", &Account::GUID), json::field("Name", &Account::Name));
+    return json::Fields(json::Field("GUID", &Account::GUID), json::Field("Name", &Account::Name));
 }
 
 struct PluginRepo {
@@ -28,7 +28,7 @@ struct PluginRepo {
     bool operator==(const PluginRepo&) const = default;
 };
 constexpr auto JSONFields(const PluginRepo*) {
-    return json::fields(json::field("Name", &PluginRepo::Name), json::field("URL", &PluginRepo::URL));
+    return json::Fields(json::Field("Name", &PluginRepo::Name), json::Field("URL", &PluginRepo::URL));
 }
 
 struct QuotaFields {
@@ -57,8 +57,8 @@ struct SpaceFields {
     bool operator==(const SpaceFields&) const = default;
 };
 constexpr auto JSONFields(const SpaceFields*) {
-    return json::fields(json::field("GUID", &SpaceFields::GUID), json::field("Name", &SpaceFields::Name),
-                        json::field("AllowSSH", &SpaceFields::AllowSSH));
+    return json::Fields(json::Field("GUID", &SpaceFields::GUID), json::Field("Name", &SpaceFields::Name),
+                        json::Field("AllowSSH", &SpaceFields::AllowSSH));
 }
 
 }  // namespace core_config

@@ -30,33 +30,33 @@ nbConfigRepository::nbConfigRepository(std::shared_ptr<configuration::Persistor>
     : data_(NBConfigData{}, std::move(persistor), std::move(handler), loadHostFile, saveHostFile) {}
 
 std::string nbConfigRepository::Region() const {
-    return data_.read([](const NBConfigData& d) { return d.Region; });
+    return data_.Read([](const NBConfigData& d) { return d.Region; });
 }
 
 std::string nbConfigRepository::IAMToken() const {
-    return data_.read([](const NBConfigData& d) { return d.IAMToken; });
+    return data_.Read([](const NBConfigData& d) { return d.IAMToken; });
 }
 
 std::string nbConfigRepository::IAMRefreshToken() const {
-    return data_.read([](const NBConfigData& d) { return d.IAMRefreshToken; });
+    return data_.Read([](const NBConfigData& d) { return d.IAMRefreshToken; });
 }
 
 Account nbConfigRepository::Account() const {
-    return data_.read([](const NBConfigData& d) { return d.Account; });
+    return data_.Read([](const NBConfigData& d) { return d.Account; });
 }
 
 bool nbConfigRepository::HasAccount() const {
-    return data_.read([](const NBConfigData& d) { return !d.Account.GUID.empty(); });
+    return data_.Read([](const NBConfigData& d) { return !d.Account.GUID.empty(); });
 }
 
 std::vector<PluginRepo> nbConfigRepository::PluginRepos() const {
-    return data_.read(
+    return data_.Read(
         [](const NBConfigData& d) { return d.PluginRepos.value_or(std::vector<core_config::PluginRepo>{}); });
 }
 
 std::optional<PluginRepo> nbConfigRepository::PluginRepo(const std::string& name) const {
     const std::string wanted = encoding::LowerCase(name);
-    return data_.read([&](const NBConfigData& d) -> std::optional<core_config::PluginRepo> {
+    return data_.Read([&](const NBConfigData& d) -> std::optional<core_config::PluginRepo> {
         if (!d.PluginRepos) return std::nullopt;
         for (const core_config::PluginRepo& repo : *d.PluginRepos) {
             if (encoding::LowerCase(repo.Name) == wanted) return repo;
@@ -66,41 +66,41 @@ std::optional<PluginRepo> nbConfigRepository::PluginRepo(const std::string& name
 }
 
 int nbConfigRepository::HTTPTimeout() const {
-    return data_.read([](const NBConfigData& d) { return d.HTTPTimeout; });
+    return data_.Read([](const NBConfigData& d) { return d.HTTPTimeout; });
 }
 
 std::string nbConfigRepository::CLIInfoEndpoint() const {
-    return data_.read([](const NBConfigData& d) {
+    return data_.Read([](const NBConfigData& d) {
         return d.CLIInfoEndpoint.empty() ? configuration::DeploymentValue(configuration::Deployment::CLIInfoEndpoint) : d.CLIInfoEndpoint;
     });
 }
 
 bool nbConfigRepository::CheckCLIVersionDisabled() const {
-    return data_.read([](const NBConfigData& d) { return d.CheckCLIVersionDisabled; });
+    return data_.Read([](const NBConfigData& d) { return d.CheckCLIVersionDisabled; });
 }
 
 bool nbConfigRepository::UsageStatsDisabled() const {
-    return data_.read([](const NBConfigData& d) { return d.UsageStatsDisabled; });
+    return data_.Read([](const NBConfigData& d) { return d.UsageStatsDisabled; });
 }
 
 void nbConfigRepository::SetRegion(const std::string& region) {
-    data_.write([&](NBConfigData& d) { d.Region = region; }, &NBConfigData::Region);
+    data_.Write([&](NBConfigData& d) { d.Region = region; }, &NBConfigData::Region);
 }
 
 void nbConfigRepository::SetIAMToken(const std::string& token) {
-    data_.write([&](NBConfigData& d) { d.IAMToken = token; }, &NBConfigData::IAMToken);
+    data_.Write([&](NBConfigData& d) { d.IAMToken = token; }, &NBConfigData::IAMToken);
 }
 
 void nbConfigRepository::SetIAMRefreshToken(const std::string& token) {
-    data_.write([&](NBConfigData& d) { d.IAMRefreshToken = token; }, &NBConfigData::IAMRefreshToken);
+    data_.Write([&](NBConfigData& d) { d.IAMRefreshToken = token; }, &NBConfigData::IAMRefreshToken);
 }
 
 void nbConfigRepository::SetAccount(const core_config::Account& account) {
-    data_.write([&](NBConfigData& d) { d.Account = account; }, &NBConfigData::Account);
+    data_.Write([&](NBConfigData& d) { d.Account = account; }, &NBConfigData::Account);
 }
 
 void nbConfigRepository::SetPluginRepo(const core_config::PluginRepo& repo) {
-    data_.write([&](NBConfigData& d) {
+    data_.Write([&](NBConfigData& d) {
         if (!d.PluginRepos) d.PluginRepos.emplace();
         d.PluginRepos->push_back(repo);
     }, &NBConfigData::PluginRepos);
@@ -108,7 +108,7 @@ void nbConfigRepository::SetPluginRepo(const core_config::PluginRepo& repo) {
 
 void nbConfigRepository::UnSetPluginRepo(const std::string& name) {
     const std::string wanted = encoding::LowerCase(name);
-    data_.write([&](NBConfigData& d) {
+    data_.Write([&](NBConfigData& d) {
         if (!d.PluginRepos) return;
         auto& repos = *d.PluginRepos;
         auto found = std::find_if(repos.begin(), repos.end(),
@@ -118,23 +118,23 @@ void nbConfigRepository::UnSetPluginRepo(const std::string& name) {
 }
 
 void nbConfigRepository::SetHTTPTimeout(int timeout) {
-    data_.write([&](NBConfigData& d) { d.HTTPTimeout = timeout; }, &NBConfigData::HTTPTimeout);
+    data_.Write([&](NBConfigData& d) { d.HTTPTimeout = timeout; }, &NBConfigData::HTTPTimeout);
 }
 
 void nbConfigRepository::SetCLIInfoEndpoint(const std::string& endpoint) {
-    data_.write([&](NBConfigData& d) { d.CLIInfoEndpoint = endpoint; }, &NBConfigData::CLIInfoEndpoint);
+    data_.Write([&](NBConfigData& d) { d.CLIInfoEndpoint = endpoint; }, &NBConfigData::CLIInfoEndpoint);
 }
 
 void nbConfigRepository::SetCheckCLIVersionDisabled(bool disabled) {
-    data_.write([&](NBConfigData& d) { d.CheckCLIVersionDisabled = disabled; }, &NBConfigData::CheckCLIVersionDisabled);
+    data_.Write([&](NBConfigData& d) { d.CheckCLIVersionDisabled = disabled; }, &NBConfigData::CheckCLIVersionDisabled);
 }
 
 void nbConfigRepository::SetUsageStatsDisabled(bool disabled) {
-    data_.write([&](NBConfigData& d) { d.UsageStatsDisabled = disabled; }, &NBConfigData::UsageStatsDisabled);
+    data_.Write([&](NBConfigData& d) { d.UsageStatsDisabled = disabled; }, &NBConfigData::UsageStatsDisabled);
 }
 
 void nbConfigRepository::ClearSession() {
-    data_.write([](NBConfigData& d) {
+    data_.Write([](NBConfigData& d) {
         d.IAMToken.clear();
         d.IAMRefreshToken.clear();
         d.Account = {};
@@ -142,7 +142,7 @@ void nbConfigRepository::ClearSession() {
 }
 
 void nbConfigRepository::ClearAPIInfo() {
-    data_.write([](NBConfigData& d) { d.Region.clear(); }, &NBConfigData::Region);
+    data_.Write([](NBConfigData& d) { d.Region.clear(); }, &NBConfigData::Region);
 }
 
 }  // namespace core_config

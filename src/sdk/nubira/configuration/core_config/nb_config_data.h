@@ -28,15 +28,15 @@ struct NBConfigData {
 };
 
 constexpr auto JSONFields(const NBConfigData*) {
-    return json::fields(
-        json::field("Region", &NBConfigData::Region), json::field("IAMToken", &NBConfigData::IAMToken),
-        json::field("IAMRefreshToken", &NBConfigData::IAMRefreshToken), json::field("Account", &NBConfigData::Account),
-        json::field("PluginRepos", &NBConfigData::PluginRepos), json::field("Locale", &NBConfigData::Locale),
-        json::field("Trace", &NBConfigData::Trace), json::field("ColorEnabled", &NBConfigData::ColorEnabled),
-        json::field("HTTPTimeout", &NBConfigData::HTTPTimeout),
-        json::field("CLIInfoEndpoint", &NBConfigData::CLIInfoEndpoint),
-        json::field("CheckCLIVersionDisabled", &NBConfigData::CheckCLIVersionDisabled),
-        json::field("UsageStatsDisabled", &NBConfigData::UsageStatsDisabled));
+    return json::Fields(
+        json::Field("Region", &NBConfigData::Region), json::Field("IAMToken", &NBConfigData::IAMToken),
+        json::Field("IAMRefreshToken", &NBConfigData::IAMRefreshToken), json::Field("Account", &NBConfigData::Account),
+        json::Field("PluginRepos", &NBConfigData::PluginRepos), json::Field("Locale", &NBConfigData::Locale),
+        json::Field("Trace", &NBConfigData::Trace), json::Field("ColorEnabled", &NBConfigData::ColorEnabled),
+        json::Field("HTTPTimeout", &NBConfigData::HTTPTimeout),
+        json::Field("CLIInfoEndpoint", &NBConfigData::CLIInfoEndpoint),
+        json::Field("CheckCLIVersionDisabled", &NBConfigData::CheckCLIVersionDisabled),
+        json::Field("UsageStatsDisabled", &NBConfigData::UsageStatsDisabled));
 }
 
 }  // namespace core_config

@@ -12,10 +12,10 @@ namespace {
 
 using testsupport::ErrorLog;
 using testsupport::MemoryPersistor;
-using testsupport::modeOf;
-using testsupport::readText;
+using testsupport::ModeOf;
+using testsupport::ReadText;
 using testsupport::TempHome;
-using testsupport::writeText;
+using testsupport::WriteText;
 using core_config::nbConfigRepository;
 
 std::shared_ptr<configuration::DiskPersistor> diskAt(const std::string& path) {
@@ -48,23 +48,23 @@ constexpr const char* FirstRunFile = R"({
 TEST(NBConfig, FirstRunWritesTheDefaultFile) {
     TempHome home;
     ErrorLog log;
-    nbConfigRepository repo(diskAt(home.nubira("config.json")), log.handler());
+    nbConfigRepository repo(diskAt(home.Nubira("config.json")), log.Handler());
     EXPECT_EQ(repo.Region(), "");
-    EXPECT_EQ(readText(home.nubira("config.json")), FirstRunFile);
-    EXPECT_EQ(modeOf(home.nubira()), 0700);
-    EXPECT_EQ(modeOf(home.nubira("config.json")), 0600);
+    EXPECT_EQ(ReadText(home.Nubira("config.json")), FirstRunFile);
+    EXPECT_EQ(ModeOf(home.Nubira()), 0700);
+    EXPECT_EQ(ModeOf(home.Nubira("config.json")), 0600);
     EXPECT_TRUE(log.errors.empty());
     ASSERT_EQ(repo.PluginRepos().size(), 1u);
 }
 
 TEST(NBConfig, SaveKeepsKeysItDoesNotKnowInTheirPlace) {
     TempHome home;
-    writeText(home.nubira("config.json"),
+    WriteText(home.Nubira("config.json"),
               R"({"Region": "eu-de", "FutureSetting": {"b": 1.50, "a": true}, "Locale": "fr_FR"})");
     ErrorLog log;
-    nbConfigRepository repo(diskAt(home.nubira("config.json")), log.handler());
+    nbConfigRepository repo(diskAt(home.Nubira("config.json")), log.Handler());
     repo.SetIAMToken("Bearer t");
-    EXPECT_EQ(readText(home.nubira("config.json")), R"({
+    EXPECT_EQ(ReadText(home.Nubira("config.json")), R"({
   "Region": "eu-de",
   "IAMToken": "Bearer t",
   "FutureSetting": {
@@ -78,21 +78,21 @@ TEST(NBConfig, SaveKeepsKeysItDoesNotKnowInTheirPlace) {
 
 TEST(NBConfig, RepositoriesOverOneFileKeepEachOthersChanges) {
     TempHome home;
-    const std::string path = home.nubira("config.json");
-    writeText(path, R"({"Region": "us-south", "IAMToken": "Bearer old", "FutureSetting": 1})");
+    const std::string path = home.Nubira("config.json");
+    WriteText(path, R"({"Region": "us-south", "IAMToken": "Bearer old", "FutureSetting": 1})");
     ErrorLog log;
-    nbConfigRepository login(diskAt(path), log.handler());
-    nbConfigRepository command(diskAt(path), log.handler());
+    nbConfigRepository login(diskAt(path), log.Handler());
+    nbConfigRepository command(diskAt(path), log.Handler());
     ASSERT_EQ(command.Region(), "us-south");  // loaded before the login's changes
     login.SetRegion("eu-de");
     login.SetAccount({"acct-2", "Other"});
     command.SetIAMToken("Bearer refreshed");
     core_config::NBConfigData onDisk;
-    ASSERT_TRUE(json::decode(readText(path), onDisk));
+    ASSERT_TRUE(json::Decode(ReadText(path), onDisk));
     EXPECT_EQ(onDisk.Region, "eu-de");
     EXPECT_EQ(onDisk.Account, (core_config::Account{"acct-2", "Other"}));
     EXPECT_EQ(onDisk.IAMToken, "Bearer refreshed");
-    EXPECT_NE(readText(path).find("\"FutureSetting\": 1"), std::string::npos);
+    EXPECT_NE(ReadText(path).find("\"FutureSetting\": 1"), std::string::npos);
     EXPECT_TRUE(log.errors.empty());
 }
 
@@ -111,14 +111,14 @@ TEST(NBConfig, BadFilesReachTheHandlerOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempHome home;
-        writeText(home.nubira("config.json"), c.content);
+        WriteText(home.Nubira("config.json"), c.content);
         ErrorLog log;
-        nbConfigRepository repo(diskAt(home.nubira("config.json")), log.handler());
+        nbConfigRepository repo(diskAt(home.Nubira("config.json")), log.Handler());
         EXPECT_EQ(repo.Region(), c.wantRegion);
         EXPECT_EQ(repo.Region(), c.wantRegion);
         ASSERT_EQ(log.errors.size(), 1u);
         EXPECT_NE(log.errors[0].find(c.wantError), std::string::npos) << log.errors[0];
-        EXPECT_EQ(readText(home.nubira("config.json")), c.content);
+        EXPECT_EQ(ReadText(home.Nubira("config.json")), c.content);
     }
 }
 
@@ -128,7 +128,7 @@ TEST(NBConfig, WrongTypedValueKeepsEveryOtherField) {
         R"({"Region": "eu", "HTTPTimeout": "slow", "Account": {"GUID": "g", "Name": "n"}, "UsageStatsDisabled": true})");
     memory = persistor.get();
     ErrorLog log;
-    nbConfigRepository repo(persistor, log.handler());
+    nbConfigRepository repo(persistor, log.Handler());
     EXPECT_EQ(repo.Account(), (core_config::Account{"g", "n"}));
     EXPECT_TRUE(repo.UsageStatsDisabled());
     EXPECT_EQ(repo.HTTPTimeout(), 0);
@@ -137,15 +137,15 @@ TEST(NBConfig, WrongTypedValueKeepsEveryOtherField) {
 
 TEST(NBConfig, UnreadableFileIsReportedAndNeverOverwritten) {
     TempHome home;
-    std::filesystem::create_directories(home.nubira("config.json"));
+    std::filesystem::create_directories(home.Nubira("config.json"));
     ErrorLog log;
-    nbConfigRepository repo(diskAt(home.nubira("config.json")), log.handler());
+    nbConfigRepository repo(diskAt(home.Nubira("config.json")), log.Handler());
     repo.SetRegion("eu");
     ASSERT_EQ(log.errors.size(), 2u);
-    EXPECT_EQ(log.errors[0], "read " + home.nubira("config.json") + ": Is a directory");
+    EXPECT_EQ(log.errors[0], "read " + home.Nubira("config.json") + ": Is a directory");
     EXPECT_EQ(log.errors[1], "not saved, because the file could not be read: " + log.errors[0]);
     EXPECT_EQ(repo.Region(), "eu");
-    EXPECT_TRUE(std::filesystem::is_directory(home.nubira("config.json")));
+    EXPECT_TRUE(std::filesystem::is_directory(home.Nubira("config.json")));
 }
 
 using NBConfigDeathTest = ::testing::Test;
@@ -154,30 +154,30 @@ TEST(NBConfigDeathTest, PermissionProblemsReachTheHandler) {
     TempHome home;
     EXPECT_EXIT(
         {
-            testsupport::becomeUnprivilegedOwnerOf(home.root());
-            const std::string path = home.nubira("config.json");
+            testsupport::BecomeUnprivilegedOwnerOf(home.Root());
+            const std::string path = home.Nubira("config.json");
             const std::string valid = R"({"Region": "eu", "IAMToken": "Bearer secret"})";
-            writeText(path, valid);
+            WriteText(path, valid);
             std::filesystem::permissions(path, std::filesystem::perms::none);
             ErrorLog log;
             {
-                nbConfigRepository repo(diskAt(path), log.handler());
+                nbConfigRepository repo(diskAt(path), log.Handler());
                 repo.SetRegion("us");
             }
             std::filesystem::permissions(path, std::filesystem::perms(0600));
             if (log.errors.empty() || log.errors[0] != "open " + path + ": Permission denied" ||
-                readText(path) != valid) {
+                ReadText(path) != valid) {
                 std::fprintf(stderr, "unreadable file: %s\n", log.errors.empty() ? "" : log.errors[0].c_str());
                 std::_Exit(1);
             }
 
             // A read-only home: the first-run save fails.
-            std::filesystem::create_directory(home.path("ro"));
-            std::filesystem::permissions(home.path("ro"), std::filesystem::perms(0500));
+            std::filesystem::create_directory(home.Path("ro"));
+            std::filesystem::permissions(home.Path("ro"), std::filesystem::perms(0500));
             ErrorLog firstRun;
-            nbConfigRepository fresh(diskAt(home.path("ro/.nubira/config.json")), firstRun.handler());
+            nbConfigRepository fresh(diskAt(home.Path("ro/.nubira/config.json")), firstRun.Handler());
             if (fresh.PluginRepos().size() != 1 || firstRun.errors.size() != 1 ||
-                firstRun.errors[0] != "mkdir " + home.path("ro/.nubira") + ": Permission denied") {
+                firstRun.errors[0] != "mkdir " + home.Path("ro/.nubira") + ": Permission denied") {
                 std::fprintf(stderr, "read-only home: %s\n", firstRun.errors.empty() ? "" : firstRun.errors[0].c_str());
                 std::_Exit(1);
             }
@@ -190,7 +190,7 @@ TEST(NBConfig, FailedSaveKeepsTheChange) {
     auto persistor = std::make_shared<MemoryPersistor>("{}");
     persistor->writeError = "write config.json: No space left on device";
     ErrorLog log;
-    nbConfigRepository repo(persistor, log.handler());
+    nbConfigRepository repo(persistor, log.Handler());
     repo.SetAccount({"g", "n"});
     EXPECT_EQ(repo.Account(), (core_config::Account{"g", "n"}));
     EXPECT_EQ(log.errors, std::vector<std::string>{"write config.json: No space left on device"});
@@ -199,7 +199,7 @@ TEST(NBConfig, FailedSaveKeepsTheChange) {
 TEST(NBConfig, PluginRepos) {
     auto persistor = std::make_shared<MemoryPersistor>("{}");
     ErrorLog log;
-    nbConfigRepository repo(persistor, log.handler());
+    nbConfigRepository repo(persistor, log.Handler());
     EXPECT_TRUE(repo.PluginRepos().empty());
     EXPECT_FALSE(repo.PluginRepo("Repo"));
 
@@ -253,7 +253,7 @@ TEST(NBConfig, ValuesAndDefaults) {
 TEST(NBConfig, ConcurrentReadersAndWritersLeaveTheLastWrite) {
     TempHome home;
     ErrorLog log;
-    nbConfigRepository repo(diskAt(home.nubira("config.json")), log.handler());
+    nbConfigRepository repo(diskAt(home.Nubira("config.json")), log.Handler());
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&repo, t] {
@@ -270,7 +270,7 @@ TEST(NBConfig, ConcurrentReadersAndWritersLeaveTheLastWrite) {
     for (std::thread& t : threads) t.join();
     EXPECT_TRUE(log.errors.empty());
     core_config::NBConfigData onDisk;
-    ASSERT_TRUE(json::decode(readText(home.nubira("config.json")), onDisk));
+    ASSERT_TRUE(json::Decode(ReadText(home.Nubira("config.json")), onDisk));
     EXPECT_EQ(onDisk.Region, repo.Region());
     EXPECT_EQ(onDisk.Region.substr(onDisk.Region.size() - 3), "-24");
 }
@@ -279,10 +279,10 @@ TEST(NBConfig, ConcurrentSavesOfSeparateRepositoriesLoseNothing) {
     // Each repository stands for a process of its own: without the lock
     // around each read-modify-write, one save would overwrite the other's.
     TempHome home;
-    const std::string path = home.nubira("config.json");
+    const std::string path = home.Nubira("config.json");
     ErrorLog log;
-    nbConfigRepository region(diskAt(path), log.handler());
-    nbConfigRepository token(diskAt(path), log.handler());
+    nbConfigRepository region(diskAt(path), log.Handler());
+    nbConfigRepository token(diskAt(path), log.Handler());
     (void)region.Region();
     (void)token.Region();
     std::thread a([&] {
@@ -295,7 +295,7 @@ TEST(NBConfig, ConcurrentSavesOfSeparateRepositoriesLoseNothing) {
     b.join();
     EXPECT_TRUE(log.errors.empty());
     core_config::NBConfigData onDisk;
-    ASSERT_TRUE(json::decode(readText(path), onDisk));
+    ASSERT_TRUE(json::Decode(ReadText(path), onDisk));
     EXPECT_EQ(onDisk.Region, "region-39");
     EXPECT_EQ(onDisk.IAMToken, "Bearer 39");
 }

@@ -18,7 +18,7 @@ std::optional<std::string_view> part(std::string_view text, char sep, std::size_
 
 }  // namespace
 
-std::optional<std::string> tokenPayload(std::string_view storedToken) {
+std::optional<std::string> TokenPayload(std::string_view storedToken) {
     const auto jwt = part(storedToken, ' ', 1, 2);
     if (!jwt) return std::nullopt;
     const auto payload = part(*jwt, '.', 1, 3);

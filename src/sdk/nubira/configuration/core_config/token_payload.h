@@ -10,6 +10,6 @@ namespace core_config {
 // second dot-separated segment of the second space-separated word, decoded
 // as base64url with or without padding. Nothing when any step fails. The
 // signature is not checked.
-std::optional<std::string> tokenPayload(std::string_view storedToken);
+std::optional<std::string> TokenPayload(std::string_view storedToken);
 
 }  // namespace core_config

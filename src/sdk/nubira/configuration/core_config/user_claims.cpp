@@ -4,11 +4,11 @@
 
 namespace core_config {
 
-UserClaims decodeUserClaims(const std::string& storedToken) {
-    const auto payload = tokenPayload(storedToken);
+UserClaims DecodeUserClaims(const std::string& storedToken) {
+    const auto payload = TokenPayload(storedToken);
     if (!payload) return {};
     UserClaims claims;
-    if (!json::decode(*payload, claims)) return {};
+    if (!json::Decode(*payload, claims)) return {};
     return claims;
 }
 

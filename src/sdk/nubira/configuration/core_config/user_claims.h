@@ -13,12 +13,12 @@ struct UserClaims {
     std::string UserGUID;
 };
 constexpr auto JSONFields(const UserClaims*) {
-    return json::fields(json::field("user_name", &UserClaims::Username), json::field("email", &UserClaims::Email),
-                        json::field("user_id", &UserClaims::UserGUID));
+    return json::Fields(json::Field("user_name", &UserClaims::Username), json::Field("email", &UserClaims::Email),
+                        json::Field("user_id", &UserClaims::UserGUID));
 }
 
 // Reads the claims of a stored token ("Bearer " and a JWT) without verifying
 // it; all empty when the token cannot be read.
-UserClaims decodeUserClaims(const std::string& storedToken);
+UserClaims DecodeUserClaims(const std::string& storedToken);
 
 }  // namespace core_config
