@@ -88,11 +88,11 @@ TEST(ReadFile, ClassifiesFailures) {
     EXPECT_EQ(directory.error().message, "read " + home.Root() + ": Is a directory");
 }
 
-using ReplaceFileDeathTest = ::testing::Test;
+using ReplaceFileContentsDeathTest = ::testing::Test;
 
 // As an ordinary user: a file that is not writable is refused, and a
 // writable file in a read-only directory is still replaced (in place).
-TEST(ReplaceFileDeathTest, RespectsPermissions) {
+TEST(ReplaceFileContentsDeathTest, RespectsPermissions) {
     TempHome home;
     EXPECT_EXIT(
         {
