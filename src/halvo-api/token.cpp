@@ -49,10 +49,11 @@ Result<StandardClaims> parseJWTToken(std::string_view token) { return decodeClai
 Result<UAAClaims> ParseAndVerifySignature(std::string_view token) { return decodeClaims<UAAClaims>(token); }
 
 bool Expired(const StandardClaims& claims, std::int64_t now) {
-    if (claims.ExpiresAt != 0 && claims.ExpiresAt < now) return true;
-    if (claims.IssuedAt != 0 && claims.IssuedAt > now) return true;
-    if (claims.NotBefore != 0 && claims.NotBefore > now) return true;
-    return false;
+    // Only the expiry decides. An issue time (or start of validity) ahead of
+    // this machine's clock means the clocks differ, not that the token is
+    // bad: a renewal would bring a token with the same skew, and each run
+    // would pay for one.
+    return claims.ExpiresAt != 0 && claims.ExpiresAt < now;
 }
 
 }  // namespace api

@@ -67,9 +67,10 @@ Result<StandardClaims> parseJWTToken(std::string_view token);
 // The same decoding into the UAA claims.
 Result<UAAClaims> ParseAndVerifySignature(std::string_view token);
 
-// Whether the claims put the token outside its validity period at `now`
-// (seconds since the Unix epoch). A token expiring in the current second is
-// still valid.
+// Whether the token has expired at `now` (seconds since the Unix epoch): its
+// expiry lies before now. A token expiring in the current second is still
+// valid, and an issue or start time in the future (clock skew between this
+// machine and the token service) does not count, as kubectl sees it.
 bool Expired(const StandardClaims& claims, std::int64_t now);
 
 }  // namespace api

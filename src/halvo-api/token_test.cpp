@@ -70,9 +70,14 @@ TEST(Token, Validity) {
         {"no claims", {}, false},
         {"exp now is valid", {.ExpiresAt = now}, false},
         {"exp one second ago", {.ExpiresAt = now - 1}, true},
-        {"iat a minute ahead", {.ExpiresAt = now + 3600, .IssuedAt = now + 60}, true},
+        // Clock skew: a token service whose clock runs ahead issues tokens
+        // from the future; only the expiry counts.
+        {"iat seconds ahead", {.ExpiresAt = now + 3600, .IssuedAt = now + 10}, false},
+        {"iat a minute ahead", {.ExpiresAt = now + 3600, .IssuedAt = now + 60}, false},
         {"iat now", {.IssuedAt = now}, false},
-        {"nbf ahead", {.NotBefore = now + 1}, true},
+        {"nbf ahead", {.NotBefore = now + 1}, false},
+        {"nbf and iat hours ahead", {.ExpiresAt = now + 7200, .IssuedAt = now + 3600, .NotBefore = now + 3600}, false},
+        {"iat ahead but exp passed", {.ExpiresAt = now - 1, .IssuedAt = now + 60}, true},
         {"nbf passed", {.ExpiresAt = now + 1, .IssuedAt = now - 1, .NotBefore = now - 1}, false},
     };
     for (const Case& c : cases) {

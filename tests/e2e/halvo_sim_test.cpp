@@ -132,6 +132,22 @@ TEST(HalvoSimTokens, RefreshGrantsTakeOnlyTheTokensTheyIssued) {
     }
 }
 
+TEST(HalvoSimTokens, SingleUseRefreshTokensAreGoodForOneRenewal) {
+    for (const bool singleUse : {false, true}) {
+        SCOPED_TRACE(singleUse ? "--single-use-refresh" : "reusable");
+        HalvoSim sim(singleUse ? std::vector<std::string>{"--single-use-refresh"} : std::vector<std::string>{});
+        const testsupport::SimTokens tokens = sim.IssueTokens();
+        for (int use = 1; use <= 2; ++use) {
+            SCOPED_TRACE(use);
+            const bool accepted = use == 1 || !singleUse;
+            EXPECT_EQ(iamToken(sim, "grant_type=refresh_token&refresh_token=" + tokens.RefreshToken).Status,
+                      accepted ? 200 : 400);
+            EXPECT_EQ(uaaToken(sim, "grant_type=refresh_token&refresh_token=" + tokens.UAARefreshToken).Status,
+                      accepted ? 200 : 401);
+        }
+    }
+}
+
 TEST(HalvoSimTokens, RefreshCanSwitchAccounts) {
     HalvoSim sim;
     HttpAnswer answer = iamToken(sim, "grant_type=refresh_token&refresh_token=" + sim.IssueTokens().RefreshToken +

@@ -494,6 +494,41 @@ curl -sf -X POST --data '{"action": "deploy-stall"}' "http://127.0.0.1:$wait_por
 wait_run cluster-create --name stalled --wait --timeout 2s
 check "a wait that runs out of time ends with status 4" eval "status_is 4 && out_has '^Timed out after 2s waiting for stalled'"
 
+# Renewals side by side: five credentials at once with an expired login,
+# against a token service that takes each refresh token once. One run
+# renews under the renewal lock; the others wait for it and use its token.
+start_sim "$work/renew-port" --clusters 1 --single-use-refresh
+renew_port=$sim_port
+renew_home=$work/renew-home
+login "$renew_home" "http://api.localhost:$renew_port"
+expired=$(curl -sf -X POST --data '{"lifetime": -60}' "http://127.0.0.1:$renew_port/_sim/tokens")
+jq --arg token "Bearer $(jq -r .access_token <<<"$expired")" '.IAMToken = $token' \
+  "$renew_home/.nubira/config.json" >"$work/config.json"
+mv "$work/config.json" "$renew_home/.nubira/config.json"
+curl -sf -X DELETE "http://127.0.0.1:$renew_port/_sim/requests" >/dev/null
+renew_pids=()
+for i in 1 2 3 4 5; do
+  NUBIRA_HOME=$(plugin_path "$renew_home") NUBIRA_PLUGIN_NAMESPACE=pel \
+    PELORIN_API_ENDPOINT_DEFAULT="http://127.0.0.1:$renew_port" PELORIN_PLATFORM_HOST="api.localhost:$renew_port" \
+    PELORIN_PLUGIN_REPO_URL="http://127.0.0.1:$renew_port/nb/list/pelorin-service" \
+    run_plugin cluster-token cluster-1 >"$work/renew-$i.out" 2>"$work/renew-$i.err" </dev/null &
+  renew_pids+=($!)
+done
+renew_failed=0
+for pid in "${renew_pids[@]}"; do wait "$pid" || renew_failed=$((renew_failed + 1)); done
+one_renewal() {
+  local renewals stored
+  renewals=$(curl -sf "http://127.0.0.1:$renew_port/_sim/requests" |
+    jq '[.[] | select(.method == "POST" and .path == "/oidc/token")] | length')
+  stored=$(jq -r .IAMToken "$renew_home/.nubira/config.json")
+  ((renew_failed == 0)) || { echo "$renew_failed of 5 runs failed"; cat "$work"/renew-*.err; return 1; }
+  [[ $renewals == 1 ]] || { echo "$renewals renewals reached the token service"; return 1; }
+  for i in 1 2 3 4 5; do
+    [[ $(jq -r .status.token "$work/renew-$i.out") == "${stored#Bearer }" ]] || { echo "run $i: another token"; return 1; }
+  done
+}
+check "concurrent renewals: one reaches the token service, every run gets its token" one_renewal
+
 if ((failures)); then
   echo "$failures whole-process check(s) of the $platform build failed" >&2
   exit 1

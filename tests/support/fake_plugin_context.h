@@ -20,6 +20,8 @@ public:
     pluginsdk::PluginConfig* settings;
     std::function<Result<std::string>()> refreshIAM = [] { return Fail("refresh not expected"); };
     std::function<Result<std::string>()> refreshUAA = [] { return Fail("refresh not expected"); };
+    // What another process does while this one waits for the renewal lock.
+    std::function<Result<authentication::RenewalLock>()> lockRenewal = [] { return authentication::RenewalLock(); };
 
     std::string APIEndpoint() const override { return apiEndpoint; }
     std::string AccountID() const override { return accountID; }
@@ -29,6 +31,7 @@ public:
     std::string IAMToken() const override { return iamToken; }
     pluginsdk::PluginConfig& PluginConfig() override { return *settings; }
     std::string PluginDirectory() const override { return directory; }
+    Result<authentication::RenewalLock> LockRenewal() override { return lockRenewal(); }
     Result<std::string> RefreshIAMToken() override { return refreshIAM(); }
     Result<std::string> RefreshUAAToken() override { return refreshUAA(); }
     std::string Trace() const override { return trace; }

@@ -21,6 +21,7 @@ const char* const Usage =
     "  --api-version V           path prefix of the service API (default v1)\n"
     "  --token-lifetime S        lifetime of issued access tokens in seconds (default 3600)\n"
     "  --refresh-lifetime S      lifetime of refresh tokens in seconds (default 2592000)\n"
+    "  --single-use-refresh      accept each refresh token for one renewal only\n"
     "  --client-secret S         secret of the IAM client \"nb\" (default nb)\n"
     "  --apikey KEY              accept only these API keys (repeatable; default: any)\n"
     "  --user NAME:PASSWORD      accept only these users (repeatable; default: any)\n"
@@ -110,6 +111,10 @@ std::expected<Options, std::string> ParseOptions(int argc, char** argv) {
         }
         if (arg == "--kube-api") {
             o.kubeAPI = true;
+            continue;
+        }
+        if (arg == "--single-use-refresh") {
+            o.tokens.singleUseRefresh = true;
             continue;
         }
         std::string value;

@@ -61,7 +61,11 @@ std::expected<Identity, std::string> TokenService::redeem(const std::string& tok
         refreshTokens_.erase(it);
         return std::unexpected("The refresh token has expired.");
     }
-    return it->second.identity;
+    Identity identity = it->second.identity;
+    // As most token services do: each renewal hands out a new refresh token
+    // and retires the one presented.
+    if (settings_.singleUseRefresh) refreshTokens_.erase(it);
+    return identity;
 }
 
 std::expected<Identity, std::string> TokenService::identityFor(const std::map<std::string, std::string>& form) const {

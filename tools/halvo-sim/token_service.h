@@ -19,6 +19,7 @@ struct TokenSettings {
     std::string clientSecret = "nb";        // IAM client "nb"
     int64_t lifetime = 3600;                // access tokens, seconds
     int64_t refreshLifetime = 30 * 86400;   // refresh tokens, seconds
+    bool singleUseRefresh = false;          // a refresh token is good for one renewal
     std::set<std::string> apiKeys;          // empty: any non-empty key is accepted
     std::map<std::string, std::string> users;  // name -> password; empty: any non-empty pair
     Identity identity;                      // who an API key or passcode logs in as

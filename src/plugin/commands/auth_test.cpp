@@ -80,5 +80,38 @@ TEST(CredentialCommands, ClusterTokenPrintsTheCredentialAlone) {
     EXPECT_EQ(h.sleeps.size(), 1u);
 }
 
+// The credential carries the IAM token alone: the UAA token is neither
+// looked at nor renewed, whatever state it is in.
+TEST(CredentialCommands, ClusterTokenLooksAtTheIAMTokenAlone) {
+    struct Case {
+        const char* name;
+        bool iamExpired;
+        bool uaaExpired;
+        int iamRenewals;
+    };
+    const Case cases[] = {
+        {"valid IAM token, expired UAA token that cannot be renewed", false, true, 0},
+        {"both expired: the IAM token alone is renewed", true, true, 1},
+        {"expired IAM token, valid UAA token", true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommandHarness h;
+        const std::string iam = c.iamExpired ? h.ExpiredToken("iam") : h.ValidToken("iam");
+        const std::string renewed = h.ValidToken("renewed");
+        h.context.iamToken = "Bearer " + iam;
+        h.context.uaaToken = "Bearer " + (c.uaaExpired ? h.ExpiredToken("uaa") : h.ValidToken("uaa"));
+        int iamRenewals = 0;
+        h.context.refreshIAM = [&]() -> Result<std::string> { return ++iamRenewals, "Bearer " + renewed; };
+        h.context.refreshUAA = []() -> Result<std::string> { return Fail("invalid-token"); };
+        const auto token = h.Run({"cluster-token", "c1"});
+        EXPECT_EQ(token.status, 0) << token.messages;
+        EXPECT_THAT(token.out, ::testing::HasSubstr(R"("token":")" + (c.iamExpired ? renewed : iam) + "\""));
+        EXPECT_EQ(iamRenewals, c.iamRenewals);
+        EXPECT_EQ(h.sleeps.size(), static_cast<std::size_t>(c.iamRenewals));
+        EXPECT_TRUE(h.http.Requests().empty());
+    }
+}
+
 }  // namespace
 }  // namespace commands

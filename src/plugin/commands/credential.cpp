@@ -77,14 +77,17 @@ std::string utcTimestamp(std::int64_t secondsSinceEpoch) {
 
 constexpr const char* NotLoggedIn = "You are not logged in. Log in using 'nb login' and try again";
 
-// Renews an expired login first, as every command does, and stores it:
+// Renews an expired IAM token first, as every command does, and stores it:
 // kubectl runs this on every command, and only the first after an expiry
-// pays for the renewal. With a valid token nothing is sent.
+// pays for the renewal. The credential carries the IAM token alone, so the
+// UAA token is not looked at: with a valid IAM token nothing is sent.
 void printClusterToken(cli::Context& c, Services& services) {
     std::ostream& out = services.out;
     if (c.Args().empty()) pluginsdk::AbortWith("Cluster ID is required");
     session::HalvoEndpoint endpoint = services.Session();
-    if (Status renewed = endpoint.RenewExpiredTokens(); !renewed) pluginsdk::AbortWith(renewed.error().message);
+    if (Status renewed = endpoint.RenewExpiredTokens(session::Renewal::IAMTokenOnly); !renewed) {
+        pluginsdk::AbortWith(renewed.error().message);
+    }
     const std::string token(api::WithoutTokenType(endpoint.AccessToken));
     const Result<api::StandardClaims> claims = api::parseJWTToken(token);
     if (token.empty() || !claims || claims->ExpiresAt <= 0) pluginsdk::AbortWith(NotLoggedIn);

@@ -50,34 +50,61 @@ rest::Request HalvoEndpoint::newRequest(std::string method, std::string_view pat
     return request;
 }
 
-Status HalvoEndpoint::RenewExpiredTokens() {
-    if (!Context) return {};
-    log("Validating UAA token locally");
-    if (auto claims = api::ParseAndVerifySignature(Context->UAAToken()); claims && api::Expired(*claims, timing::UnixSeconds(runtime_.now()))) {
-        log("The UAA token is expired, attempting to refresh");
-        Result<std::string> token = Context->RefreshUAAToken();
-        if (!token) {
-            log("Failed to refresh UAA token: " + token.error().message);
-            return Fail(std::string(LoginExpired));
-        }
-        log("Updated UAA token successfully, new token is: " + std::string(PrivateDataMask));
-        UAAToken = *token;
-        log("Sleeping for a moment to allow token issue time to become valid");
-        runtime_.sleep(std::chrono::seconds(1));
-    }
+bool HalvoEndpoint::expired(const Result<api::StandardClaims>& claims) const {
+    return claims && api::Expired(*claims, timing::UnixSeconds(runtime_.now()));
+}
 
+Result<std::string> HalvoEndpoint::renewToken(std::string_view name,
+                                              std::string (pluginsdk::PluginContext::*stored)() const,
+                                              Result<std::string> (pluginsdk::PluginContext::*refresh)()) {
+    const std::string kind(name);
+    const std::string current = (Context->*stored)();
+    if (!expired(api::parseJWTToken(current))) {
+        log("The " + kind + " token was renewed meanwhile by another process");
+        return current;
+    }
+    log("The " + kind + " token is expired, attempting to refresh");
+    Result<std::string> token = (Context->*refresh)();
+    if (!token) {
+        log("Failed to refresh " + kind + " token: " + token.error().message);
+        return Fail(std::string(LoginExpired));
+    }
+    log("Updated " + kind + " token successfully, new token is: " + std::string(PrivateDataMask));
+    log("Sleeping for a moment to allow token issue time to become valid");
+    // Under the renewal lock still: a process that waited for it takes over
+    // a token whose issue time has passed too.
+    runtime_.sleep(std::chrono::seconds(1));
+    return token;
+}
+
+Status HalvoEndpoint::RenewExpiredTokens(Renewal tokens) {
+    if (!Context) return {};
+    bool uaaExpired = false;
+    if (tokens == Renewal::AllTokens) {
+        log("Validating UAA token locally");
+        uaaExpired = expired(api::ParseAndVerifySignature(Context->UAAToken()));
+    }
     log("Validating IAM token locally");
-    if (auto claims = api::parseJWTToken(Context->IAMToken()); claims && api::Expired(*claims, timing::UnixSeconds(runtime_.now()))) {
-        log("The IAM token is expired, attempting to refresh");
-        Result<std::string> token = Context->RefreshIAMToken();
-        if (!token) {
-            log("Failed to refresh IAM token: " + token.error().message);
-            return Fail(std::string(LoginExpired));
-        }
-        log("Updated IAM token successfully, new token is: " + std::string(PrivateDataMask));
-        log("Sleeping for a moment to allow token issue time to become valid");
-        AccessToken = *token;
-        runtime_.sleep(std::chrono::seconds(1));
+    const bool iamExpired = expired(api::parseJWTToken(Context->IAMToken()));
+    if (!uaaExpired && !iamExpired) return {};
+
+    // Held until both renewals are done; reads the host's settings again.
+    Result<authentication::RenewalLock> lock = Context->LockRenewal();
+    if (!lock) {
+        log("Waiting for another renewal of the login failed: " + lock.error().message);
+        return std::unexpected(lock.error());
+    }
+    if (uaaExpired) {
+        Result<std::string> token = renewToken("UAA", &pluginsdk::PluginContext::UAAToken,
+                                               &pluginsdk::PluginContext::RefreshUAAToken);
+        if (!token) return std::unexpected(token.error());
+        UAAToken = std::move(*token);
+    }
+    if (iamExpired) {
+        Result<std::string> token = renewToken("IAM", &pluginsdk::PluginContext::IAMToken,
+                                               &pluginsdk::PluginContext::RefreshIAMToken);
+        if (!token) return std::unexpected(token.error());
+        AccessToken = std::move(*token);
     }
     return {};
 }

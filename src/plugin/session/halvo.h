@@ -12,6 +12,7 @@
 #include "halvo-api/cluster.h"
 #include "halvo-api/infrastructure.h"
 #include "halvo-api/service_binding.h"
+#include "halvo-api/token.h"
 #include "halvo-api/webhook.h"
 #include "halvo-api/worker.h"
 #include "sdk/common/error.h"
@@ -27,6 +28,12 @@ namespace session {
 struct Payload {
     std::string body;
     std::string traced;
+};
+
+// Which of the login's tokens a caller needs valid.
+enum class Renewal {
+    AllTokens,     // the UAA and the IAM token: every request to the service
+    IAMTokenOnly,  // the IAM token alone: a Kubernetes credential carries nothing else
 };
 
 // The service session of one command: the credentials and identities the
@@ -115,11 +122,20 @@ public:
         return {};
     }
 
-    // Renews the UAA and IAM tokens that have expired and stores them, as
-    // every request does first; AccessToken is the current one afterwards.
-    Status RenewExpiredTokens();
+    // Renews the tokens (of those named) that have expired and stores them,
+    // as every request does first; AccessToken and UAAToken are the current
+    // ones afterwards. Renewals are one at a time among processes: a token
+    // that another process renewed while this one waited is used as it is.
+    Status RenewExpiredTokens(Renewal tokens = Renewal::AllTokens);
 
 private:
+    // Whether decoded claims put a token past its expiry now.
+    bool expired(const Result<api::StandardClaims>& claims) const;
+    // Renews one expired token under the renewal lock, unless another
+    // process has stored a valid one meanwhile; the current one is returned.
+    Result<std::string> renewToken(std::string_view name, std::string (pluginsdk::PluginContext::*stored)() const,
+                                   Result<std::string> (pluginsdk::PluginContext::*refresh)());
+
     // GET of path decoded into a T, or into the answer text while Answer runs.
     template <class T>
     Result<T> get(std::string_view path);

@@ -213,9 +213,11 @@ TEST_F(Session, RenewsExpiredTokensBeforeSending) {
         {"UAA expired", expiredToken("u"), validToken("i"), 1, 0},
         {"IAM expired", validToken("u"), expiredToken("i"), 0, 1},
         {"both expired", expiredToken("u"), expiredToken("i"), 1, 1},
-        {"issued a minute ahead", validToken("u"), jwt(R"({"iat":)" + std::to_string(Now + 60) + "}"), 0, 1},
+        // A token service whose clock runs ahead: only the expiry counts.
+        {"issued a minute ahead", validToken("u"),
+         jwt(R"({"exp":)" + std::to_string(Now + 3600) + R"(,"iat":)" + std::to_string(Now + 60) + "}"), 0, 0},
         {"expiring this second", jwt(R"({"exp":)" + std::to_string(Now) + "}"), validToken("i"), 0, 0},
-        {"not yet valid", jwt(R"({"nbf":)" + std::to_string(Now + 1) + "}"), validToken("i"), 1, 0},
+        {"not valid before a second ahead", jwt(R"({"nbf":)" + std::to_string(Now + 1) + "}"), validToken("i"), 0, 0},
         {"capital prefix is not decoded", validToken("u"), "BEARER " + expiredToken("i"), 0, 0},
         {"undecodable tokens are sent as they are", "opaque", "Bearer x.y", 0, 0},
     };
@@ -241,6 +243,70 @@ TEST_F(Session, RenewsExpiredTokensBeforeSending) {
             EXPECT_EQ(sent.Header("X-Auth-Refresh-Token"), "refresh-token-secret");
         }
     }
+}
+
+// Another process may renew the login while this one waits for the renewal
+// lock: what it stored is used, and the token service is not asked again.
+TEST_F(Session, RenewsUnderTheLockAndTakesOverATokenRenewedMeanwhile) {
+    struct Case {
+        const char* name;
+        bool uaaExpired, iamExpired;
+        bool uaaRenewedElsewhere, iamRenewedElsewhere;
+        int locks, uaaRefreshes, iamRefreshes;
+    };
+    const Case cases[] = {
+        {"both valid: no lock", false, false, false, false, 0, 0, 0},
+        {"both expired, renewed here", true, true, false, false, 1, 1, 1},
+        {"both renewed meanwhile", true, true, true, true, 1, 0, 0},
+        {"UAA renewed meanwhile, IAM here", true, true, true, false, 1, 0, 1},
+        {"IAM renewed meanwhile", false, true, false, true, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        context_ = FakeContext();
+        if (c.uaaExpired) context_.uaaToken = "bearer " + expiredToken("uaa-old");
+        if (c.iamExpired) context_.iamToken = "Bearer " + expiredToken("iam-old");
+        const std::string otherUAA = "bearer " + validToken("uaa-other"), otherIAM = "Bearer " + validToken("iam-other");
+        int locks = 0;
+        context_.lockRenewal = [&]() -> Result<authentication::RenewalLock> {
+            ++locks;
+            if (c.uaaRenewedElsewhere) context_.uaaToken = otherUAA;
+            if (c.iamRenewedElsewhere) context_.iamToken = otherIAM;
+            return authentication::RenewalLock();
+        };
+        const std::string oldIAM = context_.iamToken, oldUAA = context_.uaaToken;
+        sleeps_.clear();
+        TestServer server;
+        server.Route("GET", "/v1/clusters", Reply{200, "[]"});
+        session::HalvoEndpoint endpoint = session(server.URL());
+        ASSERT_TRUE(endpoint.GetAllClusters());
+
+        EXPECT_EQ(locks, c.locks);
+        EXPECT_EQ(context_.uaaRefreshes, c.uaaRefreshes);
+        EXPECT_EQ(context_.iamRefreshes, c.iamRefreshes);
+        EXPECT_EQ(sleeps_.size(), static_cast<std::size_t>(c.uaaRefreshes + c.iamRefreshes));
+        const testsupport::RecordedRequest sent = server.Requests().at(0);
+        EXPECT_EQ(sent.Header("X-Auth-Uaa-Token"), c.uaaRenewedElsewhere ? otherUAA
+                                                   : c.uaaRefreshes      ? *context_.nextUAA
+                                                                         : oldUAA);
+        EXPECT_EQ(sent.Header("Authorization"), c.iamRenewedElsewhere ? otherIAM
+                                                : c.iamRefreshes      ? *context_.nextIAM
+                                                                      : oldIAM);
+    }
+}
+
+TEST_F(Session, ARenewalLockHeldTooLongSendsNothing) {
+    context_.iamToken = "Bearer " + expiredToken("iam-old");
+    const std::string held = "The login was not renewed: another program holds the lock file /h/token-renewal.lock. "
+                             "Try again when it has finished.";
+    context_.lockRenewal = [&]() -> Result<authentication::RenewalLock> { return Fail(held); };
+    TestServer server;
+    session::HalvoEndpoint endpoint = session(server.URL());
+    Status result = endpoint.RemoveCluster("c1");
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, held);
+    EXPECT_EQ(context_.iamRefreshes, 0);
+    EXPECT_EQ(server.RequestCount(), 0u);
 }
 
 TEST_F(Session, AFailedRenewalSendsNothing) {

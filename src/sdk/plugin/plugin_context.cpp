@@ -36,6 +36,12 @@ public:
     pluginsdk::PluginConfig& PluginConfig() override { return *pluginConfig_; }
     std::string PluginDirectory() const override { return pluginDirectory_; }
 
+    Result<authentication::RenewalLock> LockRenewal() override {
+        auto lock = authentication::RenewalLock::Acquire(authentication::RenewalLock::DefaultPath());
+        if (lock) config_->Reload();
+        return lock;
+    }
+
     Result<std::string> RefreshIAMToken() override {
         authentication::IAMAuthRepository repository(*config_, rest::Client{});
         return repository.RefreshToken();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sdk/common/error.h"
+#include "sdk/nubira/authentication/renewal_lock.h"
 #include "sdk/nubira/configuration/core_config/models.h"
 #include "sdk/nubira/configuration/core_config/read_writer.h"
 #include "sdk/plugin/plugin_config.h"
@@ -27,6 +28,11 @@ public:
     virtual std::string IAMToken() const = 0;
     virtual pluginsdk::PluginConfig& PluginConfig() = 0;
     virtual std::string PluginDirectory() const = 0;
+    // Before a renewal: waits until no other process renews the login, keeps
+    // the others off until the lock ends, and reads the host's settings
+    // again, so that the tokens read afterwards include a renewal another
+    // process finished meanwhile (authentication::RenewalLock).
+    virtual Result<authentication::RenewalLock> LockRenewal() = 0;
     // Renews the IAM (and UAA) tokens with the stored IAM refresh token, stores
     // them, and returns the new IAM token as stored.
     virtual Result<std::string> RefreshIAMToken() = 0;

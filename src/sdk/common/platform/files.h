@@ -83,7 +83,15 @@ private:
 // renamed over the old one. The file ends up with exactly `mode`. A symbolic
 // link is followed, so the file it points to is replaced. A file that exists
 // but is not writable is refused, as a plain write would be.
+// The temporary file is removed when an interrupt ends the process
+// meanwhile (OnInterrupt).
 FileResult<void> ReplaceFileContents(const std::string& path, std::string_view bytes, unsigned mode);
+
+// Removes the temporary files that ReplaceFileContents of path left beside
+// it when its process was killed in the middle of a save. Only for a caller
+// that keeps every other writer of path away meanwhile (under the file's
+// lock): a temporary file of a save in progress looks the same.
+void RemoveLeftoverTemporaryFiles(const std::string& path);
 
 // Creates a file that did not exist before, with exactly `mode`; an existing
 // file or link at path is an error, so nothing else is ever overwritten.

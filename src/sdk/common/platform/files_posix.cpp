@@ -1,5 +1,6 @@
 #include "sdk/common/platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "sdk/common/platform/interrupt.h"
 #include "sdk/common/platform/write_fully_posix.h"
 
 namespace platform {
@@ -52,6 +54,12 @@ void syncDirectory(const std::string& dir) {
 std::string directoryOf(const std::string& path) {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     return parent.empty() ? "." : parent.string();
+}
+
+// The name of ReplaceFileContents' temporary files of target, up to their
+// random part: hidden, beside the file, named after it.
+std::string temporaryPrefix(const std::string& target) {
+    return "." + std::filesystem::path(target).filename().string() + ".tmp-";
 }
 
 // Where the bytes must go: the file itself, or the file a link points to.
@@ -194,25 +202,46 @@ FileResult<void> ReplaceFileContents(const std::string& path, std::string_view b
     if (exists && ::access(target.c_str(), W_OK) != 0) return std::unexpected(errorFrom(errno, "open", path));
 
     const std::string dir = directoryOf(target);
-    std::string temporary = dir + "/." + std::filesystem::path(target).filename().string() + ".tmp-XXXXXX";
+    std::string temporary = dir + "/" + temporaryPrefix(target) + "XXXXXX";
     FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
     if (fd.Get() < 0) {
         const int code = errno;
         if (exists && (code == EACCES || code == EPERM)) return overwriteInPlace(target, bytes, mode);
         return std::unexpected(errorFrom(code, "open", path));
     }
-
-    int code = ::fchmod(fd.Get(), mode) == 0 ? 0 : errno;
-    if (code == 0) code = WriteFully(fd.Get(), bytes);
-    if (code == 0 && ::fsync(fd.Get()) != 0) code = errno;
-    if (code == 0) code = fd.Close();
-    if (code == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) code = errno;
-    if (code != 0) {
-        ::unlink(temporary.c_str());
-        return std::unexpected(errorFrom(code, "write", path));
+    int code = 0;
+    {
+        // The temporary file may hold secrets (the settings hold tokens):
+        // an interrupt takes it away. One that arrives before the guard is
+        // in place leaves it for RemoveLeftoverTemporaryFiles.
+        const OnInterrupt removeTemporary = OnInterrupt::Remove(temporary);
+        code = ::fchmod(fd.Get(), mode) == 0 ? 0 : errno;
+        if (code == 0) code = WriteFully(fd.Get(), bytes);
+        if (code == 0 && ::fsync(fd.Get()) != 0) code = errno;
+        if (code == 0) code = fd.Close();
+        if (code == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) code = errno;
+        if (code != 0) ::unlink(temporary.c_str());
     }
+    if (code != 0) return std::unexpected(errorFrom(code, "write", path));
     syncDirectory(dir);
     return {};
+}
+
+void RemoveLeftoverTemporaryFiles(const std::string& path) {
+    const std::string target = resolveLink(path);
+    const std::string prefix = temporaryPrefix(target);
+    DIR* entries = ::opendir(directoryOf(target).c_str());
+    if (entries == nullptr) return;
+    const int dir = ::dirfd(entries);
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(prefix) || name.size() == prefix.size()) continue;
+        struct stat st {};
+        if (::fstatat(dir, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+            ::unlinkat(dir, entry->d_name, 0);
+        }
+    }
+    ::closedir(entries);
 }
 
 FileResult<void> CreateNewFile(const std::string& path, unsigned mode) {

@@ -143,6 +143,35 @@ TEST(ReplaceFileContents, KilledWriterLeavesACompleteFile) {
     }
 }
 
+// What a save killed half-way left beside the file goes; nothing else does.
+TEST(RemoveLeftoverTemporaryFiles, RemovesOnlyTheFilesTemporaryFiles) {
+    TempHome home;
+    const std::string path = home.Path("config.json");
+    WriteText(path, "{}");
+    struct Case {
+        const char* name;
+        bool removed;
+    };
+    const Case cases[] = {
+        {".config.json.tmp-a1B2c3", true},
+        {".config.json.tmp-1234-5", true},
+        {".config.json.tmp-", false},
+        {".config.json.corrupt.tmp-a1B2c3", false},
+        {".other.json.tmp-a1B2c3", false},
+        {"config.json.tmp-a1B2c3", false},
+        {"config.json.lock", false},
+    };
+    for (const Case& c : cases) WriteText(home.Path(c.name), "tokens");
+    std::filesystem::create_directory(home.Path(".config.json.tmp-folder"));
+    platform::RemoveLeftoverTemporaryFiles(path);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(std::filesystem::exists(home.Path(c.name)), !c.removed);
+    }
+    EXPECT_TRUE(std::filesystem::exists(home.Path(".config.json.tmp-folder")));
+    EXPECT_EQ(ReadText(path), "{}");
+}
+
 TEST(CreateNewFile, NeverOverwritesOrFollowsALink) {
     TempHome home;
     const std::string path = home.Path("archive.zip");

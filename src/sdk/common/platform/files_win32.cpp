@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "sdk/common/platform/interrupt.h"
 #include "sdk/common/platform/paths.h"
 #include "sdk/common/platform/system_error_win32.h"
 #include "sdk/common/platform/wide_text_win32.h"
@@ -16,6 +17,11 @@
 namespace platform {
 
 namespace {
+
+// The name of ReplaceFileContents' temporary files of target, up to their
+// unique part: hidden by the leading dot elsewhere, beside the file, named
+// after it.
+std::wstring temporaryPrefix(const std::filesystem::path& target) { return L"." + target.filename().wstring() + L".tmp-"; }
 
 FileError errorFrom(DWORD code, std::string_view operation, const std::string& path) {
     const std::string reason = SystemErrorText(code);
@@ -127,11 +133,17 @@ FileResult<void> ReplaceFileContents(const std::string& path, std::string_view b
     const std::filesystem::path targetPath = ToPath(path);
     static unsigned counter = 0;
     const std::filesystem::path temporaryPath =
-        targetPath.parent_path() / (L"." + targetPath.filename().wstring() + L".tmp-" +
-                                    std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++counter));
+        targetPath.parent_path() / (temporaryPrefix(targetPath) + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                                    std::to_wstring(++counter));
     const std::wstring temporary = temporaryPath.wstring();
-    Handle file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Shared for deletion only, so that the console's interrupt handler,
+    // which runs on a thread of its own, can take the file away while it
+    // is still open here.
+    Handle file(::CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) return std::unexpected(errorFrom(::GetLastError(), "open", path));
+    // The temporary file may hold secrets (the settings hold tokens).
+    const OnInterrupt removeTemporary = OnInterrupt::Remove(FromPath(temporaryPath));
 
     DWORD code = writeFully(file.Get(), bytes);
     if (code == 0 && !::FlushFileBuffers(file.Get())) code = ::GetLastError();
@@ -153,6 +165,21 @@ FileResult<void> ReplaceFileContents(const std::string& path, std::string_view b
         return std::unexpected(errorFrom(code, "write", path));
     }
     return {};
+}
+
+void RemoveLeftoverTemporaryFiles(const std::string& path) {
+    const std::filesystem::path target = ToPath(path);
+    const std::wstring prefix = temporaryPrefix(target);
+    std::error_code failed;
+    const std::filesystem::path dir = target.parent_path().empty() ? std::filesystem::path(L".") : target.parent_path();
+    for (std::filesystem::directory_iterator entries(dir, failed), end; !failed && entries != end;
+         entries.increment(failed)) {
+        const std::wstring name = entries->path().filename().wstring();
+        std::error_code unknown;
+        if (name.size() > prefix.size() && name.starts_with(prefix) && entries->is_regular_file(unknown)) {
+            ::DeleteFileW(entries->path().c_str());
+        }
+    }
 }
 
 namespace {

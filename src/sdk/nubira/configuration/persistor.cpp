@@ -128,6 +128,12 @@ void KeepSettingsFilesRead(bool keep) {
     files.texts.clear();
 }
 
+void ForgetSettingsFilesRead() {
+    ReadFiles& files = readFiles();
+    std::lock_guard lock(files.mutex);
+    files.texts.clear();
+}
+
 std::expected<std::string, LoadError> ReadSettingsFile(const std::string& path) {
     ReadFiles& files = readFiles();
     {
@@ -151,6 +157,9 @@ std::expected<std::string, LoadError> ReadSettingsFile(const std::string& path) 
 Status UpdateSettingsFile(const std::string& path, const Persistor::Updater& make) {
     auto lock = lockSettingsFile(path);
     if (!lock) return std::unexpected(lock.error());
+    // Saves run under this lock alone, so a temporary file found now is
+    // the remains of a save that was killed; it may hold tokens.
+    platform::RemoveLeftoverTemporaryFiles(path);
     // Afresh, not the text kept from the first read: another process may
     // have saved since.
     auto onDisk = platform::ReadFile(path);

@@ -125,6 +125,10 @@ std::expected<std::string, LoadError> ReadSettingsFile(const std::string& path);
 // kept text. The entry point turns this on, since a process serves one
 // command; off, every read goes to the disk.
 void KeepSettingsFilesRead(bool keep);
+// Forgets the texts kept so far (keeping goes on): the next read of each
+// file goes to the disk, for a reader that must see what other processes
+// saved meanwhile.
+void ForgetSettingsFilesRead();
 // Persistor::Update for a settings file: under the file's lock, reads it
 // afresh from disk and replaces it, owner read and write only, without a
 // window in which it is truncated. A file that holds something other than

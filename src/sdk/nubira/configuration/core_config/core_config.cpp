@@ -5,6 +5,7 @@
 #include "sdk/nubira/configuration/core_config/cf_config_adapter.h"
 #include "sdk/nubira/configuration/core_config/nb_config.h"
 #include "sdk/nubira/configuration/core_config/read_writer.h"
+#include "sdk/nubira/configuration/persistor.h"
 
 namespace core_config {
 
@@ -86,6 +87,11 @@ public:
         cf_->SetMinRecommendedCFCLIVersion(version);
     }
     void ReloadCF() override { cf_->ReloadCF(); }
+    void Reload() override {
+        configuration::ForgetSettingsFilesRead();
+        cf_->ReloadCF();
+        nb_->Reload();
+    }
 
     void ClearSession() override {
         cf_->ClearSession();

@@ -30,7 +30,8 @@ public:
 
     LazyRepository(R initial, std::shared_ptr<configuration::Persistor> persistor, ErrorHandler handler, Loader loader,
                    Saver saver)
-        : record_(std::move(initial)),
+        : initial_(initial),
+          record_(std::move(initial)),
           persistor_(std::move(persistor)),
           handler_(std::move(handler)),
           loader_(std::move(loader)),
@@ -73,11 +74,21 @@ public:
         Read([](const R&) { return 0; });
     }
 
+    // Forgets what was loaded, changes not yet saved included: the next
+    // operation reads the file again and sees what other processes saved.
+    void Reload() {
+        std::unique_lock lock(mutex_);
+        record_ = initial_;
+        loaded_ = std::make_unique<std::once_flag>();
+        unreadable_.reset();
+        pending_.clear();
+    }
+
 private:
     // Returns the load error the first time only.
     std::optional<Error> ensureLoaded() const {
         std::optional<Error> error;
-        std::call_once(loaded_, [&] {
+        std::call_once(*loaded_, [&] {
             auto loaded = loader_(record_, *persistor_);
             if (loaded) return;
             const auto failure = loaded.error().failure;
@@ -99,9 +110,11 @@ private:
         if (handler_) handler_(error);
     }
 
+    R initial_;
     mutable R record_;
     std::shared_ptr<configuration::Persistor> persistor_;
-    mutable std::once_flag loaded_;
+    // Replaced by Reload, under the exclusive lock.
+    std::unique_ptr<std::once_flag> loaded_ = std::make_unique<std::once_flag>();
     mutable std::shared_mutex mutex_;
     ErrorHandler handler_;
     Loader loader_;

@@ -145,4 +145,6 @@ void nbConfigRepository::ClearAPIInfo() {
     data_.Write([](NBConfigData& d) { d.Region.clear(); }, &NBConfigData::Region);
 }
 
+void nbConfigRepository::Reload() { data_.Reload(); }
+
 }  // namespace core_config

@@ -45,6 +45,9 @@ public:
     // Forgets the region.
     void ClearAPIInfo();
 
+    // Reads the file again at the next operation.
+    void Reload();
+
 private:
     LazyRepository<NBConfigData> data_;
 };
