@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -30,15 +29,6 @@ using testsupport::HalvoSim;
 using testsupport::RunResult;
 using ::testing::HasSubstr;
 
-std::string nowRFC3339() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
-
 // Both login files as a login leaves them, with access tokens `access` and
 // the refresh tokens of `refresh`; an update check done just now, so that
 // the runs send nothing but renewals and their commands.
@@ -54,7 +44,7 @@ void storeLogin(const PluginHome& home, const HalvoSim& sim, const testsupport::
                        e2e::OrgGUID + R"(","Name":"demo-org"},"SpaceFields":{"GUID":")" + e2e::SpaceGUID +
                        R"(","Name":"dev"}})");
     home.WriteSettings(R"({"api-endpoint":")" + sim.URL() + R"(","latest-version":"0.0.1","latest-version-checked":")" +
-                       nowRFC3339() + R"("})");
+                       e2e::NowRFC3339() + R"("})");
 }
 
 int countRequests(const HalvoSim& sim, const std::string& path) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -25,15 +24,6 @@ json::Value::Object objectIn(const fs::path& file) {
     auto parsed = json::Parse(e2e::ReadFile(file));
     if (!parsed || !parsed->IsObject()) return {};
     return parsed->AsObject();
-}
-
-std::string nowRFC3339() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
 }
 
 TEST(ConcurrentSettings, ALoginDuringATokenRenewalSurvivesTheRenewalsSave) {
@@ -59,8 +49,9 @@ TEST(ConcurrentSettings, ALoginDuringATokenRenewalSurvivesTheRenewalsSave) {
     // would bound the renewal to 3 seconds.
     sim.SetFaults(R"({"method": "POST", "path": "/oidc/token", "delay": 5, "times": 1})");
     RunResult command;
-    std::thread running(
-        [&] { command = host.Pel({"clusters"}, "", {{"latest-version", "0.0.1"}, {"latest-version-checked", nowRFC3339()}}); });
+    std::thread running([&] {
+        command = host.Pel({"clusters"}, "", {{"latest-version", "0.0.1"}, {"latest-version-checked", e2e::NowRFC3339()}});
+    });
     bool renewing = false;
     for (int i = 0; i < 400 && !renewing; ++i) {
         for (const auto& request : sim.Requests()) renewing |= request.Method == "POST" && request.Path == "/oidc/token";

@@ -9,7 +9,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <ctime>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -51,15 +50,6 @@ std::optional<std::string> contentOf(const fs::path& file) {
     return e2e::ReadFile(file);
 }
 
-std::string nowRFC3339() {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    ::gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
-}
-
 TEST(SettingsLock, ASaveBehindAHeldLockEndsWithinSecondsAndChangesNothing) {
     testsupport::HalvoSim sim({"--clusters", "1"});
     const testsupport::SimTokens fresh = sim.IssueTokens(), expired = sim.IssueTokens(-60);
@@ -93,7 +83,7 @@ TEST(SettingsLock, ASaveBehindAHeldLockEndsWithinSecondsAndChangesNothing) {
                            R"({"Region":"us-south","IAMToken":"Bearer )" + expired.AccessToken +
                                R"(","IAMRefreshToken":")" + fresh.RefreshToken + R"(","Account":{"GUID":"","Name":""}})");
             home->WriteSettings(R"({"api-endpoint":")" + sim.URL() +
-                                R"(","latest-version":"0.0.1","latest-version-checked":")" + nowRFC3339() + R"("})");
+                                R"(","latest-version":"0.0.1","latest-version-checked":")" + e2e::NowRFC3339() + R"("})");
         }
         const fs::path settings = home->Nubira() / c.settings;
         locks.push_back(std::make_unique<HeldLock>(settings.string() + ".lock"));

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int fsync(int fd) {
+int fsync(int fd) {  // NOLINT(readability-identifier-naming): the C library's name, which this stands in for
     static int (*next)(int);
     if (next == NULL) next = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
     struct stat st;

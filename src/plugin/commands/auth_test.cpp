@@ -102,7 +102,10 @@ TEST(CredentialCommands, ClusterTokenLooksAtTheIAMTokenAlone) {
         h.context.iamToken = "Bearer " + iam;
         h.context.uaaToken = "Bearer " + (c.uaaExpired ? h.ExpiredToken("uaa") : h.ValidToken("uaa"));
         int iamRenewals = 0;
-        h.context.refreshIAM = [&]() -> Result<std::string> { return ++iamRenewals, "Bearer " + renewed; };
+        h.context.refreshIAM = [&]() -> Result<std::string> {
+            ++iamRenewals;
+            return "Bearer " + renewed;
+        };
         h.context.refreshUAA = []() -> Result<std::string> { return Fail("invalid-token"); };
         const auto token = h.Run({"cluster-token", "c1"});
         EXPECT_EQ(token.status, 0) << token.messages;
