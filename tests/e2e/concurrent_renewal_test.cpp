@@ -38,8 +38,8 @@ void storeLogin(const PluginHome& home, const HalvoSim& sim, const testsupport::
                                                       R"(","IAMRefreshToken":")" + refresh.RefreshToken +
                                                       R"(","Account":{"GUID":"","Name":""}})");
     e2e::WriteFile(home.Nubira() / ".cf" / "config.json",
-                   R"({"ConfigVersion":3,"Target":")" + sim.PlatformEndpoint() +
-                       R"(","APIVersion":"2.75.0","AccessToken":"Bearer )" + access.UAAToken +
+                   R"({"ConfigVersion":3,"Target":")" + sim.PlatformEndpoint() + R"(","AuthorizationEndpoint":")" +
+                       sim.URL() + R"(","APIVersion":"2.75.0","AccessToken":"Bearer )" + access.UAAToken +
                        R"(","RefreshToken":")" + refresh.UAARefreshToken + R"(","OrganizationFields":{"GUID":")" +
                        e2e::OrgGUID + R"(","Name":"demo-org"},"SpaceFields":{"GUID":")" + e2e::SpaceGUID +
                        R"(","Name":"dev"}})");
