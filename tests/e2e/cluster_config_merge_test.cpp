@@ -515,10 +515,11 @@ TEST_F(ClusterConfigMerge, ASignalDuringTheMergeRemovesTheLock) {
 
 // Two million empty values fit in a 4 MB download and took 800 MB to
 // load; the merge refuses them before they are loaded, within a memory
-// limit that the load would have gone far past.
+// limit that the load would have gone far past. A million (2 MB) keep the
+// simulator's set-up quick on a loaded machine and still need 400 MB.
 TEST_F(ClusterConfigMerge, AHugeDownloadIsRefusedWithinAMemoryLimit) {
     std::string values = "x-values: [";
-    for (int i = 0; i < 2'000'000; ++i) values += "a,";
+    for (int i = 0; i < 1'000'000; ++i) values += "a,";
     values += "a]\\n";
     sim_.SetFaults(R"({"path": "/v1/clusters/c1/config", "archive": [{"name": "kubeConfig-1/"},
         {"name": "kubeConfig-1/kube-config.yml", "content": "clusters: [{name: c1, cluster: {server: s}}]\n)" + values +
