@@ -3,11 +3,16 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <sstream>
 
@@ -176,7 +181,7 @@ TEST_F(ClusterConfigMerge, CreatesTheMissingDefaultFileAndKubectlUsesIt) {
     EXPECT_EQ(exec.AsObject().at("interactiveMode").AsString(), "Never");
     std::vector<std::string> args;
     for (const json::Value& arg : exec.AsObject().at("args").AsArray()) args.push_back(arg.AsString());
-    EXPECT_EQ(args, (std::vector<std::string>{"pel", "cluster-token", "c1"}));
+    EXPECT_EQ(args, (std::vector<std::string>{"pel", "cluster-token", "--", "c1"}));
     EXPECT_FALSE(userEntry.AsObject().at("user").AsObject().contains("token"));
 }
 
@@ -199,7 +204,7 @@ TEST_F(ClusterConfigMerge, AuthChoosesBetweenATokenAndTheCommand) {
     const json::Value config = view(file);
     const json::Value& user = config.AsObject().at("users").AsArray().at(0).AsObject().at("user");
     EXPECT_FALSE(user.AsObject().contains("token"));
-    EXPECT_EQ(user.AsObject().at("exec").AsObject().at("args").AsArray().at(2).AsString(), "c2");
+    EXPECT_EQ(user.AsObject().at("exec").AsObject().at("args").AsArray().at(3).AsString(), "c2");
     EXPECT_EQ(modeOf(file), 0600u);
 
     const RunResult wrong = home_.Run({"cluster-config", "c2", "--auth", "password"}, "", env);
@@ -439,6 +444,110 @@ TEST_F(ClusterConfigMerge, WithoutTheSwitchNoKubeconfigIsTouched) {
     ASSERT_EQ(run.Status, 0) << run.Out << run.Err;
     EXPECT_THAT(run.Out, HasSubstr("\nexport KUBECONFIG="));
     EXPECT_EQ(e2e::ReadFile(defaultConfig()), OthersConfig);
+}
+
+// kubectl reads every file of KUBECONFIG and takes an entry from the first
+// file that has its name: a merged c1 in the first file would take the place
+// of the user's own c1 in a later one.
+TEST_F(ClusterConfigMerge, AnEntryOfTheNameInALaterFileOfKubeconfigIsAClash) {
+    testsupport::TempDir files{"kubeconfigs"};
+    const fs::path first = files.Path() / "tools", second = files.Path() / "config";
+    std::string mine = OthersConfig;
+    for (std::size_t at = mine.find("prod"); at != std::string::npos; at = mine.find("prod", at)) mine.replace(at, 4, "c1");
+    e2e::WriteFile(second, mine);
+    const std::string list = first.string() + ":" + second.string();
+
+    const RunResult refused = merge("c1", list);
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_THAT(refused.Out, HasSubstr("FAILED\nThe kubeconfig file " + second.string() +
+                                       " (in KUBECONFIG) already has a cluster entry named \"c1\" that was not "
+                                       "merged from this cluster, so nothing was changed"))
+        << refused.Out;
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_FALSE(fs::exists(first.string() + ".lock"));
+    EXPECT_EQ(e2e::ReadFile(second), mine);
+    EXPECT_EQ(kube({"config", "current-context"}, list), "c1\n");
+
+    // Asked to, the merge goes ahead: the merged entries come first.
+    const RunResult overwritten = merge("c1", list, {"--overwrite-existing"});
+    ASSERT_EQ(overwritten.Status, 0) << overwritten.Out << overwritten.Err;
+    EXPECT_EQ(e2e::ReadFile(second), mine);
+    EXPECT_NE(entry(view(list), "clusters", "c1").AsObject().at("cluster").AsObject().at("server").AsString(),
+              "https://127.0.0.1:6443");
+    // What this cluster's merge wrote is no clash in any file.
+    const RunResult again = merge("c1", second.string() + ":" + first.string(), {"--overwrite-existing"});
+    ASSERT_EQ(again.Status, 0) << again.Out << again.Err;
+    EXPECT_EQ(merge("c2", second.string() + ":" + first.string()).Status, 0);
+}
+
+// A hang-up (the terminal closed) or a quit (Ctrl-\) during a merge ends it
+// like Ctrl-C: kubectl's lock file goes with it, or every later kubectl
+// config change would fail until someone removes it.
+TEST_F(ClusterConfigMerge, ASignalDuringTheMergeRemovesTheLock) {
+    testsupport::TempDir files{"kubeconfigs"};
+    const fs::path target = files.Path() / "config", pipe = files.Path() / "pipe";
+    e2e::WriteFile(target, OthersConfig);
+    // Reading the second file of the list holds the merge, lock taken.
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string lock = target.string() + ".lock";
+    for (const int signal : {SIGHUP, SIGQUIT, SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        std::atomic<int> pid{0};
+        std::future<RunResult> running = std::async(std::launch::async, [&] {
+            testsupport::RunOptions options = home_.Options({{"HOME", user_.String()},
+                                                             {"KUBECONFIG", target.string() + ":" + pipe.string()}});
+            options.Started = [&](int started) { pid = started; };
+            return home_.Run({"cluster-config", "c1", "--merge"}, options);
+        });
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!fs::exists(lock) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(fs::exists(lock));
+        ASSERT_EQ(::kill(pid.load(), signal), 0);
+        const RunResult run = running.get();
+        EXPECT_EQ(run.Status, 2) << run.Out << run.Err;
+        EXPECT_FALSE(fs::exists(lock));
+        EXPECT_EQ(e2e::ReadFile(target), OthersConfig);
+        fs::remove(lock);
+    }
+}
+
+// Two million empty values fit in a 4 MB download and took 800 MB to
+// load; the merge refuses them before they are loaded, within a memory
+// limit that the load would have gone far past. A million (2 MB) keep the
+// simulator's set-up quick on a loaded machine and still need 400 MB.
+TEST_F(ClusterConfigMerge, AHugeDownloadIsRefusedWithinAMemoryLimit) {
+    std::string values = "x-values: [";
+    for (int i = 0; i < 1'000'000; ++i) values += "a,";
+    values += "a]\\n";
+    sim_.SetFaults(R"({"path": "/v1/clusters/c1/config", "archive": [{"name": "kubeConfig-1/"},
+        {"name": "kubeConfig-1/kube-config.yml", "content": "clusters: [{name: c1, cluster: {server: s}}]\n)" + values +
+                   R"("}]})");
+    e2e::WriteFile(defaultConfig(), OthersConfig);
+    testsupport::RunOptions options = home_.Options({{"HOME", user_.String()}});
+    std::vector<std::string> args = {"cluster-config", "c1", "--merge"};
+    std::string program = PELORIN_BINARY;
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer reserves terabytes of address space: it limits the
+    // resident size itself.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.Env.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + ":hard_rss_limit_mb=300");
+#else
+    args.insert(args.begin(), {"-c", "ulimit -v 600000 && exec \"$0\" \"$@\"", PELORIN_BINARY});
+    program = "/bin/sh";
+#endif
+    const RunResult run = testsupport::Run(program, args, options);
+    sim_.ClearFaults();
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    std::printf("peak resident size of the largest child so far: %ld MB\n", usage.ru_maxrss >> 10);
+    EXPECT_EQ(run.Status, 1) << run.Err.substr(0, 2000);
+    EXPECT_THAT(run.Out, HasSubstr("FAILED\nThe kubeconfig file " + (clusterFolder("c1") / "kube-config.yml").string() +
+                                   " is not valid: it holds more than 250000 values"))
+        << run.Out;
+    EXPECT_EQ(e2e::ReadFile(defaultConfig()), OthersConfig);
+    EXPECT_FALSE(fs::exists(defaultConfig().string() + ".lock"));
 }
 
 }  // namespace

@@ -112,4 +112,24 @@ TEST_F(KubectlExec, ALoggedOutUserIsToldToLogIn) {
     EXPECT_THAT(run.Err, HasSubstr("'nb login'")) << run.Err;
 }
 
+// A cluster whose name looks like a flag: the exec entry puts "--" before
+// it, so that cluster-token takes it as the name, not as an unknown flag
+// ("-x") or a request for help ("-h", which printed no credential at all).
+TEST_F(KubectlExec, AClusterNamedLikeAFlagSignsIn) {
+    for (const std::string name : {"-x", "-h"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(sim_.Authorized("POST", "/v1/clusters",
+                                  R"({"name": ")" + name + R"(", "machineType": "free", "workerNum": 1, "billing": "hourly"})")
+                      .Status,
+                  201);
+        const fs::path kubeconfig = files_.Path() / ("config" + name);
+        const RunResult merged = host_.Pel({"cluster-config", "--merge", "--", name}, "", {{"KUBECONFIG", kubeconfig.string()}});
+        ASSERT_EQ(merged.Status, 0) << merged.Out << merged.Err;
+        EXPECT_THAT(e2e::ReadFile(kubeconfig), HasSubstr("- \"cluster-token\"\n      - \"--\"\n      - \"" + name + "\"\n"));
+        const RunResult listed = kube(kubeconfig, {"get", "namespaces", "-o", "name"});
+        EXPECT_EQ(listed.Status, 0) << listed.Out << listed.Err;
+        EXPECT_THAT(listed.Out, HasSubstr("namespace/default\n"));
+    }
+}
+
 }  // namespace

@@ -296,6 +296,35 @@ locked_left_alone() {
 }
 check "cluster-config --merge changes nothing while another program holds the lock" locked_left_alone
 
+# What the merge writes may not mix with the user's own entries: the exec
+# entry names the cluster after "--"; an entry of the same name in a later
+# file of KUBECONFIG is a clash; a downloaded context that names a user the
+# download does not hold (it would borrow the user's own) is refused.
+exec_after_dashes() { grep -Pzq -- '- "cluster-token"\n *- "--"\n *- "cluster-1"\n' "$kube/first" || { cat "$kube/first"; return 1; }; }
+check "cluster-config --merge: the exec entry puts -- before the cluster" exec_after_dashes
+mkdir -p "$kube/clash"
+printf 'contexts: [{name: cluster-1, context: {cluster: mine, user: me}}]\n' >"$kube/clash/second"
+cp "$kube/clash/second" "$kube/clash/second.before"
+KUBECONFIG="$(plugin_path "$kube/clash/first")$list_separator$(plugin_path "$kube/clash/second")" \
+  run "$home" cluster-config cluster-1 --merge
+clash_in_second_file() {
+  failed_naming "The kubeconfig file $(plugin_path "$kube/clash/second") (in KUBECONFIG) already has a context entry named \"cluster-1\"" \
+    "$kube/clash/second" "$kube/clash/second.before" && cmp "$kube/clash/second" "$kube/clash/second.before"
+}
+check "cluster-config --merge: an entry of the name in a later KUBECONFIG file is a clash" clash_in_second_file
+mkdir -p "$kube/borrow"
+printf 'users: [{name: alice@example.com, user: {token: alices-own}}]\n' >"$kube/borrow/config"
+cp "$kube/borrow/config" "$kube/borrow.before"
+jq -n '{path: "/v1/clusters/cluster-1/config", times: 1, archive: [{name: "kubeConfig-1/"},
+    {name: "kubeConfig-1/kube-config-borrow.yml", content: "clusters: [{name: cluster-1, cluster: {server: \"https://127.0.0.1:1\"}}]\ncontexts: [{name: cluster-1, context: {cluster: cluster-1, user: alice@example.com}}]\ncurrent-context: cluster-1\n"}]}' |
+  curl -sf -X POST --data-binary @- "$service/_sim/faults" >/dev/null
+merge_into "$kube/borrow/config" -
+borrowed_user_refused() {
+  failed_naming 'refers to a user "alice@example.com" it does not hold' "$kube/borrow/config" &&
+    cmp "$kube/borrow/config" "$kube/borrow.before"
+}
+check "cluster-config --merge refuses a context that names a user the download does not hold" borrowed_user_refused
+
 # An archive whose entries would land outside the folder it unpacks to is
 # refused as a whole: nothing is written outside the cluster's folder and
 # the configuration in use stays.

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "halvo-api/cluster.h"
 #include "plugin/commands/command.h"
@@ -142,7 +143,8 @@ std::optional<kubeconfig::ExecCredentialCommand> execCredentials(const std::stri
     const std::string space(models::Namespaces().front().Name);
     return kubeconfig::ExecCredentialCommand{
         "nb",
-        {space, std::string(ClusterTokenCommandName), cluster},
+        // "--": a cluster named "-x" or "-h" is a name, not a flag.
+        {space, std::string(ClusterTokenCommandName), "--", cluster},
         "kubectl gets this cluster's credentials from the Nubira CLI: install nb and its pelorin-service plug-in "
         "(nb plugin install pelorin-service), then run 'nb login'."};
 }
@@ -151,9 +153,9 @@ std::optional<kubeconfig::ExecCredentialCommand> execCredentials(const std::stri
 // and makes it current, so that kubectl works without further steps.
 void mergeClusterConfig(const std::string& downloaded, const std::string& cluster,
                         const kubeconfig::MergeOptions& options, terminal::UI& ui) {
-    Result<std::string> target = kubeconfig::KubeConfigTarget();
-    if (!target) FailWithError(target.error(), ui);
-    Result<kubeconfig::KubeConfigMerge> merged = kubeconfig::MergeIntoKubeConfig(downloaded, *target, options);
+    Result<std::vector<std::string>> files = kubeconfig::KubeConfigFiles();
+    if (!files) FailWithError(files.error(), ui);
+    Result<kubeconfig::KubeConfigMerge> merged = kubeconfig::MergeIntoKubeConfig(downloaded, *files, options);
     if (!merged) FailWithError(merged.error(), ui);
     ui.Ok();
     ui.Say(i18n::T("The configuration for {{.Cluster}} was merged into {{.File}}.",

@@ -1,5 +1,6 @@
 #include "plugin/kubeconfig/kubeconfig_file.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "plugin/kubeconfig/kubeconfig_merge.h"
@@ -33,18 +34,23 @@ unsigned modeFor(const std::string& file) {
 
 }  // namespace
 
-Result<std::string> KubeConfigTarget() {
+Result<std::vector<std::string>> KubeConfigFiles() {
+    std::vector<std::string> files;
     if (const std::optional<std::string> list = platform::GetEnvironment("KUBECONFIG")) {
-        const std::vector<std::string> files = platform::SplitPathList(*list);
-        if (!files.empty()) return absolute(files.front());
+        for (const std::string& file : platform::SplitPathList(*list)) {
+            std::string full = absolute(file);
+            if (std::find(files.begin(), files.end(), full) == files.end()) files.push_back(std::move(full));
+        }
+        if (!files.empty()) return files;
     }
     const std::string home = platform::KubectlHomeDirectory();
     if (home.empty()) return Fail("Unable to find your home directory for the kubeconfig file: set KUBECONFIG");
-    return absolute(platform::JoinPath({home, ".kube", "config"}));
+    return std::vector<std::string>{absolute(platform::JoinPath({home, ".kube", "config"}))};
 }
 
-Result<KubeConfigMerge> MergeIntoKubeConfig(const std::string& downloaded, const std::string& target,
+Result<KubeConfigMerge> MergeIntoKubeConfig(const std::string& downloaded, const std::vector<std::string>& files,
                                             const MergeOptions& options, std::chrono::milliseconds lockWait) {
+    const std::string& target = files.front();
     const std::string folder = platform::FromPath(platform::ToPath(target).parent_path());
     if (!folder.empty()) {
         if (auto made = platform::MakeDirectories(folder, platform::OwnerOnlyDirectoryMode); !made) {
@@ -58,11 +64,19 @@ Result<KubeConfigMerge> MergeIntoKubeConfig(const std::string& downloaded, const
     if (!existing && !existing.error().NotFound()) {
         return Fail("Unable to read the kubeconfig file " + target + ": " + existing.error().message);
     }
+    // kubectl skips a file of the list that does not exist.
+    std::vector<KubeConfigText> others;
+    for (std::size_t i = 1; i < files.size(); ++i) {
+        platform::FileResult<std::string> other = platform::ReadFile(files[i]);
+        if (!other && other.error().NotFound()) continue;
+        if (!other) return Fail("Unable to read the kubeconfig file " + files[i] + ": " + other.error().message);
+        others.push_back({std::move(*other), files[i]});
+    }
     platform::FileResult<std::string> source = platform::ReadFile(downloaded);
     if (!source) return Fail("Unable to read the downloaded configuration: " + source.error().message);
 
     Result<MergedKubeConfig> merged = MergeKubeConfig({existing ? *existing : "", target},
-                                                      {std::move(*source), absolute(downloaded)}, options);
+                                                      {std::move(*source), absolute(downloaded)}, options, others);
     if (!merged) return std::unexpected(merged.error());
     if (auto written = platform::ReplaceFileContents(target, merged->text, modeFor(target)); !written) {
         return Fail("Unable to write the kubeconfig file " + target + ": " + written.error().message);

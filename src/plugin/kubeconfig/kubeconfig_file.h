@@ -2,15 +2,17 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "plugin/kubeconfig/kubeconfig_merge.h"
 #include "sdk/common/error.h"
 
 namespace kubeconfig {
 
-// The kubeconfig file that kubectl reads first and changes: the first entry
-// of KUBECONFIG, otherwise .kube/config in the user's home directory.
-Result<std::string> KubeConfigTarget();
+// The kubeconfig files kubectl reads, each once, absolute: those of
+// KUBECONFIG, otherwise .kube/config in the user's home directory. The first
+// is the one kubectl changes, and its entries win over those of the others.
+Result<std::vector<std::string>> KubeConfigFiles();
 
 struct KubeConfigMerge {
     std::string file;  // absolute
@@ -20,12 +22,13 @@ struct KubeConfigMerge {
 // How long a merge waits for another program's lock on the target.
 inline constexpr std::chrono::milliseconds KubeConfigLockWait{2000};
 
-// Merges the downloaded configuration into the target file and makes its
-// context the current one. The target (and its folder) is created owner-only
+// Merges the downloaded configuration into the first of `files` (the
+// target) and makes its context the current one; the others are only read,
+// for entries of the names the merge writes. The target (and its folder) is created owner-only
 // when missing; an existing one keeps its permissions. The change is made
 // under kubectl's lock file and written in one step: on any failure the
 // target is as it was.
-Result<KubeConfigMerge> MergeIntoKubeConfig(const std::string& downloaded, const std::string& target,
+Result<KubeConfigMerge> MergeIntoKubeConfig(const std::string& downloaded, const std::vector<std::string>& files,
                                             const MergeOptions& options,
                                             std::chrono::milliseconds lockWait = KubeConfigLockWait);
 

@@ -11,6 +11,7 @@
 #include "plugin/kubeconfig/kubeconfig_schema.h"
 #include "plugin/kubeconfig/yaml_document.h"
 #include "plugin/kubeconfig/yaml_expansion.h"
+#include "plugin/kubeconfig/yaml_merge_keys.h"
 #include "sdk/common/platform/paths.h"
 
 namespace kubeconfig {
@@ -57,9 +58,17 @@ void forEachItem(const YamlDocument& document, const yaml_node_t* sequence, Visi
     }
 }
 
+// The value of a field as kubectl reads it, a merge key's included; null when there is none.
+const yaml_node_t* fieldOf(const YamlDocument& document, const yaml_node_t* mapping, std::string_view key) {
+    for (const YamlField& field : MergedFields(document, mapping)) {
+        if (isKey(field.key, key)) return field.value;
+    }
+    return nullptr;
+}
+
 // The entry's name, or "" when it has none.
 std::string nameOf(const YamlDocument& document, const yaml_node_t* entry) {
-    const yaml_node_t* name = document.Find(entry, "name");
+    const yaml_node_t* name = fieldOf(document, entry, "name");
     return std::string(isA(name, YAML_SCALAR_NODE) ? ScalarText(name) : "");
 }
 
@@ -241,13 +250,13 @@ yaml_node_item_t copySection(Builder& builder, const YamlDocument& from, const y
     const yaml_node_item_t copied = builder.Mapping();
     const yaml_node_t* extensions = nullptr;
     bool namespaceWritten = false;
-    const auto fieldsOf = isA(value, YAML_MAPPING_NODE) ? std::span(value->data.mapping.pairs.start, value->data.mapping.pairs.top)
-                                                        : std::span<yaml_node_pair_t>();
     const bool asExec = section == "user" && edits.exec != nullptr;
     if (asExec) builder.AppendPair(copied, builder.Plain("exec"), execSection(builder, *edits.exec));
-    for (const yaml_node_pair_t& field : fieldsOf) {
-        const yaml_node_t* name = from.Node(field.key);
-        const yaml_node_t* file = from.Node(field.value);
+    // Merge keys are written out as the fields they bring, so that those
+    // are renamed and made absolute like any other.
+    for (const YamlField& field : MergedFields(from, value)) {
+        const yaml_node_t* name = field.key;
+        const yaml_node_t* file = field.value;
         const std::string_view key = isA(name, YAML_SCALAR_NODE) ? ScalarText(name) : "";
         if (key == "extensions") {
             extensions = file;
@@ -284,10 +293,9 @@ yaml_node_item_t copyEntry(Builder& builder, const YamlDocument& from, const yam
     const yaml_node_item_t copied = builder.Mapping();
     const char* section = sectionOf(edits.list);
     bool sectionWritten = false;
-    for (const yaml_node_pair_t* pair = entry->data.mapping.pairs.start; pair < entry->data.mapping.pairs.top;
-         ++pair) {
-        const yaml_node_t* key = from.Node(pair->key);
-        const yaml_node_t* value = from.Node(pair->value);
+    for (const YamlField& field : MergedFields(from, entry)) {
+        const yaml_node_t* key = field.key;
+        const yaml_node_t* value = field.value;
         if (isKey(key, "name")) {
             builder.AppendPair(copied, builder.Copy(from, key), builder.Quoted(edits.name));
         } else if (isKey(key, section)) {
@@ -301,6 +309,52 @@ yaml_node_item_t copyEntry(Builder& builder, const YamlDocument& from, const yam
         builder.AppendPair(copied, builder.Plain(section), copySection(builder, from, nullptr, folder, edits));
     }
     return copied;
+}
+
+// Every cluster and user a downloaded context names must be one the merge
+// writes: otherwise, merged, the context would use the entry of that name
+// already in the user's files, such as the user's own credentials sent to
+// the download's server.
+Status checkReferences(const YamlDocument& from, std::map<std::string, std::vector<const yaml_node_t*>>& entries,
+                       const std::string& path) {
+    for (const yaml_node_t* context : entries["contexts"]) {
+        // Each value of a field counts, also one a merge key brings and the
+        // context overrides: which one a reader takes is not for this to guess.
+        std::vector<YamlField> fields;
+        const auto collect = [&](const auto& self, const yaml_node_t* mapping) -> void {
+            if (!isA(mapping, YAML_MAPPING_NODE)) return;
+            for (const yaml_node_pair_t* pair = mapping->data.mapping.pairs.start; pair < mapping->data.mapping.pairs.top;
+                 ++pair) {
+                const yaml_node_t* key = from.Node(pair->key);
+                const yaml_node_t* value = from.Node(pair->value);
+                if (!IsMergeKey(key)) {
+                    fields.push_back({key, value});
+                } else if (isA(value, YAML_SEQUENCE_NODE)) {
+                    forEachItem(from, value, [&](const yaml_node_t* item) { self(self, item); });
+                } else {
+                    self(self, value);
+                }
+            }
+        };
+        for (const YamlField& section : MergedFields(from, context)) {
+            if (isKey(section.key, "context")) collect(collect, section.value);
+        }
+        for (const YamlField& field : fields) {
+            for (const char* list : {"clusters", "users"}) {
+                if (!isKey(field.key, sectionOf(list)) || isMissing(field.value)) continue;
+                const std::string name(ScalarText(field.value));
+                const auto& held = entries[list];
+                if (std::any_of(held.begin(), held.end(), [&](const yaml_node_t* e) { return nameOf(from, e) == name; })) {
+                    continue;
+                }
+                return Fail("The downloaded configuration " + path + " has a context \"" + nameOf(from, context) +
+                            "\" that refers to a " + sectionOf(list) + " \"" + name +
+                            "\" it does not hold, so nothing was changed: merged, the context would use the " +
+                            sectionOf(list) + " of that name in your kubeconfig.");
+            }
+        }
+    }
+    return {};
 }
 
 struct Incoming {
@@ -335,7 +389,7 @@ yaml_node_item_t mergeList(Builder& builder, const YamlDocument& target, const y
 }  // namespace
 
 Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const KubeConfigText& downloaded,
-                                         const MergeOptions& options) {
+                                         const MergeOptions& options, std::span<const KubeConfigText> alsoRead) {
     // Loaded here first, so that a missing library is not taken for a broken file.
     if (Result<const YamlLibrary*> lib = LoadYamlLibrary(); !lib) {
         return Fail("Unable to merge into the kubeconfig file " + target.path + ": " + lib.error().message);
@@ -355,8 +409,14 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
         forEachItem(*from, from->Find(from->Root(), list), [&](const yaml_node_t* entry) {
             if (wrong) return;
             const std::string name = nameOf(*from, entry);
+            const auto& seen = entries[list];
             if (name.empty()) {
                 wrong = invalid(downloaded.path, "an entry of \"" + std::string(list) + "\" has no name").error();
+            } else if (std::any_of(seen.begin(), seen.end(), [&](const yaml_node_t* e) { return nameOf(*from, e) == name; })) {
+                // kubectl refuses a file with two entries of one name.
+                wrong = invalid(downloaded.path,
+                                "it has two entries of \"" + std::string(list) + "\" named \"" + name + "\"")
+                            .error();
             } else if (Status typed = CheckKubeConfigEntry(*from, entry, list); !typed) {
                 wrong = invalid(downloaded.path, typed.error().message).error();
             }
@@ -371,6 +431,13 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
 
     std::map<std::string, std::string> users;
     for (const yaml_node_t* entry : entries["users"]) users[nameOf(*from, entry)] = context + "/" + nameOf(*from, entry);
+    if (Status held = checkReferences(*from, entries, downloaded.path); !held) return std::unexpected(held.error());
+
+    std::vector<Result<YamlDocument>> others;
+    for (const KubeConfigText& other : alsoRead) {
+        others.push_back(parse(other));
+        if (!others.back()) return std::unexpected(others.back().error());
+    }
 
     // Each entry's name in the target, and what the target holds under it:
     // only this cluster's own entries are replaced without being asked.
@@ -397,6 +464,19 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
                     edit.keptNamespace = std::string(ScalarText(chosen));
                 }
             });
+            if (clash) return std::unexpected(*clash);
+            for (std::size_t i = 0; i < others.size() && !options.overwriteExisting; ++i) {
+                const YamlDocument& other = *others[i];
+                forEachItem(other, other.Find(other.Root(), list), [&](const yaml_node_t* existing) {
+                    if (clash || nameOf(other, existing) != edit.name) return;
+                    if (!options.clusterID.empty() && markOf(other, existing, list) == options.clusterID) return;
+                    clash = Fail("The kubeconfig file " + alsoRead[i].path + " (in KUBECONFIG) already has a " +
+                                 sectionOf(list) + " entry named \"" + edit.name +
+                                 "\" that was not merged from this cluster, so nothing was changed: kubectl would "
+                                 "use the merged one in its place. Use --overwrite-existing to merge anyway.")
+                                .error();
+                });
+            }
             if (clash) return std::unexpected(*clash);
             edits[list].push_back(std::move(edit));
         }

@@ -7,6 +7,7 @@
 // nothing else: the user's own entries are never replaced silently.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -47,11 +48,14 @@ struct MergedKubeConfig {
 // cluster keeps the namespace the user chose.
 //
 // Fails, naming the file, for a file that kubectl could not read or that is
-// not a kubeconfig mapping, for a downloaded entry of a type kubectl refuses,
-// and for an entry of the same name that another merge or the user wrote
-// (unless OverwriteExisting).
+// not a kubeconfig mapping; for a download kubectl would refuse (an entry of
+// a wrong type, two entries of one name) or whose context names a cluster or
+// user it does not hold; and for an entry of the same name that another
+// merge or the user wrote (unless OverwriteExisting), in the target or in
+// `alsoRead`, the other files kubectl reads with it (the rest of KUBECONFIG),
+// where kubectl would take the merged entry in place of that one.
 Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const KubeConfigText& downloaded,
-                                         const MergeOptions& options);
+                                         const MergeOptions& options, std::span<const KubeConfigText> alsoRead = {});
 
 // The file with every user entry's section replaced by the exec command,
 // everything else as it was. Fails like MergeKubeConfig for a file kubectl

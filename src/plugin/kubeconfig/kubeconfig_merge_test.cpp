@@ -316,6 +316,8 @@ TEST(MergeKubeConfig, RefusesWhatIsNotAKubeconfigNamingTheFile) {
         deepThroughAliases += "a" + std::to_string(level) + ": &a" + std::to_string(level) + " " + std::string(600, '[') +
                               "*a" + std::to_string(level - 1) + std::string(600, ']') + "\n";
     }
+    std::string manyValues = "a";
+    for (int i = 0; i < 260'000; ++i) manyValues += ",a";
     const auto withCluster = [](const std::string& cluster) {
         return "clusters:\n- name: c1\n  cluster: " + cluster + "\ncontexts: [{name: c1, context: {cluster: c1}}]\n";
     };
@@ -377,6 +379,33 @@ TEST(MergeKubeConfig, RefusesWhatIsNotAKubeconfigNamingTheFile) {
          "/d/c1.yml", "\"user.exec.args\" of the users entry \"admin\" is not a list of texts"},
         {"extensions that are not a list", "", withCluster("{server: s, extensions: {a: b}}"), "/d/c1.yml",
          "\"cluster.extensions\" of the clusters entry \"c1\" is not a list"},
+        // kubectl refuses a file with two entries of one name.
+        {"two clusters entries of one name", "",
+         "clusters: [{name: c1, cluster: {server: a}}, {name: c1, cluster: {server: b}}]\n"
+         "contexts: [{name: c1, context: {cluster: c1}}]\n",
+         "/d/c1.yml", "it has two entries of \"clusters\" named \"c1\""},
+        {"two users of one name", "", Downloaded + "- name: admin\n  user: {token: other}\n", "/d/c1.yml",
+         "it has two entries of \"users\" named \"admin\""},
+        {"two contexts of one name", "",
+         "contexts: [{name: c1, context: {}}, {name: c1, context: {namespace: x}}]\n", "/d/c1.yml",
+         "it has two entries of \"contexts\" named \"c1\""},
+        // What a merge key brings is read as if written in place.
+        {"a merge key bringing a list as server", "", withCluster("{<<: {server: [a, b]}}"), "/d/c1.yml",
+         "\"cluster.server\" of the clusters entry \"c1\" is not a text"},
+        {"a merge key overridden, still wrong", "", withCluster("{server: s, <<: {server: [a, b]}}"), "/d/c1.yml",
+         "\"cluster.server\" of the clusters entry \"c1\" is not a text"},
+        {"a list of merge keys", "", withCluster("{<<: [{server: s}, {proxy-url: {a: b}}]}"), "/d/c1.yml",
+         "\"cluster.proxy-url\" of the clusters entry \"c1\" is not a text"},
+        {"a merge key bringing a text", "", withCluster("{<<: oops}"), "/d/c1.yml",
+         "\"cluster\" of the clusters entry \"c1\" is not a mapping (what \"<<\" brings)"},
+        {"a merge key bringing a section", "",
+         "clusters:\n- name: c1\n  <<: {cluster: {server: 5}}\ncontexts: [{name: c1, context: {cluster: c1}}]\n",
+         "/d/c1.yml", "\"cluster.server\" of the clusters entry \"c1\" is not a text"},
+        // Two million empty values fit in 4 MB and would take 800 MB once loaded.
+        {"too many values", "", "x: [" + manyValues + "]\n" + Downloaded, "/d/c1.yml",
+         "it holds more than 250000 values, more than this reads (at line 1"},
+        {"too many values in the target", "x: [" + manyValues + "]\n", Downloaded,
+         "/home/u/.kube/config", "it holds more than 250000 values"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -385,6 +414,115 @@ TEST(MergeKubeConfig, RefusesWhatIsNotAKubeconfigNamingTheFile) {
         EXPECT_THAT(result.error().message, HasSubstr(std::string("The kubeconfig file ") + c.wantFile));
         EXPECT_THAT(result.error().message, HasSubstr(c.wantReason));
     }
+}
+
+// A downloaded context may use only the cluster and user the download
+// holds: any other name would resolve to the entry of that name in the
+// user's files, their own credentials or their own cluster.
+TEST(MergeKubeConfig, RefusesAContextThatUsesEntriesItDoesNotHold) {
+    const std::string mine = R"(clusters: [{name: mine, cluster: {server: "https://mine.example"}}]
+users: [{name: alice@example.com, user: {token: alices-own}}]
+contexts: [{name: mine, context: {cluster: mine, user: alice@example.com}}]
+)";
+    const std::string held = "clusters: [{name: c1, cluster: {server: \"https://127.0.0.1:1\"}}]\n"
+                             "users: [{name: admin, user: {token: t}}]\n";
+    struct Case {
+        const char* name;
+        std::string context;
+        const char* want;  // empty: merged
+    };
+    const Case cases[] = {
+        {"both held", "{cluster: c1, user: admin}", ""},
+        {"neither named", "{namespace: x}", ""},
+        {"the user's own user", "{cluster: c1, user: alice@example.com}", "refers to a user \"alice@example.com\""},
+        {"the user's own cluster", "{cluster: mine, user: admin}", "refers to a cluster \"mine\""},
+        {"a user through a merge key", "{<<: {user: alice@example.com}, cluster: c1}",
+         "refers to a user \"alice@example.com\""},
+        {"a user a merge key brings and the context overrides", "{<<: {user: alice@example.com}, user: admin, cluster: c1}",
+         "refers to a user \"alice@example.com\""},
+        {"a user given twice", "{user: admin, user: alice@example.com, cluster: c1}",
+         "refers to a user \"alice@example.com\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string download = held + "contexts: [{name: c1, context: " + c.context + "}]\n";
+        auto result = MergeKubeConfig({mine, "/home/u/.kube/config"}, {download, "/d/c1.yml"}, C1Merge);
+        if (*c.want == '\0') {
+            EXPECT_TRUE(result) << result.error().message;
+            continue;
+        }
+        ASSERT_FALSE(result);
+        EXPECT_THAT(result.error().message, HasSubstr("The downloaded configuration /d/c1.yml has a context \"c1\" that "));
+        EXPECT_THAT(result.error().message, HasSubstr(c.want));
+        EXPECT_THAT(result.error().message, HasSubstr("so nothing was changed"));
+        // Also when asked to overwrite: the reference is the fault, not a clash.
+        EXPECT_FALSE(MergeKubeConfig({mine, "/home/u/.kube/config"}, {download, "/d/c1.yml"}, {"id-c1", true}));
+    }
+}
+
+// A merge key in a downloaded entry is written out as the fields it brings,
+// so that its user is renamed and its files made absolute like any other.
+TEST(MergeKubeConfig, WritesWhatAMergeKeyBringsInPlace) {
+    const std::string download = R"(defaults: &defaults {cluster: c1, user: admin}
+clusters: [{name: c1, cluster: {<<: {certificate-authority: ca.pem, server: "https://old"}, server: "https://127.0.0.1:1"}}]
+users: [{name: admin, user: {token: t, <<: [{token: u, username: x}, {token: v, password: pw}]}}]
+contexts: [{name: c1, context: {<<: *defaults, namespace: team}}]
+)";
+    auto result = MergeKubeConfig({"", "/k/config"}, {download, "/d/c1/c1.yml"}, C1Merge);
+    ASSERT_TRUE(result) << result.error().message;
+    const YamlDocument config = read(result->text);
+    EXPECT_EQ(text(config, {"contexts", 0, "context", "user"}), "c1/admin");
+    EXPECT_EQ(text(config, {"contexts", 0, "context", "cluster"}), "c1");
+    EXPECT_EQ(text(config, {"contexts", 0, "context", "namespace"}), "team");
+    EXPECT_EQ(text(config, {"clusters", 0, "cluster", "certificate-authority"}), platform::JoinPath({"/d/c1", "ca.pem"}));
+    // As kubectl reads it: a later field wins, and of a list of merged
+    // mappings the earlier one.
+    EXPECT_EQ(text(config, {"clusters", 0, "cluster", "server"}), "https://127.0.0.1:1");
+    EXPECT_EQ(text(config, {"users", 0, "user", "token"}), "u");
+    EXPECT_EQ(text(config, {"users", 0, "user", "password"}), "pw");
+    EXPECT_THAT(result->text, ::testing::Not(HasSubstr("<<")));
+}
+
+// kubectl reads every file of KUBECONFIG, and the first file's entry of a
+// name wins: one of the user's in a later file would be shadowed by the
+// merged one.
+TEST(MergeKubeConfig, AnEntryInAnotherFileOfTheListIsAClash) {
+    struct Case {
+        const char* name;
+        std::string other;
+        const char* want;  // empty: merged
+    };
+    const Case cases[] = {
+        {"the user's context", "contexts: [{name: c1, context: {cluster: mine, user: me}}]\n",
+         "already has a context entry named \"c1\""},
+        {"the user's cluster", "clusters: [{name: c1, cluster: {server: \"https://mine.example\"}}]\n",
+         "already has a cluster entry named \"c1\""},
+        {"another cluster's user",
+         "users: [{name: c1/admin, user: {token: x, extensions: [{name: pelorin-service, extension: {cluster-id: id-c2}}]}}]\n",
+         "already has a user entry named \"c1/admin\""},
+        {"this cluster's user", "users: [{name: c1/admin, user: {token: x, " + C1Mark + "}}]\n", ""},
+        {"an entry of this cluster", "contexts: [{name: c1, context: {cluster: c1, " + C1Mark + "}}]\n", ""},
+        {"other names", "contexts: [{name: c2, context: {}}]\n", ""},
+        {"an empty file", "", ""},
+    };
+    const kubeconfig::KubeConfigText target{"", "/k/first"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kubeconfig::KubeConfigText others[] = {{"", "/k/empty"}, {c.other, "/k/second"}};
+        auto result = MergeKubeConfig(target, Download, C1Merge, others);
+        if (*c.want == '\0') {
+            EXPECT_TRUE(result) << result.error().message;
+            continue;
+        }
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message.find("The kubeconfig file /k/second (in KUBECONFIG) " + std::string(c.want)), 0u)
+            << result.error().message;
+        EXPECT_TRUE(MergeKubeConfig(target, Download, {"id-c1", true}, others)) << "--overwrite-existing merges";
+    }
+    const kubeconfig::KubeConfigText broken[] = {{"clusters: [\n", "/k/second"}};
+    auto refused = MergeKubeConfig(target, Download, C1Merge, broken);
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error().message, HasSubstr("The kubeconfig file /k/second is not valid"));
 }
 
 }  // namespace

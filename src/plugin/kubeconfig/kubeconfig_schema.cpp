@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+#include "plugin/kubeconfig/yaml_merge_keys.h"
+
 namespace kubeconfig {
 
 namespace {
@@ -142,6 +144,10 @@ public:
         for (const yaml_node_pair_t* pair = mapping->data.mapping.pairs.start; pair < mapping->data.mapping.pairs.top;
              ++pair) {
             const yaml_node_t* key = document_.Node(pair->key);
+            if (IsMergeKey(key)) {
+                if (Status merged = mergedFields(document_.Node(pair->value), known); !merged) return merged;
+                continue;
+            }
             const auto field = std::find_if(known.begin(), known.end(),
                                             [&](const Field& f) { return ScalarText(key) == f.key; });
             if (key->type != YAML_SCALAR_NODE || field == known.end()) continue;
@@ -153,6 +159,20 @@ public:
     }
 
 private:
+    // What a merge key brings is read as if written in place, so each field
+    // it brings is checked, also one the mapping gives again itself.
+    Status mergedFields(const yaml_node_t* source, std::span<const Field> known) {
+        if (source->type == YAML_MAPPING_NODE) return Fields(source, known);
+        if (source->type != YAML_SEQUENCE_NODE) return wrong("a mapping (what \"<<\" brings)");
+        for (const yaml_node_item_t* item = source->data.sequence.items.start; item < source->data.sequence.items.top;
+             ++item) {
+            const yaml_node_t* mapping = document_.Node(*item);
+            if (mapping->type != YAML_MAPPING_NODE) return wrong("a mapping (what \"<<\" brings)");
+            if (Status checked = Fields(mapping, known); !checked) return checked;
+        }
+        return {};
+    }
+
     Status value(const yaml_node_t* node, const Field& field) {
         switch (field.kind) {
         case Kind::Text:

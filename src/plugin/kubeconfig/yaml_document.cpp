@@ -26,20 +26,27 @@ int writeTo(void* data, unsigned char* buffer, size_t size) {
 }
 
 // Follows the first document event by event and stops at the first
-// collection nested beyond `MaxDepth`: libyaml's scanner takes time that
-// grows with the square of the depth, so a deep text must be refused before
-// it is loaded. Syntax errors are left to the load, which names them.
-std::string depthError(const YamlLibrary& lib, std::string_view text, std::size_t maxDepth) {
+// collection nested beyond `maxDepth`, or at the node past `maxNodes`:
+// libyaml's scanner takes time that grows with the square of the depth, and
+// a loaded node takes a few hundred bytes however small its text, so such a
+// text must be refused before it is loaded. Syntax errors are left to the
+// load, which names them.
+std::string shapeError(const YamlLibrary& lib, std::string_view text, std::size_t maxDepth, std::size_t maxNodes) {
     yaml_parser_t parser;
     if (!lib.parser_initialize(&parser)) return "out of memory";
     lib.parser_set_input_string(&parser, bytes(text.data()), text.size());
     std::string error;
-    for (std::size_t depth = 0;;) {
+    for (std::size_t depth = 0, nodes = 0;;) {
         yaml_event_t event;
         if (!lib.parser_parse(&parser, &event)) break;
         const yaml_event_type_t type = event.type;
         const yaml_mark_t mark = event.start_mark;
         lib.event_delete(&event);
+        if ((type == YAML_SCALAR_EVENT || type == YAML_SEQUENCE_START_EVENT || type == YAML_MAPPING_START_EVENT) &&
+            ++nodes > maxNodes) {
+            error = "it holds more than " + std::to_string(maxNodes) + " values, more than this reads (at " + where(mark) + ")";
+            break;
+        }
         if (type == YAML_SEQUENCE_START_EVENT || type == YAML_MAPPING_START_EVENT) {
             if (++depth > maxDepth) {
                 error = "it is nested deeper than " + std::to_string(maxDepth) + " levels at " + where(mark);
@@ -62,10 +69,10 @@ void YamlDocument::Delete::operator()(yaml_document_t* document) const {
     delete document;
 }
 
-Result<YamlDocument> YamlDocument::Parse(std::string_view text, std::size_t maxDepth) {
+Result<YamlDocument> YamlDocument::Parse(std::string_view text, std::size_t maxDepth, std::size_t maxNodes) {
     Result<const YamlLibrary*> lib = LoadYamlLibrary();
     if (!lib) return std::unexpected(lib.error());
-    if (std::string tooDeep = depthError(**lib, text, maxDepth); !tooDeep.empty()) return Fail(std::move(tooDeep));
+    if (std::string refused = shapeError(**lib, text, maxDepth, maxNodes); !refused.empty()) return Fail(std::move(refused));
     yaml_parser_t parser;
     if (!(*lib)->parser_initialize(&parser)) return Fail("out of memory");
     (*lib)->parser_set_input_string(&parser, bytes(text.data()), text.size());

@@ -15,13 +15,19 @@ namespace kubeconfig {
 class YamlDocument {
 public:
     // The first document of `text`; a text without any gives a document
-    // without a root. Collections nested deeper than `MaxDepth` are refused
-    // before the document is built. The error says what is wrong and where.
-    static Result<YamlDocument> Parse(std::string_view text, std::size_t maxDepth = DefaultMaxDepth);
+    // without a root. Collections nested deeper than `maxDepth`, and more
+    // than `maxNodes` nodes, are refused before the document is built. The
+    // error says what is wrong and where.
+    static Result<YamlDocument> Parse(std::string_view text, std::size_t maxDepth = DefaultMaxDepth,
+                                      std::size_t maxNodes = DefaultMaxNodes);
     // Far beyond any configuration file, and shallow enough that writing the
     // document back, which recurses once per level, fits the smallest stack
     // a program gets (1 MB on Windows).
     static constexpr std::size_t DefaultMaxDepth = 1000;
+    // A kubeconfig takes some thirty nodes per cluster: this is room for
+    // thousands of clusters, and about 100 MB once loaded and merged, where
+    // a 4 MB text of two million empty values would take 800 MB.
+    static constexpr std::size_t DefaultMaxNodes = 250'000;
     // A document without nodes, to be built.
     static Result<YamlDocument> empty();
 

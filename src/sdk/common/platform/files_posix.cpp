@@ -198,7 +198,8 @@ FileResult<void> MakeDirectories(const std::string& path, unsigned mode) {
 
 FileResult<void> ReplaceFileContents(const std::string& path, std::string_view bytes, unsigned mode) {
     const std::string target = resolveLink(path);
-    const bool exists = ::access(target.c_str(), F_OK) == 0;
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && ::access(target.c_str(), W_OK) != 0) return std::unexpected(errorFrom(errno, "open", path));
 
     const std::string dir = directoryOf(target);
@@ -208,6 +209,16 @@ FileResult<void> ReplaceFileContents(const std::string& path, std::string_view b
         const int code = errno;
         if (exists && (code == EACCES || code == EPERM)) return overwriteInPlace(target, bytes, mode);
         return std::unexpected(errorFrom(code, "open", path));
+    }
+    // The new file belongs to whoever runs this (root under sudo): it takes
+    // the old one's owner and group, as a write in place would leave them.
+    // When that is not allowed, the file is written in place instead.
+    struct stat made {};
+    if (exists && ::fstat(fd.Get(), &made) == 0 && (made.st_uid != old.st_uid || made.st_gid != old.st_gid) &&
+        ::fchown(fd.Get(), old.st_uid, old.st_gid) != 0) {
+        static_cast<void>(fd.Close());
+        ::unlink(temporary.c_str());
+        return overwriteInPlace(target, bytes, mode);
     }
     int code = 0;
     {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,6 +120,49 @@ TEST(ReplaceFileContentsDeathTest, RespectsPermissions) {
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Run as root (sudo) on another user's file, the replacement keeps that
+// user's ownership, as writing the file in place would.
+TEST(ReplaceFileContents, KeepsTheOwnerAndGroup) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
+    TempHome home;
+    const std::string path = home.Path("config");
+    WriteText(path, "old");
+    ASSERT_EQ(::chown(path.c_str(), 4321, 4322), 0);
+    ASSERT_TRUE(platform::ReplaceFileContents(path, "new", 0600));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 4322u);
+    EXPECT_EQ(ReadText(path), "new");
+}
+
+// A writer that may not give a new file the old one's owner (a file of
+// another user in a folder open to all) writes it in place instead.
+TEST(ReplaceFileContentsDeathTest, WritesInPlaceWhenTheOwnerCannotBeKept) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user takes root";
+    TempHome home;
+    const std::string path = home.Path("shared/config");
+    WriteText(path, "old");
+    ASSERT_EQ(::chown(path.c_str(), 4321, 4321), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(home.Path("shared").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(home.Path("").c_str(), 0755), 0);
+    EXPECT_EXIT(
+        {
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) std::_Exit(92);
+            if (!platform::ReplaceFileContents(path, "new", 0666)) std::_Exit(1);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(ReadText(path), "new");
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(home.Path("shared"))) ++entries;
+    EXPECT_EQ(entries, 1) << "no temporary file is left";
 }
 
 // A writer killed at an arbitrary moment leaves the old or the new content,

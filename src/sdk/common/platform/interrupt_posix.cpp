@@ -12,7 +12,9 @@ namespace platform {
 
 namespace {
 
-constexpr int HandledSignals[] = {SIGINT, SIGTERM};
+// A closed terminal (SIGHUP) and Ctrl-\ (SIGQUIT) end the process as surely as
+// Ctrl-C does, and must leave no lock or half-written file behind either.
+constexpr int HandledSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 struct sigaction previous[std::size(HandledSignals)];
 bool replaced[std::size(HandledSignals)];
 

@@ -55,7 +55,7 @@ int signalledChild(int signal, Body body) {
 }
 
 TEST(OnInterrupt, RemovesWhatIsRegisteredAndEndsWithTwo) {
-    for (const int signal : {SIGINT, SIGTERM}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signal);
         TempHome home;
         const std::string tree = home.Path("work"), file = home.Path("archive.zip"), kept = home.Path("kept");

@@ -11,9 +11,14 @@ namespace platform {
 namespace {
 
 // Windows runs a console control handler on a thread of its own, where
-// ordinary calls are allowed.
+// ordinary calls are allowed. A closed console window, a logoff and a
+// shutdown end the process as Ctrl-C does, and must leave nothing behind
+// either.
 BOOL WINAPI undoAndExit(DWORD event) {
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT &&
+        event != CTRL_LOGOFF_EVENT && event != CTRL_SHUTDOWN_EVENT) {
+        return FALSE;
+    }
     RunInterruptUndos();
     ::ExitProcess(InterruptedExitStatus);
 }
