@@ -56,6 +56,25 @@ protected:
         EXPECT_THAT(e2e::ReadFile(path), HasSubstr("\ncurrent-context: " + cluster + "\n")) << path;
     }
 
+    // Starts cluster-config c1 while its download hangs, and returns once the
+    // download has been asked for (pid then holds the process id, or 0).
+    std::future<RunResult> startWithAStalledDownload(std::atomic<int>& pid) {
+        sim_.ClearRequests();
+        sim_.SetFaults(R"({"method": "GET", "path": "/v1/clusters/c1/config", "action": "hang"})");
+        std::future<RunResult> running = std::async(std::launch::async, [this, &pid] {
+            return home_.Run({"cluster-config", "c1"}, "", {}, [&pid](int started) { pid = started; });
+        });
+        const auto downloading = [this] {
+            const auto requests = sim_.Requests();
+            return std::any_of(requests.begin(), requests.end(),
+                               [](const auto& request) { return request.Path == "/v1/clusters/c1/config"; });
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!downloading() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return running;
+    }
+
     std::vector<std::string> clusterFolder() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(clusters())) names.push_back(entry.path().filename().string());
@@ -103,20 +122,8 @@ TEST_F(ClusterConfig, AnInterruptedDownloadLeavesNothingBehind) {
     e2e::WriteFile(clusters() / "c1" / "in-use.yml", "the configuration in use");
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
-        sim_.ClearRequests();
-        sim_.SetFaults(R"({"method": "GET", "path": "/v1/clusters/c1/config", "action": "hang"})");
         std::atomic<int> pid{0};
-        std::future<RunResult> running = std::async(std::launch::async, [&] {
-            return home_.Run({"cluster-config", "c1"}, "", {}, [&](int started) { pid = started; });
-        });
-        const auto waitingForTheDownload = [&] {
-            const auto requests = sim_.Requests();
-            return std::none_of(requests.begin(), requests.end(),
-                                [](const auto& request) { return request.Path == "/v1/clusters/c1/config"; });
-        };
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (waitingForTheDownload() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::future<RunResult> running = startWithAStalledDownload(pid);
         ASSERT_NE(pid.load(), 0);
         ASSERT_EQ(::kill(pid.load(), signal), 0);
         const RunResult run = running.get();
@@ -216,20 +223,8 @@ TEST_F(ClusterConfig, AnInterruptRemovesADeepWorkFolderAtOnce) {
     createCluster("c1");
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
-        sim_.ClearRequests();
-        sim_.SetFaults(R"({"method": "GET", "path": "/v1/clusters/c1/config", "action": "hang"})");
         std::atomic<int> pid{0};
-        std::future<RunResult> running = std::async(std::launch::async, [&] {
-            return home_.Run({"cluster-config", "c1"}, "", {}, [&](int started) { pid = started; });
-        });
-        const auto downloading = [&] {
-            const auto requests = sim_.Requests();
-            return std::any_of(requests.begin(), requests.end(),
-                               [](const auto& request) { return request.Path == "/v1/clusters/c1/config"; });
-        };
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!downloading() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::future<RunResult> running = startWithAStalledDownload(pid);
         ASSERT_NE(pid.load(), 0);
         fs::path work;
         for (const auto& entry : fs::directory_iterator(clusters())) {
