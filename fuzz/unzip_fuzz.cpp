@@ -1,5 +1,6 @@
 // Extraction of arbitrary archive bytes: whatever the archive holds, nothing
-// is written outside the destination and no symbolic link is created.
+// is written outside the destination, no symbolic link is created and
+// nothing lies deeper than the limit.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,9 +55,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const std::set<std::string> beside = names(level), archiveOnly{"archive.zip"}, withOut{"archive.zip", "out"};
     FUZZ_CHECK(beside == archiveOnly || beside == withOut, "nothing written beside the destination");
     if (fs::exists(destination)) {
-        for (const auto& entry : fs::recursive_directory_iterator(destination, fs::directory_options::none)) {
-            FUZZ_CHECK(!entry.is_symlink(), "no symbolic link is created");
-            FUZZ_CHECK(entry.is_directory() || entry.is_regular_file(), "only files and directories");
+        const kubeconfig::UnzipLimits limits;
+        for (auto it = fs::recursive_directory_iterator(destination, fs::directory_options::none);
+             it != fs::recursive_directory_iterator(); ++it) {
+            FUZZ_CHECK(!it->is_symlink(), "no symbolic link is created");
+            FUZZ_CHECK(it->is_directory() || it->is_regular_file(), "only files and directories");
+            FUZZ_CHECK(static_cast<std::size_t>(it.depth()) < limits.depth, "nothing deeper than the limit");
         }
     }
     removeTree(root);

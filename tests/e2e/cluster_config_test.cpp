@@ -56,6 +56,25 @@ protected:
         EXPECT_THAT(e2e::ReadFile(path), HasSubstr("\ncurrent-context: " + cluster + "\n")) << path;
     }
 
+    // Starts cluster-config c1 while its download hangs, and returns once the
+    // download has been asked for (pid then holds the process id, or 0).
+    std::future<RunResult> startWithAStalledDownload(std::atomic<int>& pid) {
+        sim_.ClearRequests();
+        sim_.SetFaults(R"({"method": "GET", "path": "/v1/clusters/c1/config", "action": "hang"})");
+        std::future<RunResult> running = std::async(std::launch::async, [this, &pid] {
+            return home_.Run({"cluster-config", "c1"}, "", {}, [&pid](int started) { pid = started; });
+        });
+        const auto downloading = [this] {
+            const auto requests = sim_.Requests();
+            return std::any_of(requests.begin(), requests.end(),
+                               [](const auto& request) { return request.Path == "/v1/clusters/c1/config"; });
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!downloading() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return running;
+    }
+
     std::vector<std::string> clusterFolder() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(clusters())) names.push_back(entry.path().filename().string());
@@ -103,20 +122,8 @@ TEST_F(ClusterConfig, AnInterruptedDownloadLeavesNothingBehind) {
     e2e::WriteFile(clusters() / "c1" / "in-use.yml", "the configuration in use");
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
-        sim_.ClearRequests();
-        sim_.SetFaults(R"({"method": "GET", "path": "/v1/clusters/c1/config", "action": "hang"})");
         std::atomic<int> pid{0};
-        std::future<RunResult> running = std::async(std::launch::async, [&] {
-            return home_.Run({"cluster-config", "c1"}, "", {}, [&](int started) { pid = started; });
-        });
-        const auto waitingForTheDownload = [&] {
-            const auto requests = sim_.Requests();
-            return std::none_of(requests.begin(), requests.end(),
-                                [](const auto& request) { return request.Path == "/v1/clusters/c1/config"; });
-        };
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (waitingForTheDownload() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::future<RunResult> running = startWithAStalledDownload(pid);
         ASSERT_NE(pid.load(), 0);
         ASSERT_EQ(::kill(pid.load(), signal), 0);
         const RunResult run = running.get();
@@ -174,6 +181,69 @@ TEST_F(ClusterConfig, OversizedArchivesFailAndLeaveNothing) {
               "The configuration archive is larger than 64 MB, the limit for a cluster configuration\n\n\n");
     EXPECT_EQ(clusterFolder(), std::vector<std::string>{});
     EXPECT_LT(endless.RepeatedBytesSent(), sendUpTo / 2) << "the download ended at the limit";
+}
+
+// A configuration is a folder with a handful of files: an archive of
+// thousands of entries, or of folders nested far deeper than that, is
+// refused before anything is unpacked, and nothing is left behind.
+TEST_F(ClusterConfig, ArchivesOfTooManyOrTooDeepEntriesAreRefusedAndLeaveNothing) {
+    createCluster("c1");
+    std::string many = R"([{"name": "kubeConfig-1/"}, {"name": "kubeConfig-1/kube.yml", "content": "apiVersion: v1\n"})";
+    for (int i = 0; i < 1000; ++i) many += R"(, {"name": "kubeConfig-1/)" + std::to_string(i) + R"(/"})";
+    many += "]";
+    std::string deepFolder = "kubeConfig-1/";
+    for (int level = 0; level < 30; ++level) deepFolder += "level" + std::to_string(level) + "/";
+    const std::string deep = R"([{"name": "kubeConfig-1/"}, {"name": "kubeConfig-1/kube.yml", "content": "x"}, {"name": ")" +
+                             deepFolder + R"("}])";
+    struct Case {
+        const char* name;
+        std::string archive;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"1002 entries", many, "The archive holds 1002 entries, more than 1000, the limit for a cluster configuration"},
+        {"a folder 31 levels deep", deep,
+         "Archive entry \"" + deepFolder + "\" lies 31 levels deep, more than 16, the limit for a cluster configuration"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim_.SetFaults(R"({"method": "GET", "path": "/v1/clusters/c1/config", "times": 1, "archive": )" + c.archive + "}");
+        const RunResult run = home_.Run({"cluster-config", "c1"});
+        EXPECT_EQ(run.Status, 1) << run.Out << run.Err;
+        EXPECT_EQ(run.Out, "Downloading cluster config for c1\nFAILED\n" + c.message + "\n\n\n");
+        EXPECT_EQ(clusterFolder(), std::vector<std::string>{});
+    }
+}
+
+// An interrupt while the run's own folder holds a deep tree with many
+// entries (what an archive unpacks to, or an old configuration moved aside)
+// removes all of it and ends the process with status 2 at once, whatever
+// the depth. The tree is planted while the download stalls.
+TEST_F(ClusterConfig, AnInterruptRemovesADeepWorkFolderAtOnce) {
+    createCluster("c1");
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        std::atomic<int> pid{0};
+        std::future<RunResult> running = startWithAStalledDownload(pid);
+        ASSERT_NE(pid.load(), 0);
+        fs::path work;
+        for (const auto& entry : fs::directory_iterator(clusters())) {
+            if (entry.path().filename().string().starts_with(".kubeConfig-")) work = entry.path();
+        }
+        ASSERT_FALSE(work.empty()) << "the run's folder";
+        fs::path deep = work / "unpacked" / "kubeConfig-1";
+        for (int level = 0; level < 100; ++level) {
+            deep /= "level" + std::to_string(level);
+            for (int i = 0; i < 20; ++i) e2e::WriteFile(deep / ("file-" + std::to_string(i) + ".yml"), "x");
+        }
+        ASSERT_EQ(::kill(pid.load(), signal), 0);
+        const RunResult run = running.get();
+        sim_.ClearFaults();
+
+        EXPECT_FALSE(run.TimedOut);
+        EXPECT_EQ(run.Status, 2) << run.Out << run.Err;
+        EXPECT_EQ(clusterFolder(), std::vector<std::string>{}) << "the run's folder is gone";
+    }
 }
 
 TEST_F(ClusterConfig, RenewsAnExpiredIAMTokenAndStoresIt) {

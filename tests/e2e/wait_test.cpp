@@ -7,11 +7,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "plugin_home.h"
 #include "support/e2e.h"
+#include "support/raw_server.h"
 
 namespace {
 
@@ -64,6 +68,37 @@ TEST(WaitAgainstTheStandIn, UnavailableAnswersAreSurvivedAndTheTimeoutEndsWithFo
     EXPECT_EQ(stalled.Status, 4) << stalled.Out << stalled.Err;
     EXPECT_THAT(stalled.Out, HasSubstr("FAILED\nTimed out after 2s waiting for stalled. Still pending: the cluster "
                                        "(deploying)"));
+}
+
+// Each poll may take only the time the wait has left: a service that never
+// answers, or answers a byte a second, ends the wait with status 4 soon after
+// its timeout, not at the transport's own limits (or never).
+TEST(WaitAgainstTheStandIn, ASilentOrTricklingServiceEndsTheWaitAtItsTimeout) {
+    HalvoSim sim;
+    const PluginHome home(sim);
+    ASSERT_EQ(home.Run({"cluster-create", "--name", "w1"}).Status, 0);
+    std::vector<std::string> trickle = {"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 120\r\n\r\n"};
+    for (int i = 0; i < 120; ++i) trickle.emplace_back(" ");
+    testsupport::RawServer trickling(trickle, std::chrono::seconds(1), testsupport::RawServer::Mode::Answer);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        {"never answers", [&] { sim.SetFaults(R"({"method":"GET","path":"/v1/clusters/w1","action":"hang"})"); }},
+        {"a byte a second", [&] { home.WriteSettings(R"({"api-endpoint":")" + trickling.URL() + R"("})"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult waited = home.Run({"cluster-wait", "w1", "--timeout", "2s"});
+        const auto took = std::chrono::steady_clock::now() - start;
+        sim.ClearFaults();
+        EXPECT_EQ(waited.Status, 4) << waited.Out << waited.Err;
+        EXPECT_THAT(waited.Out, HasSubstr("FAILED\nTimed out after 2s waiting for w1. Still pending: the service did not answer\n"));
+        EXPECT_LT(took, std::chrono::seconds(8)) << "the transport's own limit is 10 s for a head, none for a trickle";
+    }
 }
 
 TEST(WaitAgainstTheStandIn, AFailedWorkerEndsWithItsMessage) {

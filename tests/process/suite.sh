@@ -367,6 +367,35 @@ written_outside() {
   [[ -z $found ]] || { echo "written outside: $found"; return 1; }
 }
 check "nothing of a hostile archive written outside the clusters folder" written_outside
+
+# Archives far larger in entries or depth than a configuration: refused
+# before anything is unpacked, or, within the limits but without a
+# configuration, unpacked and removed again however long its paths. Either
+# way the configuration in use stays and the run's own folder is gone.
+serve_entries() {  # a jq expression for the archive's entries
+  jq -n "{path: \"/v1/clusters/cluster-1/config\", times: 1, archive: ($1)}" |
+    curl -sf -X POST --data-binary @- "$service/_sim/faults" >/dev/null
+}
+nothing_left() {  # the start of the run's message
+  status_is 1 && grep -qF -- "$1" "$work/out" || { cat "$work/out" "$work/err"; return 1; }
+  snapshot | diff "$work/before" - || { echo "the clusters folder changed"; return 1; }
+  local left
+  left=$(find "$cluster_folder/.." -mindepth 1 -maxdepth 1 -name '.kubeConfig-*')
+  [[ -z $left ]] || { echo "the run's folder is left: $left"; return 1; }
+}
+snapshot >"$work/before"
+serve_entries '[{name: "kubeConfig-1/"}, {name: "kubeConfig-1/kube.yml", content: "x"},
+  {name: ("kubeConfig-1/" + ([range(30) | "level\(.)"] | join("/")) + "/")}]'
+run "$home" cluster-config cluster-1
+check "an archive 31 levels deep refused, nothing left" nothing_left 'lies 31 levels deep, more than 16, the limit'
+serve_entries '[{name: "kubeConfig-1/"}] + [range(1001) | {name: "kubeConfig-1/\(.)/"}]'
+run "$home" cluster-config cluster-1
+check "an archive of 1002 entries refused, nothing left" nothing_left 'The archive holds 1002 entries, more than 1000'
+serve_entries '[range(1; 15) as $depth | range(40) as $i |
+  {name: ("kubeConfig-1/" + ([range($depth) | "a-folder-name-of-sixty-characters-to-make-the-path-long-\(.)"] | join("/")) + "/f\($i)"),
+   content: "x"}]'
+run "$home" cluster-config cluster-1
+check "an archive 16 levels deep, paths of 900 characters, and no configuration leaves nothing" nothing_left 'FAILED'
 curl -sf -X DELETE "$service/_sim/faults" >/dev/null
 
 # The system's locale (Wine takes it from LANG), then the host's (its Cloud

@@ -24,6 +24,8 @@ using namespace std::chrono_literals;
 
 constexpr milliseconds FirstInterval = 1s;
 constexpr milliseconds LongestInterval = 15s;
+// Far beyond any wait, and a deadline that the clock holds for centuries.
+constexpr milliseconds LongestTimeout = std::chrono::hours(100'000);
 
 // What one poll found.
 struct Snapshot {
@@ -190,11 +192,16 @@ std::string joined(const std::vector<std::string>& parts) {
 }  // namespace
 
 std::chrono::milliseconds ReadTimeout(cli::Context& c, terminal::UI& ui) {
+    if (!c.Given(TimeoutFlag)) return WaitOptions{}.timeout;
     const std::string text = c.String(TimeoutFlag);
-    if (text.empty()) return WaitOptions{}.timeout;
     const std::optional<milliseconds> timeout = timing::ParseDuration(text);
     if (!timeout || timeout->count() <= 0) {
-        FailWithError("Invalid value \"" + text + "\" for --timeout: use a duration such as 90s, 45m or 1h30m", ui);
+        FailWithError("Invalid value \"" + shown(text) + "\" for --timeout: use a duration such as 90s, 45m or 1h30m", ui);
+    }
+    if (*timeout > LongestTimeout) {
+        FailWithError("Invalid value \"" + shown(text) + "\" for --timeout: the longest wait is " +
+                          timing::FormatDuration(LongestTimeout),
+                      ui);
     }
     return *timeout;
 }
@@ -203,7 +210,7 @@ WaitOptions ReadWaitOptions(cli::Context& c, terminal::UI& ui) {
     WaitOptions options;
     options.wait = c.Bool(WaitFlag);
     options.json = c.Bool(WaitJSONFlag);
-    const bool timeoutGiven = !c.String(TimeoutFlag).empty();
+    const bool timeoutGiven = c.Given(TimeoutFlag);
     if (!options.wait && (options.json || timeoutGiven)) {
         FailWithError(std::string(options.json ? "--json" : "--timeout") + " is used only with --wait", ui);
     }
@@ -227,6 +234,16 @@ void WaitUntilSettled(Services& services, session::HalvoEndpoint& endpoint, cons
     Progress progress(services.err, services.errIsTerminal);
     milliseconds interval = FirstInterval;
     Snapshot last;
+    const auto timedOut = [&] {
+        progress.Finish();
+        const std::string pending =
+            last.pending.empty() ? std::string("the service did not answer") : joined(last.pending);
+        failTimedOut(ui, "Timed out after " + timing::FormatDuration(timeout) + " waiting for " + shown(request.cluster) +
+                             ". Still pending: " + pending);
+    };
+    // A service that answers slowly, or not at all, must not hold a poll
+    // past the end of the wait.
+    endpoint.Deadline = deadline;
     for (;;) {
         Result<Snapshot> snapshot = poll(endpoint, request);
         const auto now = runtime.now();
@@ -245,16 +262,12 @@ void WaitUntilSettled(Services& services, session::HalvoEndpoint& endpoint, cons
         } else {
             trace::Logger().Println("Polling failed, trying again: " + snapshot.error().message);
         }
-        if (now >= deadline) {
-            progress.Finish();
-            const std::string pending =
-                last.pending.empty() ? std::string("the service did not answer") : joined(last.pending);
-            failTimedOut(ui, "Timed out after " + timing::FormatDuration(timeout) + " waiting for " +
-                                 shown(request.cluster) + ". Still pending: " + pending);
-        }
+        if (now >= deadline) timedOut();
         runtime.sleep(std::min(interval, std::chrono::duration_cast<milliseconds>(deadline - now)));
         interval = std::min(interval * 2, LongestInterval);
+        if (runtime.now() >= deadline) timedOut();
     }
+    endpoint.Deadline.reset();
     progress.Finish();
 
     const std::string waited = timing::FormatDuration(std::chrono::duration_cast<milliseconds>(runtime.now() - start));

@@ -66,13 +66,43 @@ TEST(Wait, AFailedWorkerEndsWithItsMessage) {
 
 TEST(Wait, RunningOutOfTimeNamesWhatIsPending) {
     CommandHarness h;
-    for (int i = 0; i < 3; ++i) poll(h, cluster("deploying"), workers({{"normal", "Ready"}, {"provisioning", "P"}}));
+    for (int i = 0; i < 2; ++i) poll(h, cluster("deploying"), workers({{"normal", "Ready"}, {"provisioning", "P"}}));
     const auto run = h.Run({"cluster-wait", "c1", "--timeout", "3s"});
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(run.messages,
               "FAILED\nTimed out after 3s waiting for c1. Still pending: the cluster (deploying), w2 (provisioning)\n\n");
-    // The last sleep stops at the deadline.
+    // The last sleep stops at the deadline, where no time is left for
+    // another poll.
     EXPECT_EQ(h.sleeps, (std::vector<milliseconds>{seconds(1), seconds(2)}));
+}
+
+// A service that answers slowly or never must not hold a poll past the
+// wait's end: each request of a poll may take only the time left, and the
+// cluster printed once the wait is over is read without that limit.
+TEST(Wait, EachPollMayTakeOnlyTheTimeLeft) {
+    CommandHarness h;
+    h.http.Fail("GET", "/v1/clusters/c1", Error("timed out", ErrorKind::Timeout));
+    poll(h, cluster("deploying", 1), workers({{"provisioning", "P"}}));
+    poll(h, cluster("normal", 1), workers({{"normal", "Ready"}}));
+    h.http.Stub("GET", "/v1/clusters/c1", cluster("normal", 1));
+    const auto run = h.Run({"cluster-wait", "c1", "--timeout", "10s", "--json"});
+    EXPECT_EQ(run.status, 0) << run.messages;
+    std::vector<std::string> limits;
+    for (const auto& request : h.http.Requests()) {
+        limits.push_back(testsupport::PathOf(request.URL) + " " + std::to_string(request.Timeout.count()));
+    }
+    EXPECT_EQ(limits, (std::vector<std::string>{"/v1/clusters/c1 10000", "/v1/clusters/c1 9000",
+                                                "/v1/clusters/c1/workers 9000", "/v1/clusters/c1 7000",
+                                                "/v1/clusters/c1/workers 7000", "/v1/clusters/c1 0"}));
+}
+
+TEST(Wait, AServiceThatNeverAnswersEndsTheWaitAtItsTimeout) {
+    CommandHarness h;
+    for (int i = 0; i < 3; ++i) h.http.Fail("GET", "/v1/clusters/c1", Error("timed out", ErrorKind::Timeout));
+    const auto run = h.Run({"cluster-wait", "c1", "--timeout", "5s"});
+    EXPECT_EQ(run.status, 4);
+    EXPECT_EQ(run.messages, "FAILED\nTimed out after 5s waiting for c1. Still pending: the service did not answer\n\n");
+    EXPECT_EQ(h.sleeps, (std::vector<milliseconds>{seconds(1), seconds(2), seconds(2)}));
 }
 
 TEST(Wait, PassingFailuresAreTriedAgainWithLongerPauses) {
@@ -188,6 +218,15 @@ TEST(Wait, FlagsAreCheckedBeforeAnythingIsSent) {
         {{"cluster-wait", "c1", "--timeout", "-5s"},
          "Invalid value \"-5s\" for --timeout: use a duration such as 90s, 45m or 1h30m"},
         {{"cluster-wait", "c1", "--for", "gone"}, "Invalid value \"gone\" for --for: use ready or deleted"},
+        {{"cluster-wait", "c1", "--timeout", ""},
+         "Invalid value \"\" for --timeout: use a duration such as 90s, 45m or 1h30m"},
+        {{"cluster-create", "--name", "c1", "--wait", "--timeout="},
+         "Invalid value \"\" for --timeout: use a duration such as 90s, 45m or 1h30m"},
+        {{"cluster-create", "--name", "c1", "--timeout", ""}, "--timeout is used only with --wait"},
+        {{"cluster-wait", "c1", "--timeout", "2100000h"},
+         "Invalid value \"2100000h\" for --timeout: the longest wait is 100000h0m0s"},
+        {{"worker-reload", "c1", "w1", "-f", "--wait", "--timeout", "100000h1ms"},
+         "Invalid value \"100000h1ms\" for --timeout: the longest wait is 100000h0m0s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());

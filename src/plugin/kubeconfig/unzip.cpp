@@ -1,6 +1,8 @@
 #include "plugin/kubeconfig/unzip.h"
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
 #include <optional>
 #include <vector>
 
@@ -68,6 +70,12 @@ Result<EntryInfo> describe(const ZipLibrary& zip, zip_t* archive, zip_uint64_t i
 
 std::string megabytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
+// The parts of a relative path: "a/b/c.yml" has 3.
+std::size_t depthOf(std::string_view relative) {
+    if (relative.empty()) return 0;
+    return 1 + static_cast<std::size_t>(std::count(relative.begin(), relative.end(), platform::PathSeparator()));
+}
+
 // Writes the entry's bytes to target, adding them to written (the archive's
 // total so far).
 Status extractFile(const ZipLibrary& zip, zip_t* archive, zip_uint64_t index, const EntryInfo& entry,
@@ -108,6 +116,43 @@ Status extractFile(const ZipLibrary& zip, zip_t* archive, zip_uint64_t index, co
     return {};
 }
 
+// An entry and where it goes below the destination: nothing for a name that
+// would land outside it, refused in its turn.
+struct PlannedEntry {
+    EntryInfo info;
+    std::optional<std::string> target;
+};
+
+// Every entry of the archive, or the reason the archive is refused as a
+// whole: that is known before anything is written.
+Result<std::vector<PlannedEntry>> plan(const ZipLibrary& zip, zip_t* archive, const std::string& destination,
+                                       const UnzipLimits& limits) {
+    const zip_int64_t count = zip.get_num_entries(archive, 0);
+    if (count < 0) return Fail(zip.error_strerror(zip.get_error(archive)));
+    if (static_cast<zip_uint64_t>(count) > limits.entries) {
+        return Fail("The archive holds " + std::to_string(count) + " entries, more than " +
+                    std::to_string(limits.entries) + ", the limit for a cluster configuration");
+    }
+    std::vector<PlannedEntry> entries;
+    entries.reserve(static_cast<std::size_t>(count));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        Result<EntryInfo> entry = describe(zip, archive, static_cast<zip_uint64_t>(i));
+        if (!entry) return std::unexpected(entry.error());
+        PlannedEntry planned{std::move(*entry), std::nullopt};
+        const std::optional<std::string> relative = platform::RelativePathInside(planned.info.name);
+        if (relative && (!relative->empty() || planned.info.directory)) {
+            if (const std::size_t depth = depthOf(*relative); depth > limits.depth) {
+                return Fail("Archive entry \"" + planned.info.name + "\" lies " + std::to_string(depth) +
+                            " levels deep, more than " + std::to_string(limits.depth) +
+                            ", the limit for a cluster configuration");
+            }
+            planned.target = platform::JoinPath({destination, *relative});
+        }
+        entries.push_back(std::move(planned));
+    }
+    return entries;
+}
+
 }  // namespace
 
 Status unzip(const std::string& archivePath, const std::string& destination, UnzipLimits limits) {
@@ -123,24 +168,19 @@ Status unzip(const std::string& archivePath, const std::string& destination, Unz
         zip.error_fini(&error);
         return Fail(std::move(text));
     }
+    const auto entries = plan(zip, archive.get(), destination, limits);
+    if (!entries) return std::unexpected(entries.error());
     makeDirectories(destination, 0755);
 
-    const zip_int64_t count = zip.get_num_entries(archive.get(), 0);
     std::size_t written = 0;
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const auto index = static_cast<zip_uint64_t>(i);
-        Result<EntryInfo> entry = describe(zip, archive.get(), index);
-        if (!entry) return std::unexpected(entry.error());
-        const std::optional<std::string> relative = platform::RelativePathInside(entry->name);
-        if (!relative || (relative->empty() && !entry->directory)) {
-            return Fail("Archive entry \"" + entry->name + "\" does not lie inside " + destination);
-        }
-        const std::string target = platform::JoinPath({destination, *relative});
-        if (entry->directory) {
-            makeDirectories(target, enterable(entry->bits));
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+        const auto& [entry, target] = (*entries)[i];
+        if (!target) return Fail("Archive entry \"" + entry.name + "\" does not lie inside " + destination);
+        if (entry.directory) {
+            makeDirectories(*target, enterable(entry.bits));
             continue;
         }
-        if (Status extracted = extractFile(zip, archive.get(), index, *entry, target, limits, written); !extracted) {
+        if (Status extracted = extractFile(zip, archive.get(), i, entry, *target, limits, written); !extracted) {
             return extracted;
         }
     }

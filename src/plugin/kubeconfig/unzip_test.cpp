@@ -143,6 +143,48 @@ TEST_F(Unzip, EndsAtTheSizeLimits) {
     }
 }
 
+// Tens of thousands of empty folders, or folders nested far deeper than any
+// configuration, are refused as a whole before anything is written: no
+// destination, no partial tree to clean up.
+TEST_F(Unzip, RefusesTooManyOrTooDeepEntriesBeforeWritingAnything) {
+    kubeconfig::UnzipLimits limits;
+    limits.entries = 4;
+    limits.depth = 3;
+    struct Case {
+        const char* name;
+        std::vector<ZipEntry> entries;
+        std::string message;  // empty: extracted
+    };
+    const Case cases[] = {
+        {"at both limits", {{"a/", ""}, {"a/b/", ""}, {"a/b/c.yml", "c"}, {"d", "d"}}, ""},
+        {"one entry too many",
+         {{"a/", ""}, {"a/1", "1"}, {"a/2", "2"}, {"a/3", "3"}, {"a/4", "4"}},
+         "The archive holds 5 entries, more than 4, the limit for a cluster configuration"},
+        {"a folder one level too deep",
+         {{"a/", ""}, {"a/b/c/d/", ""}},
+         "Archive entry \"a/b/c/d/\" lies 4 levels deep, more than 3, the limit for a cluster configuration"},
+        {"a file one level too deep, after others",
+         {{"kube.yml", "k"}, {"a/b/c/d.yml", "d"}},
+         "Archive entry \"a/b/c/d.yml\" lies 4 levels deep, more than 3, the limit for a cluster configuration"},
+        {"depth counted after \"..\" is resolved", {{"a/b/../../c/d/e", "e"}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dest_);
+        const std::string archive = root_ + "/limits.zip";
+        ASSERT_TRUE(testsupport::WriteZip(archive, c.entries));
+        const Status result = kubeconfig::unzip(archive, dest_, limits);
+        if (c.message.empty()) {
+            EXPECT_TRUE(result) << result.error().message;
+            EXPECT_TRUE(fs::exists(dest_));
+        } else {
+            ASSERT_FALSE(result);
+            EXPECT_EQ(result.error().message, c.message);
+            EXPECT_FALSE(fs::exists(dest_));
+        }
+    }
+}
+
 TEST_F(Unzip, ReportsArchiveAndFileErrors) {
     std::ofstream(root_ + "/bad.zip") << "not a zip";
     EXPECT_FALSE(kubeconfig::unzip(root_ + "/bad.zip", dest_));

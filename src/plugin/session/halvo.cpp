@@ -113,8 +113,13 @@ Status HalvoEndpoint::makeRequest(std::string method, std::string_view path, con
                                   const rest::Target& result) {
     if (Status renewed = RenewExpiredTokens(); !renewed) return renewed;
 
-    const rest::Request request =
+    rest::Request request =
         newRequest(std::move(method), path, payload ? std::optional<std::string>(payload->body) : std::nullopt);
+    if (Deadline) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*Deadline - runtime_.now());
+        if (left.count() <= 0) return Fail("No time was left for the request", ErrorKind::Timeout);
+        request.Timeout(left);
+    }
     log("UAA, IAM token's are valid, preparing to make request: " +
         RenderRequest(request, payload ? payload->traced : std::string()));
 

@@ -55,6 +55,10 @@ public:
     std::string TavrixUsername;
     std::string TavrixAPIKey;
     pluginsdk::PluginContext* Context = nullptr;
+    // When set, every request ends by this time at the latest, and none is
+    // sent once it has passed: a wait gives each poll only the time it has
+    // left.
+    std::optional<std::chrono::system_clock::time_point> Deadline;
 
     // A request to BaseURL + path with the session's headers and the JSON
     // text as its body.

@@ -32,6 +32,8 @@ public:
     const std::vector<std::string>& Args() const { return args_; }
     // A flag's text; empty when the flag was not given.
     std::string String(const Flag& flag) const;
+    // Whether the flag was given, with an empty value too.
+    bool Given(const Flag& flag) const { return given(flag) != nullptr; }
     // A switch's value; false when not given.
     bool Bool(const Flag& flag) const;
     // A flag's text read as a 64-bit integer: "0x" hexadecimal, a leading

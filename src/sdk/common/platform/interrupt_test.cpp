@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "support/temp_home.h"
 
@@ -49,8 +51,18 @@ int signalledChild(int signal, Body body) {
     (void)!::read(ready[0], &byte, 1);
     ::close(ready[0]);
     ::kill(child, signal);
+    // A child still busy after this long is stuck: it is ended, and the
+    // status says so.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     return status;
 }
 
@@ -73,6 +85,48 @@ TEST(OnInterrupt, RemovesWhatIsRegisteredAndEndsWithTwo) {
         EXPECT_FALSE(fs::exists(file));
         EXPECT_EQ(ReadText(kept + "/kube.yml"), "kept");
         EXPECT_EQ(ReadText(home.Path("outside.txt")), "outside");
+    }
+}
+
+// However deep the tree, and whatever in it cannot be removed, the removal
+// visits each entry about once: the interrupted process ends at once with
+// status 2 instead of retrying level after level.
+TEST(OnInterrupt, RemovesATreeOfAnyDepthInTimeAndEndsWithTwo) {
+    struct Case {
+        const char* name;
+        int depth;
+        bool stuck;  // one folder near the bottom cannot be emptied
+    };
+    const Case cases[] = {
+        {"300 levels", 300, false},
+        {"20 levels with a folder that cannot be emptied", 20, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Permission bits stop no one with root's privileges.
+        if (c.stuck && ::geteuid() == 0) continue;
+        TempHome home;
+        const std::string tree = home.Path("work");
+        std::string deep = tree;
+        for (int level = 0; level < c.depth; ++level) {
+            deep += "/d" + std::to_string(level);
+            for (int i = 0; i < 4; ++i) WriteText(deep + "/f" + std::to_string(i), "x");
+            fs::create_directories(deep + "/empty");
+        }
+        if (c.stuck) {
+            WriteText(deep + "/locked/kept", "x");
+            fs::permissions(deep + "/locked", fs::perms::owner_read | fs::perms::owner_exec);
+        }
+        const int status = signalledChild(SIGTERM, [&] { static auto removeTree = platform::OnInterrupt::Remove(tree); });
+        ASSERT_NE(status, -1) << "the removal did not end";
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), platform::InterruptedExitStatus);
+        if (c.stuck) {
+            fs::permissions(deep + "/locked", fs::perms::owner_all);
+            EXPECT_EQ(ReadText(deep + "/locked/kept"), "x");
+        } else {
+            EXPECT_FALSE(fs::exists(tree));
+        }
     }
 }
 
