@@ -64,7 +64,7 @@ int PelPlugin::runCommand(pluginsdk::PluginContext& context, const std::vector<s
         return pluginsdk::ExitStatusFor(abort, messages.Writer());
     } catch (const std::exception& fault) {
         ui->Writer().flush();
-        return pluginsdk::ExitStatusFor(pluginsdk::Abort{fault.what()}, messages.Writer());
+        return pluginsdk::ExitStatusFor(pluginsdk::Abort{1, fault.what()}, messages.Writer());
     }
 }
 
