@@ -395,7 +395,7 @@ serve_entries '[range(1; 15) as $depth | range(40) as $i |
   {name: ("kubeConfig-1/" + ([range($depth) | "a-folder-name-of-sixty-characters-to-make-the-path-long-\(.)"] | join("/")) + "/f\($i)"),
    content: "x"}]'
 run "$home" cluster-config cluster-1
-check "an archive 16 levels deep, paths of 900 characters, and no configuration leaves nothing" nothing_left 'FAILED'
+check "an archive of names up to 900 characters refused, nothing left" nothing_left 'bytes, more than 160, the limit'
 curl -sf -X DELETE "$service/_sim/faults" >/dev/null
 
 # The system's locale (Wine takes it from LANG), then the host's (its Cloud

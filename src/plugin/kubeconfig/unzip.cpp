@@ -146,6 +146,11 @@ Result<std::vector<PlannedEntry>> plan(const ZipLibrary& zip, zip_t* archive, co
                             " levels deep, more than " + std::to_string(limits.depth) +
                             ", the limit for a cluster configuration");
             }
+            if (relative->size() > limits.nameLength) {
+                return Fail("Archive entry \"" + planned.info.name + "\" has a name of " +
+                            std::to_string(relative->size()) + " bytes, more than " +
+                            std::to_string(limits.nameLength) + ", the limit for a cluster configuration");
+            }
             planned.target = platform::JoinPath({destination, *relative});
         }
         entries.push_back(std::move(planned));

@@ -150,6 +150,7 @@ TEST_F(Unzip, RefusesTooManyOrTooDeepEntriesBeforeWritingAnything) {
     kubeconfig::UnzipLimits limits;
     limits.entries = 4;
     limits.depth = 3;
+    limits.nameLength = 12;
     struct Case {
         const char* name;
         std::vector<ZipEntry> entries;
@@ -167,6 +168,11 @@ TEST_F(Unzip, RefusesTooManyOrTooDeepEntriesBeforeWritingAnything) {
          {{"kube.yml", "k"}, {"a/b/c/d.yml", "d"}},
          "Archive entry \"a/b/c/d.yml\" lies 4 levels deep, more than 3, the limit for a cluster configuration"},
         {"depth counted after \"..\" is resolved", {{"a/b/../../c/d/e", "e"}}, ""},
+        {"a name at the length limit", {{"a/bcdefghijk", "x"}}, ""},
+        {"a name one byte too long",
+         {{"a/bcdefghijkl", "x"}},
+         "Archive entry \"a/bcdefghijkl\" has a name of 13 bytes, more than 12, the limit for a cluster configuration"},
+        {"length counted after \"..\" is resolved", {{"x/../a/bcdefghijk", "x"}}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
