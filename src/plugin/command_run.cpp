@@ -50,7 +50,8 @@ int PelPlugin::runCommand(pluginsdk::PluginContext& context, const std::vector<s
         const std::string setting = traceVariable ? *traceVariable : context.Trace();
         trace::SetLogger(trace::NewLogger(setting));
 
-        commands::Services services{messages, ui->Writer(), context, runtime, platform::StandardError(),
+        session::Login login(context.HostConfig(), runtime);
+        commands::Services services{messages, ui->Writer(), context, runtime, login, platform::StandardError(),
                                     platform::IsTerminal(platform::StderrFd)};
         if (!commands::PrintsCredentialOnly(invocation)) CheckPluginVersion(services);
 

@@ -55,7 +55,8 @@ protected:
         std::istringstream in;
         std::ostringstream out;
         terminal::TerminalUI ui(in, out);
-        commands::Services services{ui, out, context_, runtime_, out};
+        session::Login login(context_.HostConfig(), runtime_);
+        commands::Services services{ui, out, context_, runtime_, login, out};
         PelPlugin().CheckPluginVersion(services);
         return out.str();
     }

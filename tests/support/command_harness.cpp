@@ -41,9 +41,12 @@ CommandHarness::CommandHarness() : settings(pluginsdk::NewPluginConfigFromPersis
     context.accountID = "account-1";
     context.org.GUID = "org-1";
     context.space.GUID = "space-1";
-    context.iamToken = "Bearer " + ValidToken("iam");
-    context.uaaToken = "bearer " + ValidToken("uaa");
-    context.iamRefreshToken = "refresh-1";
+    context.host->SetAPIEndpoint("https://api.nubira.test");
+    context.host->SetAuthenticationEndpoint("https://login.nubira.test");
+    context.host->SetIAMToken("Bearer " + ValidToken("iam"));
+    context.host->SetUAAToken("bearer " + ValidToken("uaa"));
+    context.host->SetIAMRefreshToken("refresh-1");
+    context.host->SetUAARefreshToken("uaa-refresh-1");
     context.directory = "/nonexistent/plugin-home";
 }
 
@@ -53,15 +56,15 @@ CommandOutcome CommandHarness::Run(std::vector<std::string> args, const std::str
     std::istringstream in(input);
     std::ostringstream messages, out, err;
     terminal::TerminalUI ui(in, messages);
-    commands::Services services{ui, out, context,
-                                Runtime{.httpClient = http.Factory(),
-                                        .now = [this] { return now; },
-                                        .sleep =
-                                            [this](std::chrono::milliseconds d) {
-                                                sleeps.push_back(d);
-                                                now += d;
-                                            }},
-                                err, errIsTerminal};
+    const Runtime runtime{.httpClient = http.Factory(),
+                          .now = [this] { return now; },
+                          .sleep =
+                              [this](std::chrono::milliseconds d) {
+                                  sleeps.push_back(d);
+                                  now += d;
+                              }};
+    session::Login login(context.HostConfig(), runtime, lockRenewal);
+    commands::Services services{ui, out, context, runtime, login, err, errIsTerminal};
     commands::cli::App app = commands::GetCLIApp(services);
     app.runCommand = [this, run = std::move(app.runCommand)](const commands::Command& command,
                                                              commands::cli::Context& c) {
@@ -85,6 +88,17 @@ CommandOutcome CommandHarness::Run(std::vector<std::string> args, const std::str
     outcome.messages = messages.str();
     outcome.err = err.str();
     return outcome;
+}
+
+void CommandHarness::StubIAMRenewal(const std::string& iamJWT, const std::string& uaaJWT) {
+    http.Stub("POST", "/oidc/token",
+              {200, R"({"access_token":")" + iamJWT + R"(","refresh_token":"refresh-2","uaa_token":")" + uaaJWT +
+                        R"(","uaa_refresh_token":"uaa-refresh-2","token_type":"Bearer"})"});
+}
+
+void CommandHarness::StubUAARenewal(const std::string& uaaJWT) {
+    http.Stub("POST", "/oauth/token",
+              {200, R"({"access_token":")" + uaaJWT + R"(","refresh_token":"uaa-refresh-3","token_type":"bearer"})"});
 }
 
 std::string CommandHarness::ValidToken(const std::string& marker) const {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "plugin/session/login.h"
 #include "support/memory_persistor.h"
 #include "support/fake_http_client.h"
 #include "support/fake_plugin_context.h"
@@ -42,10 +43,23 @@ public:
     // A JWT that expires that many seconds from now.
     std::string TokenExpiringIn(int seconds, const std::string& marker) const;
 
+    // One renewal's answer from a token service, on the fake client. IAM
+    // answers with new IAM and UAA tokens (stored as "Bearer " and the JWT)
+    // and refresh tokens "refresh-2" and "uaa-refresh-2"; UAA with a new UAA
+    // token ("bearer " and the JWT) and "uaa-refresh-3".
+    void StubIAMRenewal(const std::string& iamJWT, const std::string& uaaJWT);
+    void StubUAARenewal(const std::string& uaaJWT);
+
     std::shared_ptr<testsupport::MemoryPersistor> persistor =
         std::make_shared<testsupport::MemoryPersistor>("{}");
     std::unique_ptr<pluginsdk::PluginConfig> settings;
+    // A logged-in host: its API and UAA endpoints (the token services'
+    // paths are /oidc/token and /oauth/token on the fake client), and valid
+    // tokens in host.
     FakePluginContext context;
+    // The renewal lock of every run; by default one that coordinates with
+    // nobody (tests set what another process does meanwhile).
+    session::Login::RenewalLocker lockRenewal = [] { return authentication::RenewalLock(); };
     FakeHttpClient http;
     std::chrono::system_clock::time_point now = std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000));
     // Each sleep is recorded and moves the clock on by its length.

@@ -69,14 +69,17 @@ TEST(EventCommands, WebhookCreate) {
 
 TEST(CredentialCommands, ClusterTokenPrintsTheCredentialAlone) {
     CommandHarness h;
-    h.context.iamToken = "Bearer " + h.ExpiredToken("old");
+    h.context.host->SetIAMToken("Bearer " + h.ExpiredToken("old"));
     const std::string renewed = h.ValidToken("new");
-    h.context.refreshIAM = [&renewed]() -> Result<std::string> { return "Bearer " + renewed; };
+    h.StubIAMRenewal(renewed, h.ValidToken("uaa-new"));
     const auto token = h.Run({"cluster-token", "c1"});
     EXPECT_EQ(token.status, 0) << token.messages;
     EXPECT_EQ(token.out, R"({"apiVersion":"client.authentication.k8s.io/v1","kind":"ExecCredential","status":{"token":")" +
                              renewed + R"(","expirationTimestamp":"2027-01-15T09:00:00Z"}})" + "\n");
-    EXPECT_TRUE(h.http.Requests().empty());
+    // The renewal alone: nothing goes to the service.
+    ASSERT_EQ(h.http.Requests().size(), 1u);
+    EXPECT_EQ(testsupport::PathOf(h.http.Requests()[0].URL), "/oidc/token");
+    EXPECT_EQ(h.context.host->IAMToken(), "Bearer " + renewed);
     EXPECT_EQ(h.sleeps.size(), 1u);
 }
 
@@ -99,20 +102,15 @@ TEST(CredentialCommands, ClusterTokenLooksAtTheIAMTokenAlone) {
         CommandHarness h;
         const std::string iam = c.iamExpired ? h.ExpiredToken("iam") : h.ValidToken("iam");
         const std::string renewed = h.ValidToken("renewed");
-        h.context.iamToken = "Bearer " + iam;
-        h.context.uaaToken = "Bearer " + (c.uaaExpired ? h.ExpiredToken("uaa") : h.ValidToken("uaa"));
-        int iamRenewals = 0;
-        h.context.refreshIAM = [&]() -> Result<std::string> {
-            ++iamRenewals;
-            return "Bearer " + renewed;
-        };
-        h.context.refreshUAA = []() -> Result<std::string> { return Fail("invalid-token"); };
+        h.context.host->SetIAMToken("Bearer " + iam);
+        h.context.host->SetUAAToken("Bearer " + (c.uaaExpired ? h.ExpiredToken("uaa") : h.ValidToken("uaa")));
+        // A UAA renewal would find no stub, and fail the test.
+        if (c.iamRenewals) h.StubIAMRenewal(renewed, h.ValidToken("uaa-new"));
         const auto token = h.Run({"cluster-token", "c1"});
         EXPECT_EQ(token.status, 0) << token.messages;
         EXPECT_THAT(token.out, ::testing::HasSubstr(R"("token":")" + (c.iamExpired ? renewed : iam) + "\""));
-        EXPECT_EQ(iamRenewals, c.iamRenewals);
+        EXPECT_EQ(h.http.Requests().size(), static_cast<std::size_t>(c.iamRenewals));
         EXPECT_EQ(h.sleeps.size(), static_cast<std::size_t>(c.iamRenewals));
-        EXPECT_TRUE(h.http.Requests().empty());
     }
 }
 

@@ -111,15 +111,15 @@ TEST(ClusterCommands, RemoveAsksFirst) {
 // the new token to become valid, and no real sleep.
 TEST(ClusterCommands, AnExpiredLoginIsRenewedFirst) {
     CommandHarness h;
-    h.context.iamToken = "Bearer " + h.ExpiredToken("old");
-    const std::string renewed = "Bearer " + h.ValidToken("new");
-    h.context.refreshIAM = [&renewed]() -> Result<std::string> { return renewed; };
+    h.context.host->SetIAMToken("Bearer " + h.ExpiredToken("old"));
+    const std::string renewed = h.ValidToken("new");
+    h.StubIAMRenewal(renewed, h.ValidToken("uaa-new"));
     h.http.Stub("GET", "/v1/clusters", {200, "[]"});
 
     const auto listed = h.Run({"clusters"});
     EXPECT_EQ(listed.status, 0) << listed.messages;
-    ASSERT_EQ(h.http.Requests().size(), 1u);
-    EXPECT_EQ(h.http.Requests()[0].Header.Get("Authorization"), renewed);
+    ASSERT_EQ(h.http.Requests().size(), 2u);
+    EXPECT_EQ(h.http.Requests()[1].Header.Get("Authorization"), "Bearer " + renewed);
     EXPECT_EQ(h.sleeps, std::vector<std::chrono::milliseconds>{std::chrono::seconds(1)});
 }
 

@@ -84,11 +84,10 @@ constexpr const char* NotLoggedIn = "You are not logged in. Log in using 'nb log
 void printClusterToken(cli::Context& c, Services& services) {
     std::ostream& out = services.out;
     if (c.Args().empty()) pluginsdk::AbortWith("Cluster ID is required");
-    session::HalvoEndpoint endpoint = services.Session();
-    if (Status renewed = endpoint.RenewExpiredTokens(session::Renewal::IAMTokenOnly); !renewed) {
+    if (Status renewed = services.login.RenewExpiredTokens(session::Renewal::IAMTokenOnly); !renewed) {
         pluginsdk::AbortWith(renewed.error().message);
     }
-    const std::string token(api::WithoutTokenType(endpoint.AccessToken));
+    const std::string token(api::WithoutTokenType(services.login.AccessToken()));
     const Result<api::StandardClaims> claims = api::parseJWTToken(token);
     if (token.empty() || !claims || claims->ExpiresAt <= 0) pluginsdk::AbortWith(NotLoggedIn);
 

@@ -21,15 +21,17 @@ struct Services {
     pluginsdk::PluginContext& context;
     // The HTTP clients, the clock and the sleeper of every request and wait.
     Runtime runtime;
+    // The login's tokens for the run, which every request's headers carry.
+    session::Login& login;
     // Standard error, where progress goes (never to standard output), and
     // whether it is a terminal, where progress rewrites one line.
     std::ostream& err;
     bool errIsTerminal = false;
 
-    // The service session of the command, from the context's login and
-    // settings; the Tavrix credentials are sent when given.
+    // The service session of the command, over the run's login and the
+    // context's settings; the Tavrix credentials are sent when given.
     session::HalvoEndpoint Session(std::string tavrixUsername = {}, std::string tavrixAPIKey = {}) const {
-        return session::GetHalvoEndpoint(context, runtime, std::move(tavrixUsername), std::move(tavrixAPIKey));
+        return session::GetHalvoEndpoint(context, runtime, login, std::move(tavrixUsername), std::move(tavrixAPIKey));
     }
 };
 

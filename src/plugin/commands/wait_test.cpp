@@ -188,19 +188,17 @@ TEST(Wait, ProgressRewritesOneLineOnATerminalOnly) {
 
 TEST(Wait, ALoginThatExpiresDuringTheWaitIsRenewed) {
     CommandHarness h;
-    h.context.iamToken = "Bearer " + h.TokenExpiringIn(2, "short");
+    h.context.host->SetIAMToken("Bearer " + h.TokenExpiringIn(2, "short"));
     const std::string renewed = "Bearer " + h.ValidToken("renewed");
-    h.context.refreshIAM = [&h, &renewed]() -> Result<std::string> {
-        h.context.iamToken = renewed;
-        return renewed;
-    };
+    h.StubIAMRenewal(renewed.substr(7), h.ValidToken("uaa-renewed"));
     poll(h, cluster("deploying", 0), workers({}));
     poll(h, cluster("deploying", 0), workers({}));
     poll(h, cluster("normal", 0), workers({}));
     const auto run = h.Run({"cluster-wait", "c1"});
     EXPECT_EQ(run.status, 0) << run.messages;
     const auto& requests = h.http.Requests();
-    ASSERT_EQ(requests.size(), 6u);
+    ASSERT_EQ(requests.size(), 7u);
+    EXPECT_EQ(std::ranges::count_if(requests, [](const rest::HttpRequest& r) { return testsupport::PathOf(r.URL) == "/oidc/token"; }), 1);
     EXPECT_NE(requests.front().Header.Get("Authorization"), renewed);
     EXPECT_EQ(requests.back().Header.Get("Authorization"), renewed);
 }

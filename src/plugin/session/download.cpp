@@ -63,7 +63,7 @@ Result<std::string> HalvoEndpoint::StoreKubeConfig(std::string_view cluster, con
 Status HalvoEndpoint::DownloadBinary(const std::string& path, const std::string& file) {
     // The service refuses expired tokens: renew them first, as for every
     // other request.
-    if (Status renewed = RenewExpiredTokens(); !renewed) return renewed;
+    if (Status renewed = login_->RenewExpiredTokens(); !renewed) return renewed;
 
     bool created = false;
     const auto failed = [&](Error error) -> Status {
@@ -84,9 +84,7 @@ Status HalvoEndpoint::DownloadBinary(const std::string& path, const std::string&
     rest::HttpRequest request;
     request.Method = "GET";
     request.URL = BaseURL + path;
-    request.Header.Set("Authorization", AccessToken);
-    request.Header.Set("X-Auth-UAA-Token", UAAToken);
-    request.Header.Set("X-Auth-Refresh-Token", RefreshToken);
+    for (const auto& [name, value] : login_->TokenHeaders()) request.Header.Set(name, std::string(value));
     request.Header.Set("X-Auth-Resource-Account", AccountID);
     request.Header.Set("X-Auth-Resource-Org", OrgID);
     request.Header.Set("X-Auth-Resource-Space", SpaceID);

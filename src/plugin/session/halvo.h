@@ -12,13 +12,13 @@
 #include "halvo-api/cluster.h"
 #include "halvo-api/infrastructure.h"
 #include "halvo-api/service_binding.h"
-#include "halvo-api/token.h"
 #include "halvo-api/webhook.h"
 #include "halvo-api/worker.h"
 #include "sdk/common/error.h"
 #include "sdk/common/rest/client.h"
 #include "sdk/common/rest/request.h"
 #include "sdk/common/runtime.h"
+#include "plugin/session/login.h"
 #include "sdk/plugin/plugin_context.h"
 
 namespace session {
@@ -30,31 +30,21 @@ struct Payload {
     std::string traced;
 };
 
-// Which of the login's tokens a caller needs valid.
-enum class Renewal {
-    AllTokens,     // the UAA and the IAM token: every request to the service
-    IAMTokenOnly,  // the IAM token alone: a Kubernetes credential carries nothing else
-};
-
-// The service session of one command: the credentials and identities the
+// The service session of one command: the run's login, the identities the
 // host has stored, and the service's base URL. Every call to the service
 // goes through makeRequest, which renews expired tokens first.
 class HalvoEndpoint {
 public:
-    // Requests go through runtime's clients, and token renewal reads its
-    // clock and waits with its sleeper.
-    explicit HalvoEndpoint(Runtime runtime) : runtime_(std::move(runtime)) {}
+    // Requests go through runtime's clients; the tokens and their headers
+    // come from login.
+    HalvoEndpoint(Runtime runtime, Login& login) : runtime_(std::move(runtime)), login_(&login) {}
 
-    std::string AccessToken;  // with its type prefix, "Bearer ..."
     std::string BaseURL;
     std::string AccountID;
     std::string OrgID;
     std::string SpaceID;
-    std::string RefreshToken;
-    std::string UAAToken;
     std::string TavrixUsername;
     std::string TavrixAPIKey;
-    pluginsdk::PluginContext* Context = nullptr;
     // When set, every request ends by this time at the latest, and none is
     // sent once it has passed: a wait gives each poll only the time it has
     // left.
@@ -63,7 +53,7 @@ public:
     // A request to BaseURL + path with the session's headers and the JSON
     // text as its body.
     rest::Request newRequest(std::string method, std::string_view path,
-                             const std::optional<std::string>& payload = std::nullopt) const;
+                             const std::optional<std::string>& payload = std::nullopt);
 
     // Renews expired tokens, sends the request and turns every failure into
     // one error whose text is shown to the user; a service error comes back
@@ -126,32 +116,20 @@ public:
         return {};
     }
 
-    // Renews the tokens (of those named) that have expired and stores them,
-    // as every request does first; AccessToken and UAAToken are the current
-    // ones afterwards. Renewals are one at a time among processes: a token
-    // that another process renewed while this one waited is used as it is.
-    Status RenewExpiredTokens(Renewal tokens = Renewal::AllTokens);
-
 private:
-    // Whether decoded claims put a token past its expiry now.
-    bool expired(const Result<api::StandardClaims>& claims) const;
-    // Renews one expired token under the renewal lock, unless another
-    // process has stored a valid one meanwhile; the current one is returned.
-    Result<std::string> renewToken(std::string_view name, std::string (pluginsdk::PluginContext::*stored)() const,
-                                   Result<std::string> (pluginsdk::PluginContext::*refresh)());
-
     // GET of path decoded into a T, or into the answer text while Answer runs.
     template <class T>
     Result<T> get(std::string_view path);
 
     Runtime runtime_;
+    Login* login_;  // the run's, never null
     const std::function<void(std::string_view)>* answer_ = nullptr;
 };
 
-// The session of the current command, from the context's tokens, account,
-// organisation and space and the configured base URL. The Tavrix user name
-// and API key are sent only when not empty.
-HalvoEndpoint GetHalvoEndpoint(pluginsdk::PluginContext& context, const Runtime& runtime, std::string tavrixUsername = {},
-                               std::string tavrixAPIKey = {});
+// The session of the current command, over the run's login, with the
+// context's account, organisation and space and the configured base URL.
+// The Tavrix user name and API key are sent only when not empty.
+HalvoEndpoint GetHalvoEndpoint(pluginsdk::PluginContext& context, const Runtime& runtime, Login& login,
+                               std::string tavrixUsername = {}, std::string tavrixAPIKey = {});
 
 }  // namespace session

@@ -45,13 +45,17 @@ std::string expiredToken(const std::string& marker) {
     return jwt(R"({"exp":)" + std::to_string(Now - 1) + R"(,"sub":")" + marker + R"("})");
 }
 
-// The host as the session sees it: stored tokens, and renewals that replace them.
+// The host as the session sees it: stored tokens, and token services that
+// answer renewals over HTTP (nextIAM, nextUAA; refused when absent).
 class FakeContext : public testsupport::FakePluginContext {
 public:
     FakeContext() {
-        iamToken = "Bearer " + validToken("iam-old");
-        uaaToken = "bearer " + validToken("uaa-old");
-        iamRefreshToken = "refresh-token-secret";
+        host->SetAPIEndpoint("https://api.nubira.test");
+        host->SetAuthenticationEndpoint("https://login.nubira.test");
+        host->SetIAMToken("Bearer " + validToken("iam-old"));
+        host->SetUAAToken("bearer " + validToken("uaa-old"));
+        host->SetIAMRefreshToken("refresh-token-secret");
+        host->SetUAARefreshToken("uaa-refresh-secret");
         accountID = "account-1";
         org.GUID = "org-1";
         space.GUID = "space-1";
@@ -59,20 +63,48 @@ public:
 
     std::optional<std::string> nextIAM = "Bearer " + validToken("iam-new");
     std::optional<std::string> nextUAA = "bearer " + validToken("uaa-new");
+    // The UAA token an IAM renewal brings along.
+    std::string uaaFromIAM = validToken("uaa-from-iam");
     int iamRefreshes = 0;
     int uaaRefreshes = 0;
     std::unique_ptr<pluginsdk::PluginConfig> config;
+    // What another process does while this one waits for the renewal lock.
+    session::Login::RenewalLocker lockRenewal = [] { return authentication::RenewalLock(); };
+};
 
-    Result<std::string> RefreshIAMToken() override { return renew(iamRefreshes, nextIAM, iamToken); }
-    Result<std::string> RefreshUAAToken() override { return renew(uaaRefreshes, nextUAA, uaaToken); }
+// The IAM and UAA token services of a FakeContext; other requests (the
+// download) go to the network.
+class TokenServices : public rest::HttpClient {
+public:
+    explicit TokenServices(FakeContext& context) : context_(context) {}
+
+    Result<rest::HttpResponse> Do(const rest::HttpRequest& request, const rest::BodyChooser& chooseBody) override {
+        rest::HttpResponse response;
+        response.Header.Set("Content-Type", "application/json");
+        const auto bare = [](const std::string& token) { return token.substr(token.find(' ') + 1); };
+        if (request.URL == "https://iam.nubira.test/oidc/token") {
+            ++context_.iamRefreshes;
+            response.StatusCode = context_.nextIAM ? 200 : 400;
+            response.Body = context_.nextIAM
+                                ? R"({"access_token":")" + bare(*context_.nextIAM) + R"(","refresh_token":"refresh-2",)" +
+                                      R"("uaa_token":")" + context_.uaaFromIAM +
+                                      R"(","uaa_refresh_token":"uaa-refresh-2","token_type":"Bearer"})"
+                                : R"({"errorCode":"NBNIM0407E","errorDetails":"refresh refused"})";
+        } else if (request.URL == "https://login.nubira.test/oauth/token") {
+            ++context_.uaaRefreshes;
+            response.StatusCode = context_.nextUAA ? 200 : 401;
+            response.Body = context_.nextUAA ? R"({"access_token":")" + bare(*context_.nextUAA) +
+                                                   R"(","refresh_token":"uaa-refresh-3","token_type":"bearer"})"
+                                             : R"({"error":"invalid-token","error_description":"refresh refused"})";
+        } else {
+            return rest::SystemClientFor(rest::Purpose::Other)->Do(request, chooseBody);
+        }
+        return response;
+    }
+    void SetTimeout(std::chrono::milliseconds) override {}
 
 private:
-    static Result<std::string> renew(int& count, const std::optional<std::string>& next, std::string& stored) {
-        ++count;
-        if (!next) return Fail("refresh refused");
-        stored = *next;
-        return stored;
-    }
+    FakeContext& context_;
 };
 
 // Collects trace lines.
@@ -96,26 +128,30 @@ protected:
     void SetUp() override { trace::SetLogger(std::make_unique<TraceCapture>(trace_)); }
     void TearDown() override { trace::SetLogger(std::make_unique<trace::NullLogger>()); }
 
-    // A session on the context's current values, pointed at url.
+    // A session on the context's current values, pointed at url; renewals go
+    // to the context's token services.
     session::HalvoEndpoint session(const std::string& url, rest::ClientFactory httpClient = rest::SystemClientFor) {
-        session::HalvoEndpoint endpoint(Runtime{
-            .httpClient = std::move(httpClient),
+        const Runtime runtime{
+            .httpClient =
+                [this, httpClient = std::move(httpClient)](rest::Purpose purpose) -> std::shared_ptr<rest::HttpClient> {
+                if (purpose == rest::Purpose::ServiceRequest) return httpClient(purpose);
+                return std::make_shared<TokenServices>(context_);
+            },
             .now = [] { return std::chrono::system_clock::time_point(std::chrono::seconds(Now)); },
             .sleep = [this](std::chrono::milliseconds s) {
                 sleeps_.push_back(std::chrono::duration_cast<std::chrono::seconds>(s));
-            }});
-        endpoint.AccessToken = context_.IAMToken();
-        endpoint.UAAToken = context_.UAAToken();
-        endpoint.RefreshToken = context_.IAMRefreshToken();
+            }};
+        login_.emplace(context_.HostConfig(), runtime, [this] { return context_.lockRenewal(); });
+        session::HalvoEndpoint endpoint(runtime, *login_);
         endpoint.BaseURL = url + "/v1";
         endpoint.OrgID = "org-1";
         endpoint.SpaceID = "space-1";
         endpoint.AccountID = "account-1";
-        endpoint.Context = &context_;
         return endpoint;
     }
 
     FakeContext context_;
+    std::optional<session::Login> login_;
     std::vector<std::chrono::seconds> sleeps_;
     std::string trace_;
 };
@@ -148,7 +184,7 @@ std::vector<std::string> ownHeaders(const std::string& raw) {
 const std::string OkEmptyList = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n[]";
 
 TEST_F(Session, SendsTheHeaderSetInOrderAndSkipsAnEmptyUAAToken) {
-    context_.uaaToken = "";  // an IAM-only login
+    context_.host->SetUAAToken("");  // an IAM-only login
     testsupport::RawServer server(OkEmptyList);
     session::HalvoEndpoint endpoint = session(server.URL());
     ASSERT_TRUE(endpoint.GetAllClusters());
@@ -161,7 +197,7 @@ TEST_F(Session, SendsTheHeaderSetInOrderAndSkipsAnEmptyUAAToken) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_TRUE(requests[0].starts_with("GET /v1/clusters HTTP/1.1\r\n"));
     const std::vector<std::string> common = {
-        "Authorization: " + context_.iamToken,
+        "Authorization: " + context_.host->IAMToken(),
         "X-Auth-Uaa-Token:",
         "X-Auth-Refresh-Token: refresh-token-secret",
         "X-Auth-Resource-Org: org-1",
@@ -188,18 +224,19 @@ TEST_F(Session, GetHalvoEndpointReadsTheContextAndSettings) {
     ASSERT_TRUE(context_.config->Set("api-version", json::Value("v2")));
     for (const char* name : {"api-endpoint", "api-version"}) ::unsetenv(name);
 
-    const session::HalvoEndpoint endpoint = session::GetHalvoEndpoint(context_, Runtime{}, "user", "key");
+    session::Login login(context_.HostConfig(), Runtime{});
+    const session::HalvoEndpoint endpoint = session::GetHalvoEndpoint(context_, Runtime{}, login, "user", "key");
     fs::remove_all(pattern);
-    EXPECT_EQ(endpoint.AccessToken, context_.iamToken);
-    EXPECT_EQ(endpoint.UAAToken, context_.uaaToken);
-    EXPECT_EQ(endpoint.RefreshToken, "refresh-token-secret");
+    const std::string iam = context_.host->IAMToken(), uaa = context_.host->UAAToken();
+    EXPECT_EQ(login.TokenHeaders(), (session::Login::Headers{{{"Authorization", iam},
+                                                               {"X-Auth-UAA-Token", uaa},
+                                                               {"X-Auth-Refresh-Token", "refresh-token-secret"}}}));
     EXPECT_EQ(endpoint.BaseURL, "https://pelorin.test/v2");
     EXPECT_EQ(endpoint.OrgID, "org-1");
     EXPECT_EQ(endpoint.SpaceID, "space-1");
     EXPECT_EQ(endpoint.AccountID, "account-1");
     EXPECT_EQ(endpoint.TavrixUsername, "user");
     EXPECT_EQ(endpoint.TavrixAPIKey, "key");
-    EXPECT_EQ(endpoint.Context, &context_);
 }
 
 TEST_F(Session, RenewsExpiredTokensBeforeSending) {
@@ -224,9 +261,9 @@ TEST_F(Session, RenewsExpiredTokensBeforeSending) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         context_ = FakeContext();
-        context_.uaaToken = "bearer " + c.uaa;
-        context_.iamToken = c.iam.starts_with("B") ? c.iam : "Bearer " + c.iam;
-        const std::string oldIAM = context_.iamToken, oldUAA = context_.uaaToken;
+        context_.host->SetUAAToken("bearer " + c.uaa);
+        context_.host->SetIAMToken(c.iam.starts_with("B") ? c.iam : "Bearer " + c.iam);
+        const std::string oldIAM = context_.host->IAMToken(), oldUAA = context_.host->UAAToken();
         sleeps_.clear();
         TestServer server;
         server.Route("GET", "/v1/clusters", Reply{200, "[]"});
@@ -264,17 +301,17 @@ TEST_F(Session, RenewsUnderTheLockAndTakesOverATokenRenewedMeanwhile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         context_ = FakeContext();
-        if (c.uaaExpired) context_.uaaToken = "bearer " + expiredToken("uaa-old");
-        if (c.iamExpired) context_.iamToken = "Bearer " + expiredToken("iam-old");
+        if (c.uaaExpired) context_.host->SetUAAToken("bearer " + expiredToken("uaa-old"));
+        if (c.iamExpired) context_.host->SetIAMToken("Bearer " + expiredToken("iam-old"));
         const std::string otherUAA = "bearer " + validToken("uaa-other"), otherIAM = "Bearer " + validToken("iam-other");
         int locks = 0;
         context_.lockRenewal = [&]() -> Result<authentication::RenewalLock> {
             ++locks;
-            if (c.uaaRenewedElsewhere) context_.uaaToken = otherUAA;
-            if (c.iamRenewedElsewhere) context_.iamToken = otherIAM;
+            if (c.uaaRenewedElsewhere) context_.host->SetUAAToken(otherUAA);
+            if (c.iamRenewedElsewhere) context_.host->SetIAMToken(otherIAM);
             return authentication::RenewalLock();
         };
-        const std::string oldIAM = context_.iamToken, oldUAA = context_.uaaToken;
+        const std::string oldIAM = context_.host->IAMToken(), oldUAA = context_.host->UAAToken();
         sleeps_.clear();
         TestServer server;
         server.Route("GET", "/v1/clusters", Reply{200, "[]"});
@@ -296,7 +333,7 @@ TEST_F(Session, RenewsUnderTheLockAndTakesOverATokenRenewedMeanwhile) {
 }
 
 TEST_F(Session, ARenewalLockHeldTooLongSendsNothing) {
-    context_.iamToken = "Bearer " + expiredToken("iam-old");
+    context_.host->SetIAMToken("Bearer " + expiredToken("iam-old"));
     const std::string held = "The login was not renewed: another program holds the lock file /h/token-renewal.lock. "
                              "Try again when it has finished.";
     context_.lockRenewal = [&]() -> Result<authentication::RenewalLock> { return Fail(held); };
@@ -315,7 +352,7 @@ TEST_F(Session, AFailedRenewalSendsNothing) {
         for (const bool uaa : {true, false}) {
             SCOPED_TRACE(std::string(uaa ? "UAA" : "IAM") + (download ? ", download" : ""));
             context_ = FakeContext();
-            (uaa ? context_.uaaToken : context_.iamToken) = "Bearer " + expiredToken("x");
+            uaa ? context_.host->SetUAAToken("Bearer " + expiredToken("x")) : context_.host->SetIAMToken("Bearer " + expiredToken("x"));
             (uaa ? context_.nextUAA : context_.nextIAM) = std::nullopt;
             TestServer server;
             session::HalvoEndpoint endpoint = session(server.URL());
@@ -326,8 +363,8 @@ TEST_F(Session, AFailedRenewalSendsNothing) {
                       "Login token is expired. Please update tokens using 'nb login' and try again");
             EXPECT_EQ(server.RequestCount(), 0u);
             // The trace keeps the reason the user's message leaves out.
-            EXPECT_THAT(trace_, HasSubstr(uaa ? "Failed to refresh UAA token: refresh refused"
-                                              : "Failed to refresh IAM token: refresh refused"));
+            EXPECT_THAT(trace_, HasSubstr(uaa ? "Failed to refresh UAA token: Invalid token: refresh refused"
+                                              : "Failed to refresh IAM token: Invalid token: refresh refused"));
             EXPECT_FALSE(fs::exists(archive));
         }
     }
@@ -405,8 +442,8 @@ TEST_F(Session, TransportFailures) {
 }
 
 TEST_F(Session, TraceNeverShowsTokensOrKeys) {
-    context_.uaaToken = "bearer " + expiredToken("uaa-old");
-    context_.iamToken = "Bearer " + expiredToken("iam-old");
+    context_.host->SetUAAToken("bearer " + expiredToken("uaa-old"));
+    context_.host->SetIAMToken("Bearer " + expiredToken("iam-old"));
     TestServer server;
     server.Route("POST", "/v1/credentials", Reply{200, "", "application/json", {{"Set-Cookie", "session=cookie-secret"}}});
     session::HalvoEndpoint endpoint = session(server.URL());
@@ -531,8 +568,8 @@ TEST_F(Download, SendsOnlyTheSessionHeaders) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_TRUE(requests[0].starts_with("GET /v1/clusters/c1/config HTTP/1.1\r\n"));
     const std::vector<std::string> want = {
-        "Authorization: " + context_.iamToken,
-        "X-Auth-Uaa-Token: " + context_.uaaToken,
+        "Authorization: " + context_.host->IAMToken(),
+        "X-Auth-Uaa-Token: " + context_.host->UAAToken(),
         "X-Auth-Refresh-Token: refresh-token-secret",
         "X-Auth-Resource-Account: account-1",
         "X-Auth-Resource-Org: org-1",
@@ -552,8 +589,8 @@ TEST_F(Download, SendsOnlyTheSessionHeaders) {
 
 // The download renews expired tokens exactly as every other request does.
 TEST_F(Download, RenewsExpiredTokensFirst) {
-    context_.iamToken = "Bearer " + expiredToken("iam-old");
-    context_.uaaToken = "bearer " + expiredToken("uaa-old");
+    context_.host->SetIAMToken("Bearer " + expiredToken("iam-old"));
+    context_.host->SetUAAToken("bearer " + expiredToken("uaa-old"));
     TestServer server;
     server.Route("GET", "/v1/clusters/c1/config", Reply{200, "bytes", "application/zip"});
     session::HalvoEndpoint endpoint = session(server.URL());

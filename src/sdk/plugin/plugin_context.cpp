@@ -2,9 +2,6 @@
 
 #include "sdk/common/platform/environment.h"
 #include "sdk/common/platform/paths.h"
-#include "sdk/common/rest/client.h"
-#include "sdk/nubira/authentication/iam_auth_repository.h"
-#include "sdk/nubira/authentication/uaa_repository.h"
 #include "sdk/nubira/configuration/config_helpers/config_helpers.h"
 #include "sdk/nubira/configuration/core_config/iam_token.h"
 
@@ -31,31 +28,13 @@ public:
 
     core_config::OrganizationFields CurrentOrg() const override { return config_->OrganizationFields(); }
     core_config::SpaceFields CurrentSpace() const override { return config_->SpaceFields(); }
-    std::string IAMRefreshToken() const override { return config_->IAMRefreshToken(); }
-    std::string IAMToken() const override { return config_->IAMToken(); }
+    core_config::ReadWriter& HostConfig() override { return *config_; }
     pluginsdk::PluginConfig& PluginConfig() override { return *pluginConfig_; }
     std::string PluginDirectory() const override { return pluginDirectory_; }
-
-    Result<authentication::RenewalLock> LockRenewal() override {
-        auto lock = authentication::RenewalLock::Acquire(authentication::RenewalLock::DefaultPath());
-        if (lock) config_->Reload();
-        return lock;
-    }
-
-    Result<std::string> RefreshIAMToken() override {
-        authentication::IAMAuthRepository repository(*config_, rest::Client{});
-        return repository.RefreshToken();
-    }
-
-    Result<std::string> RefreshUAAToken() override {
-        authentication::UAARepository repository(*config_, rest::Client{});
-        return repository.RefreshToken();
-    }
 
     std::string Trace() const override {
         return platform::GetNonEmptyEnvironment("NUBIRA_TRACE").value_or(config_->Trace());
     }
-    std::string UAAToken() const override { return config_->UAAToken(); }
 
 private:
     std::shared_ptr<core_config::ReadWriter> config_;

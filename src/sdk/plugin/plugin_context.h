@@ -4,17 +4,16 @@
 #include <string>
 
 #include "sdk/common/error.h"
-#include "sdk/nubira/authentication/renewal_lock.h"
 #include "sdk/nubira/configuration/core_config/models.h"
 #include "sdk/nubira/configuration/core_config/read_writer.h"
 #include "sdk/plugin/plugin_config.h"
 
 namespace pluginsdk {
 
-// The plug-in's view of its host: the host's login state and settings, the
-// plug-in's own directory and settings store, and token renewal. Every
-// accessor reads the current value; nothing is cached, so a renewal or a
-// change by another part of the run is seen at once.
+// The plug-in's view of its host: the host's settings, the plug-in's own
+// directory and settings store. Every accessor reads the current value;
+// nothing is cached, so a renewal or a change by another part of the run is
+// seen at once.
 class PluginContext {
 public:
     virtual ~PluginContext() = default;
@@ -24,24 +23,13 @@ public:
     virtual std::string AccountID() const = 0;
     virtual core_config::OrganizationFields CurrentOrg() const = 0;
     virtual core_config::SpaceFields CurrentSpace() const = 0;
-    virtual std::string IAMRefreshToken() const = 0;
-    virtual std::string IAMToken() const = 0;
+    // The host's settings, where the login's tokens are stored: the run's
+    // login (session::Login) reads, renews and stores them there.
+    virtual core_config::ReadWriter& HostConfig() = 0;
     virtual pluginsdk::PluginConfig& PluginConfig() = 0;
     virtual std::string PluginDirectory() const = 0;
-    // Before a renewal: waits until no other process renews the login, keeps
-    // the others off until the lock ends, and reads the host's settings
-    // again, so that the tokens read afterwards include a renewal another
-    // process finished meanwhile (authentication::RenewalLock).
-    virtual Result<authentication::RenewalLock> LockRenewal() = 0;
-    // Renews the IAM (and UAA) tokens with the stored IAM refresh token, stores
-    // them, and returns the new IAM token as stored.
-    virtual Result<std::string> RefreshIAMToken() = 0;
-    // Renews the UAA tokens with the stored UAA refresh token, stores them,
-    // and returns the new UAA token as stored.
-    virtual Result<std::string> RefreshUAAToken() = 0;
     // NUBIRA_TRACE when set, else the host setting.
     virtual std::string Trace() const = 0;
-    virtual std::string UAAToken() const = 0;
 };
 
 // The context of the named plug-in: its directory below the host's plug-in

@@ -5,15 +5,12 @@
 #include "sdk/common/encoding/base64.h"
 #include "support/memory_persistor.h"
 #include "support/temp_home.h"
-#include "support/test_server.h"
 
 namespace {
 
 using testsupport::ErrorLog;
 using testsupport::ScopedEnv;
 using testsupport::TempHome;
-using testsupport::Reply;
-using testsupport::TestServer;
 
 std::string tokenWithAccount(const std::string& account) {
     return "Bearer " + encoding::Base64URLEncode(R"({"alg":"none"})") + "." +
@@ -45,8 +42,8 @@ TEST_F(Context, AccessorsReadTheHostAfresh) {
     config_->SetOrganizationFields({"org-guid", "my-org", {}});
     config_->SetSpaceFields({"space-guid", "dev", true});
     EXPECT_EQ(context_->APIEndpoint(), "https://api.nubira.example");
-    EXPECT_EQ(context_->UAAToken(), "bearer u");
-    EXPECT_EQ(context_->IAMRefreshToken(), "r");
+    EXPECT_EQ(context_->HostConfig().UAAToken(), "bearer u");
+    EXPECT_EQ(context_->HostConfig().IAMRefreshToken(), "r");
     EXPECT_EQ(context_->CurrentOrg().Name, "my-org");
     EXPECT_EQ(context_->CurrentSpace().GUID, "space-guid");
     EXPECT_TRUE(context_->CurrentSpace().AllowSSH);
@@ -70,45 +67,6 @@ TEST_F(Context, AccountIDPrefersTheIAMToken) {
     EXPECT_EQ(context_->AccountID(), "stored-account");
     config_->SetIAMToken(tokenWithAccount("token-account"));
     EXPECT_EQ(context_->AccountID(), "token-account");
-}
-
-TEST_F(Context, RefreshStoresAndReturnsTheNewTokens) {
-    TestServer server;
-    server.Route("POST", "/oidc/token",
-                 Reply{200,
-                       R"({"access_token":"i2","refresh_token":"ir2","uaa_token":"u2","uaa_refresh_token":"ur2","token_type":"Bearer"})",
-                       "application/json", {}, {}});
-    server.Route("POST", "/oauth/token",
-                 Reply{200, R"({"access_token":"u3","refresh_token":"ur3","token_type":"bearer"})", "application/json", {}, {}});
-    config_->SetAPIEndpoint("http://api.localhost:" + std::to_string(server.Port()));
-    config_->SetAuthenticationEndpoint(server.URL());
-    config_->SetIAMRefreshToken("ir1");
-    config_->SetUAARefreshToken("ur1");
-
-    const auto iam = context_->RefreshIAMToken();
-    ASSERT_TRUE(iam) << iam.error().message;
-    EXPECT_EQ(*iam, "Bearer i2");
-    EXPECT_EQ(context_->IAMToken(), "Bearer i2");
-    EXPECT_EQ(context_->UAAToken(), "Bearer u2");
-    EXPECT_EQ(server.LastRequest().FormField("refresh_token"), "ir1");
-
-    const auto uaa = context_->RefreshUAAToken();
-    ASSERT_TRUE(uaa) << uaa.error().message;
-    EXPECT_EQ(*uaa, "bearer u3");
-    EXPECT_EQ(config_->UAARefreshToken(), "ur3");
-    EXPECT_EQ(server.LastRequest().FormField("refresh_token"), "ur2");
-}
-
-TEST_F(Context, FailedRefreshReturnsTheErrorAndKeepsTokens) {
-    TestServer server;
-    server.Route("POST", "/oauth/token",
-                 Reply{401, R"({"error":"invalid-token","error_description":"expired"})", "application/json", {}, {}});
-    config_->SetAuthenticationEndpoint(server.URL());
-    config_->SetUAAToken("bearer keep");
-    const auto uaa = context_->RefreshUAAToken();
-    ASSERT_FALSE(uaa);
-    EXPECT_EQ(uaa.error().message, "Invalid token: expired");
-    EXPECT_EQ(context_->UAAToken(), "bearer keep");
 }
 
 }  // namespace
