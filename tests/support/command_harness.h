@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/memory_persistor.h"
+#include "support/temp_home.h"
 #include "support/fake_http_client.h"
 #include "support/fake_plugin_context.h"
 
@@ -42,6 +43,9 @@ public:
     // A JWT that expires that many seconds from now.
     std::string TokenExpiringIn(int seconds, const std::string& marker) const;
 
+    // Commands that clean up kubectl's configuration find none here, never
+    // the user's own.
+    ScopedEnv kubeconfig{"KUBECONFIG", std::string("/nonexistent/plugin-home/kubeconfig")};
     std::shared_ptr<testsupport::MemoryPersistor> persistor =
         std::make_shared<testsupport::MemoryPersistor>("{}");
     std::unique_ptr<pluginsdk::PluginConfig> settings;

@@ -54,6 +54,15 @@ const std::vector<std::string> IDsInUse = {
     "Could not access endpoint:",
     "Cluster {{.Cluster}} configured successfully. Export environment variables to start using Kubernetes.",
     "The configuration for {{.Cluster}} was merged into {{.File}}.", "The current context is now {{.Context}}.",
+    "With --wait, merge the cluster's configuration into your kubeconfig file once it is ready",
+    "With --merge, the name of the context and of the cluster entry it uses (default: the cluster's)",
+    "With --merge, the kubeconfig file to merge into instead of the one kubectl uses",
+    "With --merge, leave the current context as it is",
+    "The kubeconfig file to remove the cluster's entries from instead of the one kubectl uses",
+    "The context {{.Context}} was added; the current context is unchanged.",
+    "WARNING: the cluster's entries were left in your kubeconfig file: {{.Reason}}",
+    "The cluster's entries were removed from {{.File}}.",
+    "The current context {{.Context}} was one of them: kubectl has no current context now.",
 };
 
 // Ids the plug-in looks up that no file has, so they show as written everywhere.
