@@ -35,7 +35,9 @@ TEST(Handshake, DocumentIsOneCompactJsonObject) {
                         R"("Description":"Force cluster removal, no user prompt","HasValue":false},)"
                         R"({"Name":"wait","Description":"Wait until the change has settled","HasValue":false},)"
                         R"x({"Name":"timeout","Description":"How long to wait at most, such as 90s, 45m or 1h30m )x"
-                        R"x((default 60m)","HasValue":true},{"Name":"json","Description":)x"
+                        R"x((default 60m)","HasValue":true},{"Name":"kubeconfig","Description":"The kubeconfig file )x"
+                        R"(to remove the cluster's entries from instead of the one kubectl uses","HasValue":true},)"
+                        R"({"Name":"json","Description":)"
                         R"("With --wait, print the cluster as JSON once it has settled","HasValue":false}]})"),
               std::string::npos);
     EXPECT_NE(text.find(R"("Name":"clusters","Alias":"","Description":"View details for all clusters",)"

@@ -248,7 +248,7 @@ TEST_F(ClusterCommands, ClusterRmAsksFirst) {
         RunResult run = pel(c.args, c.input);
         EXPECT_EQ(run.Status, c.status) << run.Err;
         EXPECT_EQ(run.Out, c.out);
-        if (c.removed) EXPECT_THAT(sent(), ElementsAre("DELETE /v1/clusters/c1"));
+        if (c.removed) EXPECT_THAT(sent(), ElementsAre("GET /v1/clusters/c1", "DELETE /v1/clusters/c1"));
         else EXPECT_THAT(sent(), IsEmpty());
     }
 }
@@ -258,7 +258,8 @@ TEST_F(ClusterCommands, ClusterRmWithForceAsksNothing) {
     RunResult run = pel({"cluster-rm", "-f", "c1"});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out, "Removing cluster c1...\nOK\n");
-    EXPECT_THAT(sent(), ElementsAre("DELETE /v1/clusters/c1"));
+    // The ID first: the kubeconfig entries a merge wrote carry it.
+    EXPECT_THAT(sent(), ElementsAre("GET /v1/clusters/c1", "DELETE /v1/clusters/c1"));
 }
 
 TEST_F(ClusterCommands, ClusterCreateSendsTheRequestTheFlagsDescribe) {

@@ -159,13 +159,11 @@ TEST_F(ClusterConfigMerge, CreatesTheMissingDefaultFileAndKubectlUsesIt) {
 
     EXPECT_EQ(kube({"config", "current-context"}), "c1\n");
     EXPECT_EQ(kube({"config", "get-contexts", "-o", "name"}), "c1\n");
-    // The CA file named by an absolute path into the plug-in's own folder,
-    // which kubectl can read from anywhere.
+    // The CA travels in the entry, not as a path into the plug-in's folder.
     const json::Value config = view();
-    const std::string ca =
-        entry(config, "clusters", "c1").AsObject().at("cluster").AsObject().at("certificate-authority").AsString();
-    EXPECT_TRUE(fs::path(ca).is_absolute()) << ca;
-    EXPECT_EQ(fs::path(ca).parent_path(), clusterFolder("c1")) << ca;
+    const auto& cluster = entry(config, "clusters", "c1").AsObject().at("cluster").AsObject();
+    EXPECT_FALSE(cluster.contains("certificate-authority"));
+    EXPECT_TRUE(cluster.contains("certificate-authority-data"));
     const std::string flat = kube({"config", "view", "--minify", "--flatten"});
     EXPECT_THAT(flat, HasSubstr("certificate-authority-data: "));
     EXPECT_THAT(flat, HasSubstr("current-context: c1\n"));

@@ -236,7 +236,7 @@ check "cluster-config ends with ${kubeconfig_line}<the file from the archive>" k
 check "the trace names the system $system_name" grep -q "^Current OS version detected: $system_name\$" "$work/err"
 
 # cluster-config --merge: KUBECONFIG is a list, and only its first file
-# changes; the CA file reference becomes absolute.
+# changes; the CA goes into the entry.
 kube=$work/kube
 mkdir -p "$kube"
 printf 'apiVersion: v1\nkind: Config\nclusters: []\ncontexts: []\nusers: []\n' >"$kube/second"
@@ -245,10 +245,9 @@ KUBECONFIG="$(plugin_path "$kube/first")$list_separator$(plugin_path "$kube/seco
   run "$home" cluster-config cluster-1 --merge
 merged_first_file() {
   status_is 0 || return 1
-  local authority
-  authority=$(sed -n 's/^ *certificate-authority: "\{0,1\}//p' "$kube/first")
   ! grep -q 'KUBECONFIG' "$work/out" && grep -Eq 'current-context: "?cluster-1"?' "$kube/first" &&
-    [[ $authority == "${absolute_start%\\}"* ]] || { cat "$work/out" "$kube/first"; return 1; }
+    grep -q 'certificate-authority-data: ' "$kube/first" && ! grep -q 'certificate-authority: ' "$kube/first" ||
+    { cat "$work/out" "$kube/first"; return 1; }
   cmp "$kube/second" "$kube/second.before"
 }
 check "cluster-config --merge into the first of two KUBECONFIG files separated by \"$list_separator\"" merged_first_file
@@ -296,6 +295,18 @@ locked_left_alone() {
 }
 check "cluster-config --merge changes nothing while another program holds the lock" locked_left_alone
 
+# --kubeconfig with a path of the system's own form (a drive letter on
+# Windows), --context and --no-switch; cluster-rm --kubeconfig then takes out
+# what that merge wrote and nothing else.
+chosen=$kube/chosen/config
+mkdir -p "$kube/chosen"
+cp "$kube/second.before" "$chosen"
+run "$home" cluster-config cluster-1 --merge --kubeconfig "$(plugin_path "$chosen")" --context life --no-switch
+merged_into_chosen() {
+  status_is 0 && grep -q 'name: "life"' "$chosen" && grep -q 'name: "life/' "$chosen" &&
+    ! grep -q 'current-context' "$chosen" || { cat "$work/out" "$work/err" "$chosen"; return 1; }
+}
+check "cluster-config --merge --kubeconfig <$(plugin_path "$chosen")> --context --no-switch" merged_into_chosen
 # What the merge writes may not mix with the user's own entries: the exec
 # entry names the cluster after "--"; an entry of the same name in a later
 # file of KUBECONFIG is a clash; a downloaded context that names a user the
@@ -586,6 +597,18 @@ one_renewal() {
   done
 }
 check "concurrent renewals: one reaches the token service, every run gets its token" one_renewal
+
+# Last, since it deletes cluster-1: cluster-rm --kubeconfig with the
+# system's own path takes out the entries the merge above wrote there, and
+# the cluster's downloaded folder.
+cp "$chosen" "$kube/chosen.merged"
+run "$home" cluster-rm cluster-1 -f --kubeconfig "$(plugin_path "$chosen")"
+removed_from_chosen() {
+  status_is 0 && ! grep -q 'life' "$chosen" && grep -q 'clusters: \[\]' "$chosen" &&
+    [[ ! -e $home/.nubira/plugins/pelorin-service/clusters/cluster-1 ]] ||
+    { cat "$work/out" "$work/err" "$chosen"; return 1; }
+}
+check "cluster-rm --kubeconfig <$(plugin_path "$chosen")> removes what the merge wrote there" removed_from_chosen
 
 if ((failures)); then
   echo "$failures whole-process check(s) of the $platform build failed" >&2

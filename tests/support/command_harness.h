@@ -12,6 +12,7 @@
 
 #include "plugin/session/login.h"
 #include "support/memory_persistor.h"
+#include "support/temp_home.h"
 #include "support/fake_http_client.h"
 #include "support/fake_plugin_context.h"
 
@@ -50,6 +51,9 @@ public:
     void StubIAMRenewal(const std::string& iamJWT, const std::string& uaaJWT);
     void StubUAARenewal(const std::string& uaaJWT);
 
+    // Commands that clean up kubectl's configuration find none here, never
+    // the user's own.
+    ScopedEnv kubeconfig{"KUBECONFIG", std::string("/nonexistent/plugin-home/kubeconfig")};
     std::shared_ptr<testsupport::MemoryPersistor> persistor =
         std::make_shared<testsupport::MemoryPersistor>("{}");
     std::unique_ptr<pluginsdk::PluginConfig> settings;

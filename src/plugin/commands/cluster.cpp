@@ -15,6 +15,7 @@
 #include "plugin/models/command_metadata.h"
 #include "plugin/session/configuration.h"
 #include "plugin/session/halvo.h"
+#include "plugin/kubeconfig/kubeconfig_download.h"
 #include "plugin/kubeconfig/kubeconfig_file.h"
 #include "sdk/common/encoding/control_characters.h"
 #include "sdk/common/platform/paths.h"
@@ -34,6 +35,15 @@ constexpr cli::Flag Auth = cli::ValueFlag(
     "auth",
     "How kubectl signs in: exec (runs nb pel cluster-token, renewed by itself; the default with --merge) or "
     "token (the token as downloaded, until it expires)");
+constexpr cli::Flag MergeWhenReady = cli::SwitchFlag(
+    "merge", "With --wait, merge the cluster's configuration into your kubeconfig file once it is ready");
+constexpr cli::Flag ContextName = cli::ValueFlag(
+    "context", "With --merge, the name of the context and of the cluster entry it uses (default: the cluster's)");
+constexpr cli::Flag MergeTarget =
+    cli::ValueFlag("kubeconfig", "With --merge, the kubeconfig file to merge into instead of the one kubectl uses");
+constexpr cli::Flag NoSwitch = cli::SwitchFlag("no-switch", "With --merge, leave the current context as it is");
+constexpr cli::Flag RemovalTarget = cli::ValueFlag(
+    "kubeconfig", "The kubeconfig file to remove the cluster's entries from instead of the one kubectl uses");
 constexpr cli::Flag Name = cli::ValueFlag("name", "Cluster name");
 constexpr cli::Flag Datacenter = cli::ValueFlag("datacenter", "Data center name");
 constexpr cli::Flag PublicVlan = cli::ValueFlag("public-vlan", "Public VLAN name");
@@ -103,17 +113,51 @@ void showCluster(cli::Context& c, Services& services) {
     SayDetail(ui, "Workers:", "\t", std::to_string(cluster->WorkerCount));
 }
 
+// Takes out of kubectl's configuration what merges of the deleted cluster
+// put there, and its downloaded files. The deletion itself already
+// succeeded, so a kubeconfig that cannot be changed is only a warning.
+void forgetCluster(Services& services, const std::string& name, const std::string& clusterID,
+                   const std::string& kubeconfigFile) {
+    const std::string clusters = services.context.PluginDirectory() + "/clusters";
+    kubeconfig::RemoveStoredKubeConfig(name, clusters);
+    if (clusterID != name) kubeconfig::RemoveStoredKubeConfig(clusterID, clusters);
+    Result<std::vector<std::string>> files = kubeconfig::KubeConfigFiles(kubeconfigFile);
+    Result<kubeconfig::KubeConfigRemoval> removal =
+        files ? kubeconfig::RemoveFromKubeConfig(files->front(), clusterID)
+              : Result<kubeconfig::KubeConfigRemoval>(std::unexpected(files.error()));
+    if (!removal) {
+        services.err << i18n::T("WARNING: the cluster's entries were left in your kubeconfig file: {{.Reason}}",
+                                {{"Reason", encoding::EscapeControlCharacters(removal.error().message)}})
+                     << "\n";
+        return;
+    }
+    if (removal->removed == 0) return;
+    terminal::UI& ui = services.ui;
+    ui.Say(i18n::T("The cluster's entries were removed from {{.File}}.",
+                   {{"File", terminal::EntityNameColor(removal->file)}}));
+    if (!removal->clearedCurrentContext.empty()) {
+        ui.Say(i18n::T("The current context {{.Context}} was one of them: kubectl has no current context now.",
+                       {{"Context", terminal::EntityNameColor(removal->clearedCurrentContext)}}));
+    }
+}
+
 void removeCluster(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
     session::HalvoEndpoint endpoint = ConfiguredSession(services);
     const WaitOptions waiting = ReadWaitOptions(c, ui);
+    const std::string kubeconfigFile = c.String(RemovalTarget);
     const std::string& name = requiredCluster(c, ui);
     const std::string shownName = encoding::EscapeControlCharacters(name);
     ConfirmOperation("Remove the cluster? [" + shownName + "]", ForceRemoval, c, ui);
     ui.Say("Removing cluster " + shownName + "...");
+    // The merged entries are marked with the cluster's ID, which the name
+    // does not tell once the cluster is gone.
+    Result<api::Cluster> cluster = endpoint.GetCluster(name);
+    const std::string clusterID = cluster && !cluster->ID.empty() ? cluster->ID : name;
     if (Status removed = endpoint.RemoveCluster(name); !removed) FailWithError(removed.error(), ui);
     ui.Ok();
     if (waiting.wait) WaitUntilSettled(services, endpoint, {name, WaitGoal::Deleted, {}}, waiting.timeout, waiting.json);
+    forgetCluster(services, name, clusterID, kubeconfigFile);
 }
 
 void waitForCluster(cli::Context& c, Services& services) {
@@ -149,41 +193,71 @@ std::optional<kubeconfig::ExecCredentialCommand> execCredentials(const std::stri
         "(nb plugin install pelorin-service), then run 'nb login'."};
 }
 
-// Puts the downloaded configuration into the kubeconfig file kubectl uses
-// and makes it current, so that kubectl works without further steps.
-void mergeClusterConfig(const std::string& downloaded, const std::string& cluster,
-                        const kubeconfig::MergeOptions& options, terminal::UI& ui) {
-    Result<std::vector<std::string>> files = kubeconfig::KubeConfigFiles();
+// How a merge was asked for, read before anything is sent.
+struct MergeChoices {
+    bool merge = false;
+    bool overwriteExisting = false;
+    std::string auth;
+    std::string context;
+    std::string kubeconfig;
+    bool switchContext = true;
+};
+
+MergeChoices readMergeChoices(cli::Context& c, const cli::Flag& merge, terminal::UI& ui) {
+    MergeChoices choices{c.Bool(merge),       c.Bool(OverwriteExisting), c.String(Auth),
+                         c.String(ContextName), c.String(MergeTarget),    !c.Bool(NoSwitch)};
+    const char* const needsMerge = !choices.context.empty() ? "--context" : !choices.kubeconfig.empty() ? "--kubeconfig"
+                                   : !choices.switchContext     ? "--no-switch"
+                                                                : nullptr;
+    if (!choices.merge && needsMerge) FailWithError(std::string(needsMerge) + " is used only with --merge", ui);
+    if (!choices.auth.empty() && choices.auth != "exec" && choices.auth != "token") {
+        FailWithError("Invalid value \"" + choices.auth + "\" for --auth: use exec or token", ui);
+    }
+    return choices;
+}
+
+// Downloads the cluster's configuration and puts it into the kubeconfig
+// file kubectl uses (or the chosen one), so that kubectl works without
+// further steps. The entries are marked with the cluster's ID, whether the
+// cluster was named by its name or by its ID, so that they can be found
+// again when it is deleted.
+void mergeClusterConfig(Services& services, session::HalvoEndpoint& endpoint, const std::string& name,
+                        const MergeChoices& choices) {
+    terminal::UI& ui = services.ui;
+    const std::optional<kubeconfig::ExecCredentialCommand> exec = execCredentials(name, true, choices.auth, ui);
+    Result<api::Cluster> cluster = endpoint.GetCluster(name);
+    if (!cluster) FailWithError(cluster.error(), ui);
+    const std::string clusterID = cluster->ID.empty() ? name : cluster->ID;
+    Result<std::vector<std::string>> files = kubeconfig::KubeConfigFiles(choices.kubeconfig);
     if (!files) FailWithError(files.error(), ui);
-    Result<kubeconfig::KubeConfigMerge> merged = kubeconfig::MergeIntoKubeConfig(downloaded, *files, options);
+    Result<std::string> path = endpoint.StoreKubeConfig(name, services.context.PluginDirectory() + "/clusters");
+    if (!path) FailWithError(path.error(), ui);
+    kubeconfig::MergeOptions options{clusterID, choices.overwriteExisting, exec, choices.context, choices.switchContext, {}};
+    Result<kubeconfig::KubeConfigMerge> merged = kubeconfig::MergeIntoKubeConfig(*path, *files, options);
     if (!merged) FailWithError(merged.error(), ui);
     ui.Ok();
     ui.Say(i18n::T("The configuration for {{.Cluster}} was merged into {{.File}}.",
-                   {{"Cluster", terminal::EntityNameColor(cluster)}, {"File", terminal::EntityNameColor(merged->file)}}));
-    ui.Say(i18n::T("The current context is now {{.Context}}.",
-                   {{"Context", terminal::EntityNameColor(merged->context)}}));
+                   {{"Cluster", terminal::EntityNameColor(name)}, {"File", terminal::EntityNameColor(merged->file)}}));
+    if (choices.switchContext) {
+        ui.Say(i18n::T("The current context is now {{.Context}}.",
+                       {{"Context", terminal::EntityNameColor(merged->context)}}));
+    } else {
+        ui.Say(i18n::T("The context {{.Context}} was added; the current context is unchanged.",
+                       {{"Context", terminal::EntityNameColor(merged->context)}}));
+    }
 }
 
 void downloadClusterConfig(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
     session::HalvoEndpoint endpoint = ConfiguredSession(services);
     const std::string& name = requiredCluster(c, ui);
+    const MergeChoices choices = readMergeChoices(c, Merge, ui);
     ui.Say("Downloading cluster config for " + terminal::EntityNameColor(name));
-    const bool merging = c.Bool(Merge);
-    const bool overwriting = c.Bool(OverwriteExisting);
-    const std::optional<kubeconfig::ExecCredentialCommand> exec = execCredentials(name, merging, c.String(Auth), ui);
-    // The merge marks what it writes with the cluster's ID, whether the
-    // cluster was named by its name or by its ID.
-    std::string clusterID;
-    if (merging) {
-        Result<api::Cluster> cluster = endpoint.GetCluster(name);
-        if (!cluster) FailWithError(cluster.error(), ui);
-        clusterID = cluster->ID.empty() ? name : cluster->ID;
-    }
+    if (choices.merge) return mergeClusterConfig(services, endpoint, name, choices);
+    const std::optional<kubeconfig::ExecCredentialCommand> exec = execCredentials(name, false, choices.auth, ui);
     const std::string targetDir = services.context.PluginDirectory() + "/clusters";
     Result<std::string> path = endpoint.StoreKubeConfig(name, targetDir);
     if (!path) FailWithError(path.error(), ui);
-    if (merging) return mergeClusterConfig(*path, name, {clusterID, overwriting, exec}, ui);
     if (exec) {
         if (Status rewritten = kubeconfig::UseExecCredentials(*path, *exec); !rewritten) {
             FailWithError(rewritten.error(), ui);
@@ -218,11 +292,14 @@ void createCluster(cli::Context& c, Services& services) {
     config.WorkerNum = GetRequiredInt(Workers, session::DefaultWorkerNum, c, ui);
     config.Billing = session::DefaultBilling;
     config.Isolation = GetRequiredString(Isolation, std::string(session::DefaultIsolation), c, ui);
+    const MergeChoices merging = readMergeChoices(c, MergeWhenReady, ui);
+    if (merging.merge && !waiting.wait) FailWithError("--merge is used only with --wait", ui);
     if (Status created = endpoint.CreateCluster(config); !created) FailWithError(created.error(), ui);
     ui.Ok();
     if (waiting.wait) {
         WaitUntilSettled(services, endpoint, {config.Name, WaitGoal::Ready, {}}, waiting.timeout, waiting.json);
     }
+    if (merging.merge) mergeClusterConfig(services, endpoint, config.Name, merging);
 }
 
 void addSubnet(cli::Context& c, Services& services) {
@@ -238,14 +315,17 @@ void addSubnet(cli::Context& c, Services& services) {
 
 const Command Commands[] = {
     {"cluster-config", "nb pel cluster-config <name or id>", "Download configuration files for a cluster",
-     {Merge, OverwriteExisting, Auth}, downloadClusterConfig, Needs::Login, OneName},
+     {Merge, OverwriteExisting, Auth, ContextName, MergeTarget, NoSwitch}, downloadClusterConfig, Needs::Login,
+     OneName},
     {"cluster-create", "nb pel cluster-create --datacenter <dc> --name <name>", "Create a cluster",
-     {Name, Datacenter, PublicVlan, PrivateVlan, Workers, MachineType, Isolation, WaitFlag, TimeoutFlag, WaitJSONFlag},
+     {Name, Datacenter, PublicVlan, PrivateVlan, Workers, MachineType, Isolation, WaitFlag, TimeoutFlag, MergeWhenReady,
+      OverwriteExisting, Auth, ContextName, MergeTarget, NoSwitch, WaitJSONFlag},
      createCluster, Needs::Login, NoArguments, Writes::MessagesOrJSON},
     {"cluster-get", "nb pel cluster-get <name or id>", "View details for a cluster", {JSONFlag}, showCluster, Needs::Login,
      OneName, Writes::MessagesOrJSON},
     {"cluster-rm", "nb pel cluster-rm <name or id>", "Delete a cluster",
-     {ForceRemoval, WaitFlag, TimeoutFlag, WaitJSONFlag}, removeCluster, Needs::Login, OneName, Writes::MessagesOrJSON},
+     {ForceRemoval, WaitFlag, TimeoutFlag, RemovalTarget, WaitJSONFlag}, removeCluster, Needs::Login, OneName,
+     Writes::MessagesOrJSON},
     {"cluster-wait", "nb pel cluster-wait <name or id>",
      "Wait until a cluster and its workers are ready, or until the cluster is deleted",
      {WaitFor, TimeoutFlag, JSONFlag}, waitForCluster, Needs::Login, OneName, Writes::MessagesOrJSON},

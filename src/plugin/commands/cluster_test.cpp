@@ -101,6 +101,7 @@ TEST(ClusterCommands, RemoveAsksFirst) {
     EXPECT_THAT(refused.messages, HasSubstr("FAILED\nOperation cancelled\n"));
     EXPECT_TRUE(h.http.Requests().empty());
 
+    h.http.Stub("GET", "/v1/clusters/prod", {200, R"({"name":"prod","id":"id-prod"})"});
     h.http.Stub("DELETE", "/v1/clusters/prod", {204, ""});
     const auto removed = h.Run({"cluster-rm", "prod", "-f"});
     EXPECT_EQ(removed.status, 0);

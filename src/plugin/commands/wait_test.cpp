@@ -135,6 +135,7 @@ TEST(Wait, AMissingClusterEndsTheWaitUnlessItsDeletionIsAwaited) {
     EXPECT_EQ(ready.messages, "FAILED\n\nThe cluster could not be found. (E0301)\nIncident ID: inc-1\n\n");
 
     h.http.Stub("DELETE", "/v1/clusters/c1", {204, ""});
+    h.http.Stub("GET", "/v1/clusters/c1", cluster("normal"));  // the ID, before the deletion
     h.http.Stub("GET", "/v1/clusters/c1", cluster("deleting"));
     h.http.Stub("GET", "/v1/clusters/c1", {404, gone});
     const auto removed = h.Run({"cluster-rm", "c1", "-f", "--wait"});

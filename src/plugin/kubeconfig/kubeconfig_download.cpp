@@ -86,6 +86,12 @@ Status CheckClusterDirectoryName(std::string_view name) {
     return {};
 }
 
+void RemoveStoredKubeConfig(std::string_view cluster, const std::string& baseDir) {
+    if (!CheckClusterDirectoryName(cluster)) return;
+    std::error_code ignored;
+    fs::remove_all(platform::ToPath(platform::JoinPath({baseDir, printableName(cluster)})), ignored);
+}
+
 Result<std::string> StoreKubeConfig(std::string_view cluster, const std::string& baseDir,
                                     const DownloadBinaryFunc& download) {
     if (Status valid = CheckClusterDirectoryName(cluster); !valid) return std::unexpected(valid.error());

@@ -27,4 +27,8 @@ Status CheckClusterDirectoryName(std::string_view clusterNameOrID);
 Result<std::string> StoreKubeConfig(std::string_view clusterNameOrID, const std::string& baseDir,
                                     const DownloadBinaryFunc& download);
 
+// Removes the folder StoreKubeConfig made for the cluster below baseDir, if
+// there is one; a name it would refuse removes nothing.
+void RemoveStoredKubeConfig(std::string_view clusterNameOrID, const std::string& baseDir);
+
 }  // namespace kubeconfig

@@ -34,7 +34,8 @@ unsigned modeFor(const std::string& file) {
 
 }  // namespace
 
-Result<std::vector<std::string>> KubeConfigFiles() {
+Result<std::vector<std::string>> KubeConfigFiles(const std::string& chosen) {
+    if (!chosen.empty()) return std::vector<std::string>{absolute(chosen)};
     std::vector<std::string> files;
     if (const std::optional<std::string> list = platform::GetEnvironment("KUBECONFIG")) {
         for (const std::string& file : platform::SplitPathList(*list)) {
@@ -81,7 +82,29 @@ Result<KubeConfigMerge> MergeIntoKubeConfig(const std::string& downloaded, const
     if (auto written = platform::ReplaceFileContents(target, merged->text, modeFor(target)); !written) {
         return Fail("Unable to write the kubeconfig file " + target + ": " + written.error().message);
     }
-    return KubeConfigMerge{target, merged->currentContext};
+    return KubeConfigMerge{target, merged->context};
+}
+
+Result<KubeConfigRemoval> RemoveFromKubeConfig(const std::string& file, const std::string& clusterID,
+                                               std::chrono::milliseconds lockWait) {
+    const std::string target = absolute(file);
+    KubeConfigRemoval removal{target, 0, ""};
+    std::error_code error;
+    if (!fs::exists(platform::ToPath(target), error) && !error) return removal;
+    Result<file_helpers::LockFile> lock = file_helpers::LockFile::Acquire(target + ".lock", lockWait);
+    if (!lock) return std::unexpected(lock.error());
+    platform::FileResult<std::string> existing = platform::ReadFile(target);
+    if (!existing && existing.error().NotFound()) return removal;
+    if (!existing) return Fail("Unable to read the kubeconfig file " + target + ": " + existing.error().message);
+    Result<PrunedKubeConfig> pruned = RemoveClusterEntries({*existing, target}, clusterID);
+    if (!pruned) return std::unexpected(pruned.error());
+    if (pruned->removed == 0) return removal;
+    if (auto written = platform::ReplaceFileContents(target, pruned->text, modeFor(target)); !written) {
+        return Fail("Unable to write the kubeconfig file " + target + ": " + written.error().message);
+    }
+    removal.removed = pruned->removed;
+    removal.clearedCurrentContext = pruned->clearedCurrentContext;
+    return removal;
 }
 
 Status UseExecCredentials(const std::string& file, const ExecCredentialCommand& exec) {

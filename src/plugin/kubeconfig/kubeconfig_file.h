@@ -12,7 +12,8 @@ namespace kubeconfig {
 // The kubeconfig files kubectl reads, each once, absolute: those of
 // KUBECONFIG, otherwise .kube/config in the user's home directory. The first
 // is the one kubectl changes, and its entries win over those of the others.
-Result<std::vector<std::string>> KubeConfigFiles();
+// A chosen file (kubectl's --kubeconfig) is the only one.
+Result<std::vector<std::string>> KubeConfigFiles(const std::string& chosen = "");
 
 struct KubeConfigMerge {
     std::string file;  // absolute
@@ -31,6 +32,18 @@ inline constexpr std::chrono::milliseconds KubeConfigLockWait{2000};
 Result<KubeConfigMerge> MergeIntoKubeConfig(const std::string& downloaded, const std::vector<std::string>& files,
                                             const MergeOptions& options,
                                             std::chrono::milliseconds lockWait = KubeConfigLockWait);
+
+struct KubeConfigRemoval {
+    std::string file;  // absolute
+    std::size_t removed = 0;
+    std::string clearedCurrentContext;  // empty when the current context stays
+};
+
+// Removes from the file the entries a merge of the cluster wrote, under
+// kubectl's lock, in one step; a missing file, or one without such entries,
+// is left as it is.
+Result<KubeConfigRemoval> RemoveFromKubeConfig(const std::string& file, const std::string& clusterID,
+                                               std::chrono::milliseconds lockWait = KubeConfigLockWait);
 
 // Rewrites the downloaded configuration file in place with each user entry
 // running the exec command for its credentials (owner-only, written in one

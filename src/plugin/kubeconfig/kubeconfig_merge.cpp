@@ -12,6 +12,8 @@
 #include "plugin/kubeconfig/yaml_document.h"
 #include "plugin/kubeconfig/yaml_expansion.h"
 #include "plugin/kubeconfig/yaml_merge_keys.h"
+#include "sdk/common/encoding/base64.h"
+#include "sdk/common/platform/files.h"
 #include "sdk/common/platform/paths.h"
 
 namespace kubeconfig {
@@ -201,9 +203,11 @@ struct EntryEdits {
     std::string name;
     std::string list;
     std::string clusterID;
-    const std::map<std::string, std::string>* users;  // the downloaded user names and their new ones
+    const std::map<std::string, std::string>* users;     // the downloaded user names and their new ones
+    const std::map<std::string, std::string>* clusters;  // the downloaded cluster names that change, and their new ones
     std::optional<std::string> keptNamespace;
     const ExecCredentialCommand* exec = nullptr;  // a user section written as this command
+    std::optional<std::string> caData;  // a cluster's CA file, in place of its name; none: the name is dropped
 };
 
 // The "exec" mapping of a user section, as kubectl's exec credential
@@ -266,6 +270,14 @@ yaml_node_item_t copySection(Builder& builder, const YamlDocument& from, const y
         // refuses a user with two.
         if (asExec) continue;
         const std::string text(ScalarText(file));
+        // The CA goes into the entry: a path into the downloaded folder
+        // breaks once the file is copied elsewhere or the folder is cleaned.
+        if (section == "cluster" && key == "certificate-authority") {
+            if (edits.caData) {
+                builder.AppendPair(copied, builder.Plain("certificate-authority-data"), builder.Quoted(*edits.caData));
+            }
+            continue;
+        }
         const bool isFile = fields != std::end(FileFields) && isA(file, YAML_SCALAR_NODE) &&
                             std::any_of(fields->keys.begin(), fields->keys.end(), [&](const char* k) { return key == k; });
         yaml_node_item_t written = 0;
@@ -273,6 +285,8 @@ yaml_node_item_t copySection(Builder& builder, const YamlDocument& from, const y
             written = builder.Quoted(platform::JoinPath({folder, text}));
         } else if (section == "context" && key == "user" && edits.users->contains(text)) {
             written = builder.Quoted(edits.users->at(text));
+        } else if (section == "context" && key == "cluster" && edits.clusters->contains(text)) {
+            written = builder.Quoted(edits.clusters->at(text));
         } else if (section == "context" && key == "namespace" && edits.keptNamespace) {
             written = builder.Quoted(*edits.keptNamespace);
             namespaceWritten = true;
@@ -357,6 +371,12 @@ Status checkReferences(const YamlDocument& from, std::map<std::string, std::vect
     return {};
 }
 
+Result<std::string> readFromDisk(const std::string& path) {
+    platform::FileResult<std::string> text = platform::ReadFile(path);
+    if (!text) return Fail(text.error().message);
+    return std::move(*text);
+}
+
 struct Incoming {
     std::string name;
     yaml_node_item_t node;
@@ -426,12 +446,47 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
         if (wrong) return std::unexpected(*wrong);
     }
     if (contexts.empty()) return std::unexpected(invalid(downloaded.path, "it has no context").error());
-    std::string context(ScalarText(from->Find(from->Root(), "current-context")));
-    if (std::find(contexts.begin(), contexts.end(), context) == contexts.end()) context = contexts.front();
+    std::string downloadedContext(ScalarText(from->Find(from->Root(), "current-context")));
+    const auto chosen = std::find(contexts.begin(), contexts.end(), downloadedContext);
+    if (chosen == contexts.end()) downloadedContext = contexts.front();
+    if (Status held = checkReferences(*from, entries, downloaded.path); !held) return std::unexpected(held.error());
 
+    // A chosen name is the context's and that of the cluster it uses, so
+    // that the entries of one merge are known by one name.
+    const std::string context = options.contextName.empty() ? downloadedContext : options.contextName;
+    std::map<std::string, std::string> renamedContexts;
+    std::map<std::string, std::string> renamedClusters;
+    if (!options.contextName.empty()) {
+        renamedContexts[downloadedContext] = context;
+        for (const yaml_node_t* entry : entries["contexts"]) {
+            if (nameOf(*from, entry) != downloadedContext) continue;
+            const yaml_node_t* cluster = fieldOf(*from, fieldOf(*from, entry, "context"), "cluster");
+            if (IsYamlText(cluster)) renamedClusters[std::string(ScalarText(cluster))] = context;
+        }
+    }
     std::map<std::string, std::string> users;
     for (const yaml_node_t* entry : entries["users"]) users[nameOf(*from, entry)] = context + "/" + nameOf(*from, entry);
-    if (Status held = checkReferences(*from, entries, downloaded.path); !held) return std::unexpected(held.error());
+
+    // Each cluster's CA, read now: a file the download names but does not
+    // hold fails the merge before anything is written.
+    const std::string folder = platform::FromPath(platform::ToPath(downloaded.path).parent_path());
+    std::vector<std::optional<std::string>> caData;
+    for (const yaml_node_t* entry : entries["clusters"]) {
+        const yaml_node_t* section = fieldOf(*from, entry, "cluster");
+        const yaml_node_t* data = fieldOf(*from, section, "certificate-authority-data");
+        const yaml_node_t* file = fieldOf(*from, section, "certificate-authority");
+        caData.emplace_back();
+        if ((IsYamlText(data) && !ScalarText(data).empty()) || !IsYamlText(file) || ScalarText(file).empty()) continue;
+        const std::string named(ScalarText(file));
+        const std::string path =
+            platform::ToPath(named).is_absolute() ? named : platform::JoinPath({folder, named});
+        Result<std::string> pem = options.readFile ? options.readFile(path) : readFromDisk(path);
+        if (!pem) {
+            return Fail("The downloaded configuration " + downloaded.path + " names the certificate authority file " +
+                        path + ", which it does not hold, so nothing was changed: " + pem.error().message);
+        }
+        caData.back() = encoding::Base64Encode(*pem);
+    }
 
     std::vector<Result<YamlDocument>> others;
     for (const KubeConfigText& other : alsoRead) {
@@ -446,8 +501,17 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
     for (const char* list : NamedLists) {
         for (const yaml_node_t* entry : entries[list]) {
             const std::string original = nameOf(*from, entry);
-            EntryEdits edit{std::strcmp(list, "users") == 0 ? users.at(original) : original, list, options.clusterID,
-                            &users, std::nullopt, options.exec ? &*options.exec : nullptr};
+            const std::map<std::string, std::string>& names = std::strcmp(list, "users") == 0      ? users
+                                                              : std::strcmp(list, "clusters") == 0 ? renamedClusters
+                                                                                                   : renamedContexts;
+            EntryEdits edit{names.contains(original) ? names.at(original) : original,
+                            list,
+                            options.clusterID,
+                            &users,
+                            &renamedClusters,
+                            std::nullopt,
+                            options.exec ? &*options.exec : nullptr,
+                            std::strcmp(list, "clusters") == 0 ? caData[edits[list].size()] : std::nullopt};
             std::optional<Error> clash;
             forEachItem(*into, into->Find(targetRoot, list), [&](const yaml_node_t* existing) {
                 if (clash || nameOf(*into, existing) != edit.name) return;
@@ -482,7 +546,6 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
         }
     }
 
-    const std::string folder = platform::FromPath(platform::ToPath(downloaded.path).parent_path());
     Builder builder(*out);
     const yaml_node_item_t root = builder.Mapping();
     std::map<std::string, std::vector<Incoming>> incoming;
@@ -512,13 +575,16 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
                                      : mergeList(builder, *into, into->Find(targetRoot, key), incoming[key]);
         builder.AppendPair(root, keyNode, value);
     };
+    const auto keepsItsValue = [&](const yaml_node_t* key) {
+        return !options.switchContext && isKey(key, "current-context");
+    };
     if (!targetEmpty) {
         for (const yaml_node_pair_t* pair = targetRoot->data.mapping.pairs.start;
              pair < targetRoot->data.mapping.pairs.top; ++pair) {
             const yaml_node_t* key = into->Node(pair->key);
             const bool merged = std::any_of(std::begin(NamedLists), std::end(NamedLists),
                                             [&](const char* list) { return isKey(key, list); }) ||
-                                isKey(key, "current-context");
+                                (isKey(key, "current-context") && !keepsItsValue(key));
             if (merged) {
                 // A repeated key keeps its first place only.
                 if (!isWritten(ScalarText(key))) writeMerged(std::string(ScalarText(key)), builder.Copy(*into, key));
@@ -528,13 +594,68 @@ Result<MergedKubeConfig> MergeKubeConfig(const KubeConfigText& target, const Kub
         }
     }
     for (const char* key : {"clusters", "users", "contexts", "current-context"}) {
-        if (!isWritten(key)) writeMerged(key, builder.Plain(key));
+        const bool left = !options.switchContext && std::strcmp(key, "current-context") == 0;
+        if (!isWritten(key) && !left) writeMerged(key, builder.Plain(key));
     }
 
     if (builder.Failed()) return Fail("Unable to write the kubeconfig file " + target.path + ": its text is not UTF-8");
     Result<std::string> text = out->Write();
     if (!text) return Fail("Unable to write the kubeconfig file " + target.path + ": " + text.error().message);
     return MergedKubeConfig{std::move(*text), context};
+}
+
+Result<PrunedKubeConfig> RemoveClusterEntries(const KubeConfigText& file, const std::string& clusterID) {
+    if (Result<const YamlLibrary*> lib = LoadYamlLibrary(); !lib) {
+        return Fail("Unable to change the kubeconfig file " + file.path + ": " + lib.error().message);
+    }
+    Result<YamlDocument> from = parse(file);
+    if (!from) return std::unexpected(from.error());
+    PrunedKubeConfig pruned{file.text, 0, ""};
+    const yaml_node_t* root = from->Root();
+    if (clusterID.empty() || !isA(root, YAML_MAPPING_NODE)) return pruned;
+
+    std::vector<std::string> removedContexts;
+    const auto removes = [&](const yaml_node_t* entry, std::string_view list) {
+        return markOf(*from, entry, list) == clusterID;
+    };
+    for (const char* list : NamedLists) {
+        forEachItem(*from, from->Find(root, list), [&](const yaml_node_t* entry) {
+            if (!removes(entry, list)) return;
+            ++pruned.removed;
+            if (std::strcmp(list, "contexts") == 0) removedContexts.push_back(nameOf(*from, entry));
+        });
+    }
+    if (pruned.removed == 0) return pruned;
+
+    Result<YamlDocument> out = YamlDocument::empty();
+    if (!out) return std::unexpected(out.error());
+    Builder builder(*out);
+    const yaml_node_item_t copied = builder.Mapping();
+    for (const yaml_node_pair_t* pair = root->data.mapping.pairs.start; pair < root->data.mapping.pairs.top; ++pair) {
+        const yaml_node_t* key = from->Node(pair->key);
+        const yaml_node_t* value = from->Node(pair->value);
+        const char* const* list = std::find_if(std::begin(NamedLists), std::end(NamedLists),
+                                               [&](const char* l) { return isKey(key, l); });
+        if (list != std::end(NamedLists) && isA(value, YAML_SEQUENCE_NODE)) {
+            const yaml_node_item_t kept = builder.Sequence();
+            forEachItem(*from, value, [&](const yaml_node_t* entry) {
+                if (!removes(entry, *list)) builder.AppendItem(kept, builder.Copy(*from, entry));
+            });
+            builder.AppendPair(copied, builder.Copy(*from, key), kept);
+        } else if (isKey(key, "current-context") && IsYamlText(value) &&
+                   std::find(removedContexts.begin(), removedContexts.end(), ScalarText(value)) !=
+                       removedContexts.end()) {
+            pruned.clearedCurrentContext = std::string(ScalarText(value));
+            builder.AppendPair(copied, builder.Copy(*from, key), builder.Quoted(""));
+        } else {
+            builder.AppendPair(copied, builder.Copy(*from, key), builder.Copy(*from, value));
+        }
+    }
+    if (builder.Failed()) return Fail("Unable to write the kubeconfig file " + file.path + ": its text is not UTF-8");
+    Result<std::string> text = out->Write();
+    if (!text) return Fail("Unable to write the kubeconfig file " + file.path + ": " + text.error().message);
+    pruned.text = std::move(*text);
+    return pruned;
 }
 
 Result<std::string> WithExecCredentials(const KubeConfigText& file, const ExecCredentialCommand& exec) {

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "plugin/kubeconfig/yaml_document.h"
+#include "sdk/common/encoding/base64.h"
 #include "sdk/common/platform/paths.h"
 
 namespace {
@@ -16,7 +17,14 @@ using kubeconfig::MergeKubeConfig;
 using kubeconfig::MergeOptions;
 using ::testing::HasSubstr;
 
-const MergeOptions C1Merge{"id-c1"};
+// The CA files the downloads name: each one's text tells which it is.
+std::string pemOf(const std::string& path) { return "-----BEGIN CERTIFICATE-----\n" + path + "\n-----END CERTIFICATE-----\n"; }
+Result<std::string> servePem(const std::string& path) { return pemOf(path); }
+std::string dataOf(const std::string& path) { return encoding::Base64Encode(pemOf(path)); }
+
+const MergeOptions C1Merge{"id-c1", false, std::nullopt, "", true, servePem};
+const MergeOptions C1Overwrite{"id-c1", true, std::nullopt, "", true, servePem};
+const MergeOptions C2Merge{"id-c2", false, std::nullopt, "", true, servePem};
 
 // As halvo-sim hands it out: the CA file beside the configuration.
 const std::string Downloaded = R"(apiVersion: v1
@@ -90,13 +98,14 @@ TEST(MergeKubeConfig, IntoNothingGivesTheDownloadWithAbsolutePaths) {
         SCOPED_TRACE(target);
         auto result = MergeKubeConfig({target, "/home/u/.kube/config"}, Download, C1Merge);
         ASSERT_TRUE(result) << result.error().message;
-        EXPECT_EQ(result->currentContext, "c1");
+        EXPECT_EQ(result->context, "c1");
         const YamlDocument config = read(result->text);
         EXPECT_EQ(text(config, {"apiVersion"}), "v1");
         EXPECT_EQ(text(config, {"kind"}), "Config");
         EXPECT_EQ(text(config, {"current-context"}), "c1");
-        EXPECT_EQ(text(config, {"clusters", 0, "cluster", "certificate-authority"}),
-                  platform::JoinPath({"/home/u/.nubira/plugins/pelorin-service/clusters/c1", "ca-dal10-c1.pem"}));
+        EXPECT_EQ(text(config, {"clusters", 0, "cluster", "certificate-authority"}), "(none)");
+        EXPECT_EQ(text(config, {"clusters", 0, "cluster", "certificate-authority-data"}),
+                  dataOf(platform::JoinPath({"/home/u/.nubira/plugins/pelorin-service/clusters/c1", "ca-dal10-c1.pem"})));
         EXPECT_EQ(text(config, {"clusters", 0, "cluster", "server"}), "https://127.0.0.1:30001");
         EXPECT_EQ(names(config, "users"), std::vector<std::string>{"c1/admin"});
         EXPECT_EQ(text(config, {"contexts", 0, "context", "user"}), "c1/admin");
@@ -192,7 +201,7 @@ TEST(MergeKubeConfig, ClustersWithUsersOfTheSameNameKeepTheirOwn) {
     }
     auto first = MergeKubeConfig({"", "/k/config"}, Download, C1Merge);
     ASSERT_TRUE(first) << first.error().message;
-    auto both = MergeKubeConfig({first->text, "/k/config"}, {second, "/d/c2/c2.yml"}, {"id-c2"});
+    auto both = MergeKubeConfig({first->text, "/k/config"}, {second, "/d/c2/c2.yml"}, C2Merge);
     ASSERT_TRUE(both) << both.error().message;
     const YamlDocument config = read(both->text);
     EXPECT_EQ(names(config, "users"), (std::vector<std::string>{"c1/admin", "c2/admin"}));
@@ -230,7 +239,7 @@ TEST(MergeKubeConfig, RefusesToReplaceAnEntryItDidNotWrite) {
                                                "\" that was not merged from this cluster, so nothing was changed. "
                                                "Use --overwrite-existing to replace it.");
 
-        auto replaced = MergeKubeConfig({c.target, "/home/u/.kube/config"}, Download, {"id-c1", true});
+        auto replaced = MergeKubeConfig({c.target, "/home/u/.kube/config"}, Download, C1Overwrite);
         ASSERT_TRUE(replaced) << replaced.error().message;
         const YamlDocument config = read(replaced->text);
         EXPECT_EQ(text(config, {"clusters", 0, "cluster", "server"}), "https://127.0.0.1:30001");
@@ -289,11 +298,12 @@ current-context: second
     auto result = MergeKubeConfig({"", "/k/config"}, {withFiles, "/d/c1/c1.yml"}, C1Merge);
     ASSERT_TRUE(result) << result.error().message;
     const YamlDocument config = read(result->text);
-    EXPECT_EQ(text(config, {"clusters", 0, "cluster", "certificate-authority"}), platform::JoinPath({"/d/c1", "ca.pem"}));
+    EXPECT_EQ(text(config, {"clusters", 0, "cluster", "certificate-authority-data"}),
+              dataOf(platform::JoinPath({"/d/c1", "ca.pem"})));
     EXPECT_EQ(text(config, {"users", 0, "user", "client-certificate"}), platform::JoinPath({"/d/c1", "client.crt"}));
     EXPECT_EQ(text(config, {"users", 0, "user", "client-key"}), platform::JoinPath({"/d/c1", "client.key"}));
     EXPECT_EQ(text(config, {"users", 0, "user", "tokenFile"}), absolute);
-    EXPECT_EQ(result->currentContext, "second");
+    EXPECT_EQ(result->context, "second");
     // The user is named after the context made current, and both contexts use it.
     EXPECT_EQ(names(config, "users"), std::vector<std::string>{"second/u"});
     EXPECT_EQ(text(config, {"contexts", 0, "context", "user"}), "second/u");
@@ -456,7 +466,7 @@ contexts: [{name: mine, context: {cluster: mine, user: alice@example.com}}]
         EXPECT_THAT(result.error().message, HasSubstr(c.want));
         EXPECT_THAT(result.error().message, HasSubstr("so nothing was changed"));
         // Also when asked to overwrite: the reference is the fault, not a clash.
-        EXPECT_FALSE(MergeKubeConfig({mine, "/home/u/.kube/config"}, {download, "/d/c1.yml"}, {"id-c1", true}));
+        EXPECT_FALSE(MergeKubeConfig({mine, "/home/u/.kube/config"}, {download, "/d/c1.yml"}, C1Overwrite));
     }
 }
 
@@ -474,7 +484,8 @@ contexts: [{name: c1, context: {<<: *defaults, namespace: team}}]
     EXPECT_EQ(text(config, {"contexts", 0, "context", "user"}), "c1/admin");
     EXPECT_EQ(text(config, {"contexts", 0, "context", "cluster"}), "c1");
     EXPECT_EQ(text(config, {"contexts", 0, "context", "namespace"}), "team");
-    EXPECT_EQ(text(config, {"clusters", 0, "cluster", "certificate-authority"}), platform::JoinPath({"/d/c1", "ca.pem"}));
+    EXPECT_EQ(text(config, {"clusters", 0, "cluster", "certificate-authority-data"}),
+              dataOf(platform::JoinPath({"/d/c1", "ca.pem"})));
     // As kubectl reads it: a later field wins, and of a list of merged
     // mappings the earlier one.
     EXPECT_EQ(text(config, {"clusters", 0, "cluster", "server"}), "https://127.0.0.1:1");
@@ -517,7 +528,7 @@ TEST(MergeKubeConfig, AnEntryInAnotherFileOfTheListIsAClash) {
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error().message.find("The kubeconfig file /k/second (in KUBECONFIG) " + std::string(c.want)), 0u)
             << result.error().message;
-        EXPECT_TRUE(MergeKubeConfig(target, Download, {"id-c1", true}, others)) << "--overwrite-existing merges";
+        EXPECT_TRUE(MergeKubeConfig(target, Download, C1Overwrite, others)) << "--overwrite-existing merges";
     }
     const kubeconfig::KubeConfigText broken[] = {{"clusters: [\n", "/k/second"}};
     auto refused = MergeKubeConfig(target, Download, C1Merge, broken);

@@ -53,17 +53,19 @@ TEST(Catalogue, CommandRecords) {
     EXPECT_EQ(api.FullName(), "pel api");
     EXPECT_EQ(api.FullNames(), std::vector<std::string>{"pel api"});
 
-    // The merge switches belong to cluster-config alone, as its last flags.
+    // The merge switches belong to cluster-config and, after a wait, to
+    // cluster-create.
     for (const auto& c : commands) {
         for (const auto& flag : c.Flags) {
-            if (flag.Name == "merge" || flag.Name == "overwrite-existing" || flag.Name == "auth") {
-                EXPECT_EQ(c.Name, "cluster-config");
+            if (flag.Name == "merge" || flag.Name == "overwrite-existing" || flag.Name == "auth" ||
+                flag.Name == "context" || flag.Name == "no-switch") {
+                EXPECT_TRUE(c.Name == "cluster-config" || c.Name == "cluster-create") << c.Name;
             }
         }
     }
     ASSERT_NE(named("cluster-config"), nullptr);
     const pluginsdk::Command& clusterConfig = *named("cluster-config");
-    ASSERT_EQ(clusterConfig.Flags.size(), 3u);
+    ASSERT_EQ(clusterConfig.Flags.size(), 6u);
     EXPECT_EQ(clusterConfig.Flags[0].Name, "merge");
     EXPECT_FALSE(clusterConfig.Flags[0].HasValue);
     EXPECT_EQ(clusterConfig.Flags[0].Description,
@@ -72,6 +74,10 @@ TEST(Catalogue, CommandRecords) {
     EXPECT_FALSE(clusterConfig.Flags[1].HasValue);
     EXPECT_EQ(clusterConfig.Flags[2].Name, "auth");
     EXPECT_TRUE(clusterConfig.Flags[2].HasValue);
+    EXPECT_EQ(clusterConfig.Flags[3].Name, "context");
+    EXPECT_EQ(clusterConfig.Flags[4].Name, "kubeconfig");
+    EXPECT_EQ(clusterConfig.Flags[5].Name, "no-switch");
+    EXPECT_FALSE(clusterConfig.Flags[5].HasValue);
     ASSERT_NE(named("worker-rm"), nullptr);
     EXPECT_EQ(named("worker-rm")->Usage,
               "nb pel worker-rm <cluster name or id> [worker1 worker2 ..].  If you don't type in a list of worker ids "
@@ -130,10 +136,12 @@ TEST(Catalogue, TranslatesEveryTextOnceAndNothingElse) {
               "       nb pel cluster-rm <name or id>\n"
               "    \n"
               "    <OPTIONS:>\n"
-              "       -f               <Force cluster removal, no user prompt>\n"
-              "       --wait           <Wait until the change has settled>\n"
-              "       --timeout value  <How long to wait at most, such as 90s, 45m or 1h30m (default 60m)>\n"
-              "       --json           <With --wait, print the cluster as JSON once it has settled>\n"
+              "       -f                  <Force cluster removal, no user prompt>\n"
+              "       --wait              <Wait until the change has settled>\n"
+              "       --timeout value     <How long to wait at most, such as 90s, 45m or 1h30m (default 60m)>\n"
+              "       --kubeconfig value  <The kubeconfig file to remove the cluster's entries from instead of the one "
+              "kubectl uses>\n"
+              "       --json              <With --wait, print the cluster as JSON once it has settled>\n"
               "    \n");
 }
 
@@ -164,10 +172,12 @@ TEST(CommandHelp, EnglishLayouts) {
               "       nb pel cluster-rm <name or id>\n"
               "    \n"
               "    PARAMETERS:\n"
-              "       -f               Force cluster removal, no user prompt\n"
-              "       --wait           Wait until the change has settled\n"
-              "       --timeout value  How long to wait at most, such as 90s, 45m or 1h30m (default 60m)\n"
-              "       --json           With --wait, print the cluster as JSON once it has settled\n"
+              "       -f                  Force cluster removal, no user prompt\n"
+              "       --wait              Wait until the change has settled\n"
+              "       --timeout value     How long to wait at most, such as 90s, 45m or 1h30m (default 60m)\n"
+              "       --kubeconfig value  The kubeconfig file to remove the cluster's entries from instead of the one "
+              "kubectl uses\n"
+              "       --json              With --wait, print the cluster as JSON once it has settled\n"
               "    \n");
     EXPECT_EQ(helpOf("cluster-create"),
               "NAME:\n"
@@ -186,6 +196,17 @@ TEST(CommandHelp, EnglishLayouts) {
               "       --isolation value     Isolation type: private or public\n"
               "       --wait                Wait until the change has settled\n"
               "       --timeout value       How long to wait at most, such as 90s, 45m or 1h30m (default 60m)\n"
+              "       --merge               With --wait, merge the cluster's configuration into your kubeconfig file "
+              "once it is ready\n"
+              "       --overwrite-existing  With --merge, replace entries of the same name that were not merged from "
+              "this cluster\n"
+              "       --auth value          How kubectl signs in: exec (runs nb pel cluster-token, renewed by itself; "
+              "the default with --merge) or token (the token as downloaded, until it expires)\n"
+              "       --context value       With --merge, the name of the context and of the cluster entry it uses "
+              "(default: the cluster's)\n"
+              "       --kubeconfig value    With --merge, the kubeconfig file to merge into instead of the one kubectl "
+              "uses\n"
+              "       --no-switch           With --merge, leave the current context as it is\n"
               "       --json                With --wait, print the cluster as JSON once it has settled\n"
               "    \n");
     EXPECT_EQ(helpOf("worker-reboot"),
