@@ -50,7 +50,16 @@ int PelPlugin::runCommand(pluginsdk::PluginContext& context, const std::vector<s
                                     platform::IsTerminal(platform::StderrFd)};
         // kubectl runs cluster-token on every command: it must not wait for,
         // or print, an update notice.
-        if (!credentialOnly) CheckPluginVersion(services);
+        if (!credentialOnly) {
+            // On a pipe the notice would be the first line a script reads.
+            std::unique_ptr<terminal::UI> noticeToStandardError;
+            if (!toStandardError && !platform::IsTerminal(platform::StdoutFd)) {
+                noticeToStandardError = std::make_unique<terminal::TerminalUI>(platform::StdinFd, platform::StandardError());
+            }
+            commands::Services check{noticeToStandardError ? *noticeToStandardError : messages, services.out, context,
+                                     runtime, services.err, services.errIsTerminal};
+            CheckPluginVersion(check);
+        }
 
         const commands::cli::App app = commands::GetCLIApp(services);
         std::vector<std::string> commandLine{"kube"};

@@ -122,17 +122,31 @@ TEST_F(CommandRun, TraceVariableWinsOverTheHostSetting) {
     EXPECT_NE(logged.find("latest version is 0.1.217"), std::string::npos);
 }
 
+// Standard output is a pipe here, so the notice goes to standard error,
+// where it is not the first line a script reads.
 TEST_F(CommandRun, StaleUpdateCacheAsksTheRepositoryOnce) {
     repository_.Route("GET", "/nb/list/pelorin-service", testsupport::Reply{200, R"([{"version":"0.1.300"}])"});
     const RunResult r = run({"clusters", "-h"});
     EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Out.rfind("\nPlugin version 0.1.300 is now available. To update please run: "
-                          "nb plugin update pelorin-service -r Nubira\n\nNAME:\n",
-                          0),
-              0u)
-        << r.Out;
+    EXPECT_EQ(r.Err, "\nPlugin version 0.1.300 is now available. To update please run: "
+                     "nb plugin update pelorin-service -r Nubira\n\n");
+    EXPECT_EQ(r.Out.rfind("NAME:\n", 0), 0u) << r.Out;
     EXPECT_EQ(repository_.RequestCount(), 1u);
     run({"clusters", "-h"});
+    EXPECT_EQ(repository_.RequestCount(), 1u);
+}
+
+TEST_F(CommandRun, FailedUpdateCheckIsAskedOncePerDayAndCanBeTurnedOff) {
+    repository_.Route("GET", "/nb/list/pelorin-service", testsupport::Reply{503, "busy"}, testsupport::Use::AtLeastOnce);
+    const RunResult turnedOff = run({"clusters", "-h"}, {{"PELORIN_UPDATE_CHECK", "off"}});
+    EXPECT_EQ(turnedOff.Status, 0);
+    EXPECT_EQ(turnedOff.Err, "");
+    EXPECT_EQ(repository_.RequestCount(), 0u);
+    for (int i = 0; i < 2; ++i) {
+        const RunResult r = run({"clusters", "-h"});
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Err, "");
+    }
     EXPECT_EQ(repository_.RequestCount(), 1u);
 }
 
