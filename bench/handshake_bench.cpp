@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "plugin/commands/command.h"
 #include "plugin/models/command_metadata.h"
 #include "plugin/models/help_template.h"
 #include "plugin/plugin.h"
@@ -7,18 +8,16 @@
 
 namespace {
 
-// Building the catalogue with its translations, as start-up does.
-void BM_BuildCatalogue(benchmark::State& state) {
-    for (auto _ : state) {
-        models::BuildCatalogue();
-        benchmark::DoNotOptimize(models::CLICommands().data());
-    }
+// The handshake records with their translations, built from the rows.
+void BM_CommandRecords(benchmark::State& state) {
+    models::UseTranslation();
+    for (auto _ : state) benchmark::DoNotOptimize(models::GetPluginCommandDefinition());
 }
-BENCHMARK(BM_BuildCatalogue);
+BENCHMARK(BM_CommandRecords);
 
 // The handshake's work: the metadata record and its JSON document.
 void BM_EncodeCatalogue(benchmark::State& state) {
-    models::BuildCatalogue();
+    models::UseTranslation();
     pluginsdk::DynamicBuildNumber = "217";
     pel::PelPlugin plugin;
     for (auto _ : state) benchmark::DoNotOptimize(pluginsdk::MetadataDocument(plugin.GetMetadata()));
@@ -27,8 +26,8 @@ BENCHMARK(BM_EncodeCatalogue);
 
 // What `<command> -h` renders: the help of the command with the most flags.
 void BM_RenderCommandHelp(benchmark::State& state) {
-    models::BuildCatalogue();
-    const models::CLICommand* command = models::FindCommand("cluster-create");
+    models::UseTranslation();
+    const commands::Command* command = commands::FindCommand("cluster-create");
     if (!command) return state.SkipWithError("no cluster-create in the catalogue");
     for (auto _ : state) benchmark::DoNotOptimize(models::CommandHelp(*command));
 }

@@ -10,7 +10,6 @@
 #include "plugin/commands/cli/context.h"
 #include "plugin/commands/cli/flag_parser.h"
 #include "plugin/commands/command.h"
-#include "plugin/models/command_metadata.h"
 #include "plugin/models/help_template.h"
 #include "sdk/common/encoding/integers.h"
 
@@ -28,10 +27,9 @@ std::vector<std::string> splitArgs(std::string_view input) {
 }
 
 // Reads everything a handler can read, the way handlers do.
-void readAll(commands::cli::Context& c) {
-    const models::CLICommand* command = models::FindCommand(c.CommandName());
-    FUZZ_CHECK(command != nullptr, "only catalogue commands run");
-    for (const commands::cli::Flag& flag : command->Declaration->flags) {
+void readAll(const commands::Command& command, commands::cli::Context& c) {
+    FUZZ_CHECK(commands::FindCommand(c.CommandName()) == &command, "only catalogue commands run");
+    for (const commands::cli::Flag& flag : command.flags) {
         (void)c.String(flag);
         (void)c.Bool(flag);
         (void)c.Int(flag);
@@ -42,19 +40,13 @@ void readAll(commands::cli::Context& c) {
 // The parser set up with the real catalogue, as the plug-in runs it.
 const commands::cli::App& app() {
     static const commands::cli::App instance = [] {
-        models::BuildCatalogue();
         commands::cli::App a;
         a.helpName = "pelorin-service";
-        for (const models::CLICommand& command : models::CLICommands()) {
-            commands::cli::CommandDef def{std::string(command.Name), command.Description,
-                                          {command.Declaration->flags.begin(), command.Declaration->flags.end()},
-                                          readAll};
-            a.commands.push_back(std::move(def));
-        }
-        a.commandHelp = [](const std::string& name) {
-            const models::CLICommand* command = models::FindCommand(name);
-            FUZZ_CHECK(command != nullptr, "help only for catalogue commands");
-            return models::CommandHelp(*command);
+        a.commands = commands::AllCommands();
+        a.runCommand = readAll;
+        a.commandHelp = [](const commands::Command& command) {
+            FUZZ_CHECK(commands::FindCommand(command.name) == &command, "help only for catalogue commands");
+            return models::CommandHelp(command);
         };
         return a;
     }();
@@ -71,9 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     FUZZ_CHECK(status == 0 || status == 1 || status == 3, "status is 0, 1 or 3");
 
     if (args.size() > 1) {
-        if (const models::CLICommand* command = models::FindCommand(args[1])) {
-            const std::vector<commands::cli::Flag> defs(command->Declaration->flags.begin(),
-                                                        command->Declaration->flags.end());
+        if (const commands::Command* command = commands::FindCommand(args[1])) {
+            const std::vector<commands::cli::Flag> defs(command->flags.begin(), command->flags.end());
             const std::vector<std::string> rest(args.begin() + 2, args.end());
             commands::cli::ParsedFlags parsed;
             if (!commands::cli::ParseFlags(defs, rest, parsed, commands::cli::FlagPlacement::Anywhere)) {

@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     const platform::Arguments arguments(argc, argv);
     platform::SetProgramPath(arguments.Count() > 0 ? arguments.Values()[0] : "");
     // Start-up, in this order: the colour decision, the language, then the
-    // catalogue in that language.
+    // translation of the handshake and the help.
     configuration::KeepSettingsFilesRead(true);
     terminal::InitColorSupport();
     configuration::CreateTmpDir();
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         const auto hostConfig = core_config::NewCoreConfig([](const Error&) {});
         i18n::Init(hostConfig->Locale(), i18n::SystemLocaleDetector());
     }
-    models::BuildCatalogue(translate);
+    models::UseTranslation(translate);
 
     pluginsdk::DynamicBuildNumber = pluginsdk::PluginBuildNumber;
     pel::PelPlugin plugin;

@@ -1,6 +1,7 @@
 #include <exception>
 #include <memory>
 
+#include "plugin/commands/command.h"
 #include "plugin/commands/dispatcher.h"
 #include "plugin/plugin.h"
 #include "sdk/common/platform/environment.h"
@@ -32,12 +33,15 @@ int PelPlugin::Run(pluginsdk::PluginContext& context, const std::vector<std::str
 }
 
 int PelPlugin::runCommand(pluginsdk::PluginContext& context, const std::vector<std::string>& args) {
+    commands::cli::App app = commands::CatalogueApp();
+    std::vector<std::string> commandLine{"kube"};
+    commandLine.insert(commandLine.end(), args.begin(), args.end());
+    const commands::cli::Invocation invocation = app.Parse(commandLine);
     // Under --json (and for cluster-token) standard output carries the
     // document alone; every message, the update notice and failures
     // included, goes to standard error.
     std::unique_ptr<terminal::UI> toStandardError;
-    const bool credentialOnly = commands::PrintsCredentialOnly(args);
-    if (credentialOnly || commands::JSONRequested(args)) {
+    if (commands::MessagesToStandardError(invocation)) {
         toStandardError = std::make_unique<terminal::TerminalUI>(platform::StdinFd, platform::StandardError());
     }
     terminal::UI& messages = toStandardError ? *toStandardError : *ui;
@@ -50,7 +54,7 @@ int PelPlugin::runCommand(pluginsdk::PluginContext& context, const std::vector<s
                                     platform::IsTerminal(platform::StderrFd)};
         // kubectl runs cluster-token on every command: it must not wait for,
         // or print, an update notice.
-        if (!credentialOnly) {
+        if (!commands::PrintsCredentialOnly(invocation)) {
             // On a pipe the notice would be the first line a script reads.
             std::unique_ptr<terminal::UI> noticeToStandardError;
             if (!toStandardError && !platform::IsTerminal(platform::StdoutFd)) {
@@ -61,10 +65,10 @@ int PelPlugin::runCommand(pluginsdk::PluginContext& context, const std::vector<s
             CheckPluginVersion(check);
         }
 
-        const commands::cli::App app = commands::GetCLIApp(services);
-        std::vector<std::string> commandLine{"kube"};
-        commandLine.insert(commandLine.end(), args.begin(), args.end());
-        const int status = app.Run(commandLine, messages.Writer(), platform::StandardError());
+        app.runCommand = [&services](const commands::Command& command, commands::cli::Context& c) {
+            commands::RunCommand(command, c, services);
+        };
+        const int status = app.Execute(invocation, messages.Writer(), platform::StandardError());
         ui->Writer().flush();
         trace::CloseLogger();
         return status;
@@ -73,7 +77,7 @@ int PelPlugin::runCommand(pluginsdk::PluginContext& context, const std::vector<s
         return pluginsdk::ExitStatusFor(abort, messages.Writer());
     } catch (const std::exception& fault) {
         ui->Writer().flush();
-        return pluginsdk::ExitStatusFor(pluginsdk::Abort{fault.what()}, messages.Writer());
+        return pluginsdk::ExitStatusFor(pluginsdk::Abort{1, fault.what()}, messages.Writer());
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "plugin/commands/command.h"
 #include "plugin/models/command_metadata.h"
 #include "plugin/plugin.h"
 #include "sdk/common/json/reader.h"
@@ -9,7 +10,7 @@
 namespace {
 
 std::string document() {
-    models::BuildCatalogue();
+    models::UseTranslation();
     pel::PelPlugin plugin;
     return pluginsdk::MetadataDocument(plugin.GetMetadata());
 }
@@ -45,7 +46,7 @@ TEST(Handshake, DocumentIsOneCompactJsonObject) {
     auto parsed = json::Parse(text);
     ASSERT_TRUE(parsed) << parsed.error().message;
     const auto& commands = parsed->AsObject().at("Commands").AsArray();
-    ASSERT_EQ(commands.size(), models::CLICommands().size());
+    ASSERT_EQ(commands.size(), ::commands::AllCommands().size());
     for (std::size_t i = 1; i < commands.size(); ++i) {
         EXPECT_LT(commands[i - 1].AsObject().at("Name").AsString(), commands[i].AsObject().at("Name").AsString());
     }

@@ -31,7 +31,7 @@ class UpdateCheck : public testing::Test {
 protected:
     void SetUp() override {
         for (const char* name : UpdateVariables) ::unsetenv(name);
-        models::BuildCatalogue();
+        models::UseTranslation();
         pluginsdk::DynamicBuildNumber = "217";
         terminal::SetColorsEnabled(false);
         context_.apiEndpoint = "https://api.nubira.example";

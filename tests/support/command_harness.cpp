@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "plugin/commands/command.h"
 #include "plugin/commands/dispatcher.h"
 #include "plugin/i18n/detection/system_locale_detector.h"
 #include "plugin/i18n/i18n.h"
@@ -35,7 +36,7 @@ CommandHarness::CommandHarness() : settings(pluginsdk::NewPluginConfigFromPersis
     unsetSettingVariables();
     terminal::SetColorsEnabled(false);
     i18n::Init("en_US", i18n::SystemLocaleDetector());
-    models::BuildCatalogue(i18n::T);
+    models::UseTranslation(i18n::T);
     (void)settings->Set("api-endpoint", json::Value("https://pelorin.test"));
     context.accountID = "account-1";
     context.org.GUID = "org-1";
@@ -62,18 +63,17 @@ CommandOutcome CommandHarness::Run(std::vector<std::string> args, const std::str
                                             }},
                                 err, errIsTerminal};
     commands::cli::App app = commands::GetCLIApp(services);
-    for (commands::cli::CommandDef& command : app.commands) {
-        command.action = [this, run = std::move(command.action)](commands::cli::Context& c) {
-            struct Record {
-                CommandHarness& harness;
-                const commands::cli::Context& context;
-                ~Record() {
-                    for (std::string_view name : context.FlagsRead()) harness.flagsRead.insert(std::string(name));
-                }
-            } record{*this, c};
-            run(c);
-        };
-    }
+    app.runCommand = [this, run = std::move(app.runCommand)](const commands::Command& command,
+                                                             commands::cli::Context& c) {
+        struct Record {
+            CommandHarness& harness;
+            const commands::cli::Context& context;
+            ~Record() {
+                for (std::string_view name : context.FlagsRead()) harness.flagsRead.insert(std::string(name));
+            }
+        } record{*this, c};
+        run(command, c);
+    };
     args.insert(args.begin(), "kube");
     CommandOutcome outcome;
     try {

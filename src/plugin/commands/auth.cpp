@@ -93,7 +93,6 @@ std::string apiKeyFrom(const std::string& value, terminal::UI& ui) {
 // headers only; nothing keeps a copy.
 void setCredentials(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
-    AssertConfigured(services.context, ui);
     ui.Say("Setting account credentials...");
     std::string username = GetRequiredString(TavrixUsername, std::nullopt, c, ui);
     std::string apiKey = apiKeyFrom(GetRequiredString(TavrixAPIKey, std::nullopt, c, ui), ui);
@@ -111,11 +110,12 @@ void unsetCredentials(cli::Context&, Services& services) {
 }
 
 const Command Commands[] = {
-    {"api", "nb pel api [HOST]", "View or set the service API endpoint", {SkipSSLValidation, APIVersion}, api},
+    {"api", "nb pel api [HOST]", "View or set the service API endpoint", {SkipSSLValidation, APIVersion}, api,
+     Needs::Nothing, OptionalName},
     {"credentials-set", "nubira pel credentials-set", "Store account credentials for commands that interact with Tavrix",
-     {TavrixUsername, TavrixAPIKey}, setCredentials},
+     {TavrixUsername, TavrixAPIKey}, setCredentials, Needs::Login},
     {"credentials-unset", "nubira pel credentials-unset", "Remove previously stored account credentials", {},
-     unsetCredentials},
+     unsetCredentials, Needs::Login},
 };
 
 }  // namespace

@@ -238,19 +238,22 @@ void addSubnet(cli::Context& c, Services& services) {
 
 const Command Commands[] = {
     {"cluster-config", "nb pel cluster-config <name or id>", "Download configuration files for a cluster",
-     {Merge, OverwriteExisting, Auth}, downloadClusterConfig},
+     {Merge, OverwriteExisting, Auth}, downloadClusterConfig, Needs::Login, OneName},
     {"cluster-create", "nb pel cluster-create --datacenter <dc> --name <name>", "Create a cluster",
      {Name, Datacenter, PublicVlan, PrivateVlan, Workers, MachineType, Isolation, WaitFlag, TimeoutFlag, WaitJSONFlag},
-     createCluster},
-    {"cluster-get", "nb pel cluster-get <name or id>", "View details for a cluster", {JSONFlag}, showCluster},
+     createCluster, Needs::Login, NoArguments, Writes::MessagesOrJSON},
+    {"cluster-get", "nb pel cluster-get <name or id>", "View details for a cluster", {JSONFlag}, showCluster, Needs::Login,
+     OneName, Writes::MessagesOrJSON},
     {"cluster-rm", "nb pel cluster-rm <name or id>", "Delete a cluster",
-     {ForceRemoval, WaitFlag, TimeoutFlag, WaitJSONFlag}, removeCluster},
+     {ForceRemoval, WaitFlag, TimeoutFlag, WaitJSONFlag}, removeCluster, Needs::Login, OneName, Writes::MessagesOrJSON},
     {"cluster-wait", "nb pel cluster-wait <name or id>",
      "Wait until a cluster and its workers are ready, or until the cluster is deleted",
-     {WaitFor, TimeoutFlag, JSONFlag}, waitForCluster},
+     {WaitFor, TimeoutFlag, JSONFlag}, waitForCluster, Needs::Login, OneName, Writes::MessagesOrJSON},
     {"cluster-subnet-add", "nubira pel cluster-subnet-add <cluster name or id> <subnet id>",
-     "Make an existing subnets in a provided Tavrix account available to a cluster", {}, addSubnet},
-    {"clusters", "nb pel clusters", "View details for all clusters", {JSONFlag}, listClusters},
+     "Make an existing subnets in a provided Tavrix account available to a cluster", {}, addSubnet,
+     Needs::Login, TwoNames},
+    {"clusters", "nb pel clusters", "View details for all clusters", {JSONFlag}, listClusters, Needs::Login,
+     NoArguments, Writes::MessagesOrJSON},
 };
 
 }  // namespace

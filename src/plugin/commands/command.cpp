@@ -18,10 +18,9 @@ std::span<const Command* const> AllCommands() {
     return all;
 }
 
-const Command* FindCommand(std::string_view name) {
-    const std::span<const Command* const> all = AllCommands();
-    const auto found = std::ranges::lower_bound(all, name, {}, &Command::name);
-    return found != all.end() && (*found)->name == name ? *found : nullptr;
+const Command* FindCommand(std::string_view name, std::span<const Command* const> sorted) {
+    const auto found = std::ranges::lower_bound(sorted, name, {}, &Command::name);
+    return found != sorted.end() && (*found)->name == name ? *found : nullptr;
 }
 
 }  // namespace commands

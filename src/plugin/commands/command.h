@@ -1,8 +1,10 @@
 #pragma once
 
-// A command of the plug-in, declared once in the file of its group: the
-// handshake, the help, the parser and the dispatch all read this entry.
+// A command of the plug-in, declared once as a row in the file of its group:
+// the handshake, the help, the parser and the dispatch all read this row, and
+// the command run acts on what it says the command needs.
 
+#include <cstdint>
 #include <initializer_list>
 #include <span>
 #include <string_view>
@@ -14,12 +16,43 @@ namespace commands {
 
 struct Services;
 
+// What the command run sees to before the command's own run function.
+enum class Needs : std::uint8_t {
+    Nothing,
+    Login,  // an account: without one the command fails before it sends anything
+};
+
+// The positional arguments a command takes, by count. The runner does not
+// enforce them yet: a command reads what it needs and ignores the rest.
+struct Arguments {
+    std::uint8_t fewest = 0;
+    std::uint8_t most = 0;  // AnyNumber for a list
+};
+inline constexpr std::uint8_t AnyNumber = UINT8_MAX;
+inline constexpr Arguments NoArguments{0, 0};
+inline constexpr Arguments OptionalName{0, 1};
+inline constexpr Arguments OneName{1, 1};
+inline constexpr Arguments TwoNames{2, 2};
+inline constexpr Arguments NameAndNumber{2, 2};
+inline constexpr Arguments ThreeNames{3, 3};
+inline constexpr Arguments NameAndList{2, AnyNumber};
+
+// How a command writes its result, which decides where its messages go.
+enum class Writes : std::uint8_t {
+    Messages,        // messages, detail lines and tables on standard output
+    MessagesOrJSON,  // the same, or with --json one JSON document alone on standard output
+    CredentialOnly,  // a credential for kubectl alone on standard output, every message on standard error
+};
+
 struct Command {
     std::string_view name;
     std::string_view usage;          // the usage line
     std::string_view descriptionId;  // the message id of its description
     std::initializer_list<cli::Flag> flags;
     void (*run)(cli::Context& c, Services& services);
+    Needs needs = Needs::Nothing;
+    Arguments arguments = NoArguments;
+    Writes writes = Writes::Messages;
 };
 
 // kubectl runs it through the exec entries the plug-in writes.
@@ -40,7 +73,7 @@ std::span<const Command> CredentialCommands();
 // Every command of the plug-in, in name order (byte by byte), as the
 // handshake lists them.
 std::span<const Command* const> AllCommands();
-// The command of that name, or null.
-const Command* FindCommand(std::string_view name);
+// The command of that name in a list in name order, or null.
+const Command* FindCommand(std::string_view name, std::span<const Command* const> sorted = AllCommands());
 
 }  // namespace commands

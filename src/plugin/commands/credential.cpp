@@ -99,7 +99,7 @@ void printClusterToken(cli::Context& c, Services& services) {
 
 const Command Commands[] = {
     {ClusterTokenCommandName, "nb pel cluster-token <name or id>", "Print a Kubernetes credential for a cluster", {},
-     printClusterToken},
+     printClusterToken, Needs::Nothing, OneName, Writes::CredentialOnly},
 };
 
 }  // namespace

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "plugin/commands/command.h"
-#include "plugin/models/command_metadata.h"
 
 namespace {
+
+namespace cli = commands::cli;
 
 // What holds for any catalogue: the host finds commands by name, so each is
 // there once, and every entry can be run and found.
@@ -32,8 +34,10 @@ TEST(Catalogue, NamesAreUniqueAndSortedAndEveryCommandRuns) {
     EXPECT_EQ(commands::FindCommand(""), nullptr);
 }
 
-TEST(Dispatcher, JSONRequestedOnlyWhenTheCommandWouldRunWithTheSwitch) {
-    models::BuildCatalogue();
+// The row's output decides where messages go, from the one parse of the
+// command line.
+TEST(Dispatcher, MessagesGoToStandardErrorWhenStandardOutputIsForAProgram) {
+    const cli::App app = commands::CatalogueApp();
     struct Case {
         std::vector<std::string> args;
         bool want;
@@ -48,18 +52,40 @@ TEST(Dispatcher, JSONRequestedOnlyWhenTheCommandWouldRunWithTheSwitch) {
         {{"clusters", "--json", "-h"}, false},
         {{"clusters", "--json", "--bogus"}, true},
         {{"clusters", "--bogus", "--json"}, true},
+        {{"clusters", "--json=true", "--bogus"}, true},
+        {{"clusters", "--json=true", "-h", "--bogus"}, false},
         {{"cluster-config", "--bogus", "--json"}, false},
         {{"cluster-config", "--json"}, false},
         {{"cluster-rm", "c1", "--wait", "--json"}, true},
         {{"--json", "clusters"}, false},
         {{"nosuch", "--json"}, false},
+        {{"help", "clusters", "--json"}, false},
         {{}, false},
+        // cluster-token's standard output is kubectl's: its help and usage
+        // errors go to standard error too, unless asked for through help.
+        {{"cluster-token", "c1"}, true},
+        {{"cluster-token", "-h"}, true},
+        {{"cluster-token", "--bogus"}, true},
+        {{"help", "cluster-token"}, false},
     };
     for (const Case& c : cases) {
         std::string line;
         for (const std::string& a : c.args) line += a + " ";
         SCOPED_TRACE(line);
-        EXPECT_EQ(commands::JSONRequested(c.args), c.want);
+        std::vector<std::string> commandLine{"kube"};
+        commandLine.insert(commandLine.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(commands::MessagesToStandardError(app.Parse(commandLine)), c.want);
+    }
+}
+
+// A command that takes --json writes a document under it, and only those.
+TEST(Catalogue, CommandsWithAJSONSwitchWriteMessagesOrJSON) {
+    for (const commands::Command* command : commands::AllCommands()) {
+        SCOPED_TRACE(command->name);
+        const bool json = std::ranges::any_of(command->flags, [](const cli::Flag& flag) {
+            return flag.name == commands::JSONFlag.name && !flag.takesValue;
+        });
+        EXPECT_EQ(json, command->writes == commands::Writes::MessagesOrJSON);
     }
 }
 

@@ -34,7 +34,7 @@ void createWebhook(cli::Context& c, Services& services) {
 
 const Command Commands[] = {
     {"webhook-create", "nb pel webhook-create --cluster <cluster> --type <type> --url <url> --level <level>",
-     "Register a webhook", {Cluster, Type, Url, Level}, createWebhook},
+     "Register a webhook", {Cluster, Type, Url, Level}, createWebhook, Needs::Login},
 };
 
 }  // namespace

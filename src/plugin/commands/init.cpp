@@ -17,7 +17,7 @@ constexpr cli::Flag Password = cli::ValueFlag("p", "Specify the Nubira password"
 void initialize(cli::Context& c, Services& services) { ValidateHalvoEndpoint(services, c.String(Host)); }
 
 const Command Commands[] = {
-    {"init", "nb pel init", "Initialize authentication tokens", {Host, Cluster, User, Password}, initialize},
+    {"init", "nb pel init", "Initialize authentication tokens", {Host, Cluster, User, Password}, initialize, Needs::Nothing},
 };
 
 }  // namespace

@@ -96,12 +96,15 @@ void bindService(cli::Context& c, Services& services) {
 
 const Command Commands[] = {
     {"cluster-service-bind", "nb pel cluster-service-bind <cluster ID> <namespace> <service instance name or ID>",
-     "Bind a Nubira service to a Kubernetes namespace", {}, bindService},
-    {"datacenters", "nb pel datacenters", "List data centers", {JSONFlag}, listDataCenters},
+     "Bind a Nubira service to a Kubernetes namespace", {}, bindService, Needs::Login, ThreeNames},
+    {"datacenters", "nb pel datacenters", "List data centers", {JSONFlag}, listDataCenters, Needs::Login, NoArguments,
+     Writes::MessagesOrJSON},
     {"machine-types", "nb pel machine-types <datacenter>", "List data center machine types", {JSONFlag},
-     listMachineTypes},
-    {"subnets", "nubira pel subnets", "List of existing subnets in a provided Tavrix account", {JSONFlag}, listSubnets},
-    {"vlans", "nubira pel vlans <datacenter>", "List of valid VLANs for given datacenter", {JSONFlag}, listVLANs},
+     listMachineTypes, Needs::Login, OneName, Writes::MessagesOrJSON},
+    {"subnets", "nubira pel subnets", "List of existing subnets in a provided Tavrix account", {JSONFlag}, listSubnets,
+     Needs::Login, NoArguments, Writes::MessagesOrJSON},
+    {"vlans", "nubira pel vlans <datacenter>", "List of valid VLANs for given datacenter", {JSONFlag}, listVLANs,
+     Needs::Login, OneName, Writes::MessagesOrJSON},
 };
 
 }  // namespace

@@ -87,9 +87,6 @@ void AssertConfigured(pluginsdk::PluginContext& context, terminal::UI& ui) {
     FailWithError("The client is not yet configured. Run `nb login`.", ui);
 }
 
-session::HalvoEndpoint ConfiguredSession(Services& services) {
-    AssertConfigured(services.context, services.ui);
-    return services.Session();
-}
+session::HalvoEndpoint ConfiguredSession(Services& services) { return services.Session(); }
 
 }  // namespace commands

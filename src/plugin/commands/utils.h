@@ -62,9 +62,10 @@ std::function<void(std::string_view)> DocumentTo(std::ostream& out);
 void PrintDocument(const Status& answered, std::ostream& out, terminal::UI& ui);
 
 // Returns when an account is configured; otherwise the command fails and
-// asks the user to log in.
+// asks the user to log in. The command run calls it for every command whose
+// row needs a login, before the command's run function.
 void AssertConfigured(pluginsdk::PluginContext& context, terminal::UI& ui);
-// The command's service session, once AssertConfigured has passed.
+// The service session of a command whose row needs a login.
 session::HalvoEndpoint ConfiguredSession(Services& services);
 
 // The text, or "-" for an empty one, as tables and detail lines show it.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 
 #include "sdk/nubira/terminal/color.h"
@@ -39,7 +40,8 @@ std::string aborted(Screen& screen, F&& f) {
     try {
         f();
     } catch (const pluginsdk::Abort& abort) {
-        EXPECT_EQ(abort.value, "");
+        EXPECT_EQ(abort.status, 1);
+        EXPECT_EQ(abort.message, std::optional<std::string>(""));
         return screen.out.str();
     }
     ADD_FAILURE() << "no abort";

@@ -180,7 +180,7 @@ void sayInterrupted() { platform::WriteAll(platform::StderrFd, interruptedLine);
     trace::Logger().Println("Failing with error: ", message);
     ui.Say(terminal::FailureColor("FAILED"));
     ui.Say(message + "\n");
-    pluginsdk::AbortWith(std::to_string(WaitTimedOutStatus));
+    pluginsdk::AbortWithStatus(WaitTimedOutStatus);
 }
 
 std::string joined(const std::vector<std::string>& parts) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "plugin/commands/command.h"
 #include "plugin/models/help_template.h"
 
 namespace {
@@ -18,25 +19,21 @@ std::string english(std::string_view id) {
 std::string marked(std::string_view id) { return "<" + std::string(id) + ">"; }
 
 std::string helpOf(std::string_view name) {
-    const models::CLICommand* command = models::FindCommand(name);
+    const commands::Command* command = commands::FindCommand(name);
     if (command == nullptr) return "(no such command)";
     return models::CommandHelp(*command);
 }
 
 TEST(Catalogue, HandshakeListIsInNameOrder) {
-    models::BuildCatalogue(english);
-    // Disturb the order: the definition sorts it again, in place.
-    std::swap(models::CLICommands().front(), models::CLICommands().back());
+    models::UseTranslation(english);
     const auto commands = models::GetPluginCommandDefinition();
-    ASSERT_FALSE(commands.empty());
+    ASSERT_EQ(commands.size(), ::commands::AllCommands().size());
     // Byte order, each name once: the host finds a command by bisection.
     for (std::size_t i = 1; i < commands.size(); ++i) EXPECT_LT(commands[i - 1].Name, commands[i].Name) << i;
-    EXPECT_EQ(models::CLICommands().front().Name, commands.front().Name);
-    EXPECT_EQ(models::CLICommands().back().Name, commands.back().Name);
 }
 
 TEST(Catalogue, CommandRecords) {
-    models::BuildCatalogue(english);
+    models::UseTranslation(english);
     const auto commands = models::GetPluginCommandDefinition();
     const auto named = [&commands](std::string_view name) {
         const auto found = std::find_if(commands.begin(), commands.end(), [&](const auto& c) { return c.Name == name; });
@@ -75,15 +72,14 @@ TEST(Catalogue, CommandRecords) {
     EXPECT_FALSE(clusterConfig.Flags[1].HasValue);
     EXPECT_EQ(clusterConfig.Flags[2].Name, "auth");
     EXPECT_TRUE(clusterConfig.Flags[2].HasValue);
-    const auto* workerRm = models::FindCommand("worker-rm");
-    ASSERT_NE(workerRm, nullptr);
-    EXPECT_EQ(workerRm->Usage,
+    ASSERT_NE(named("worker-rm"), nullptr);
+    EXPECT_EQ(named("worker-rm")->Usage,
               "nb pel worker-rm <cluster name or id> [worker1 worker2 ..].  If you don't type in a list of worker ids "
               "all the workers will be deleted.");
 }
 
 TEST(Catalogue, JsonSwitchIsTheLastFlagOfTheCommandsThatShowServiceData) {
-    models::BuildCatalogue(english);
+    models::UseTranslation(english);
     const std::vector<std::string> want = {"cluster-get",   "cluster-wait", "clusters", "datacenters",
                                            "machine-types", "subnets",      "vlans",    "worker-get",
                                            "workers"};
@@ -116,7 +112,7 @@ TEST(Catalogue, FullNamesIncludeAnAliasWhenThereIsOne) {
 }
 
 TEST(Catalogue, TranslatesEveryTextOnceAndNothingElse) {
-    models::BuildCatalogue(marked);
+    models::UseTranslation(marked);
     const auto commands = models::GetPluginCommandDefinition();
     const auto& rm = commands[4];
     EXPECT_EQ(rm.Name, "cluster-rm");
@@ -142,7 +138,7 @@ TEST(Catalogue, TranslatesEveryTextOnceAndNothingElse) {
 }
 
 TEST(CommandHelp, EnglishLayouts) {
-    models::BuildCatalogue(english);
+    models::UseTranslation(english);
     EXPECT_EQ(helpOf("cluster-subnet-add"),
               "NAME:\n"
               "    cluster-subnet-add - Make an existing subnets in a provided Tavrix account available to a cluster\n"
@@ -209,11 +205,10 @@ TEST(CommandHelp, EnglishLayouts) {
 }
 
 TEST(CommandHelp, NamesColumnIsMeasuredInCodePoints) {
-    models::HelpTemplate labels;
-    models::CLICommand command{nullptr, "x", "nb pel x", "X", "pel",
-                               {{"\xc3\xa9t\xc3\xa9", models::FlagKind::Switch, "summer"},
-                                {"ab", models::FlagKind::Switch, "two"}}};
-    EXPECT_EQ(labels.Render(command),
+    models::UseTranslation();
+    const commands::Command command{"x", "nb pel x", "X", {{"\xc3\xa9t\xc3\xa9", false, "summer"}, {"ab", false, "two"}},
+                                    nullptr};
+    EXPECT_EQ(models::CommandHelp(command),
               "NAME:\n    x - X\n\n    USAGE:\n       nb pel x\n    \n    OPTIONS:\n"
               "       --\xc3\xa9t\xc3\xa9  summer\n"
               "       --ab   two\n"

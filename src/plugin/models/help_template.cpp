@@ -1,59 +1,55 @@
 #include "plugin/models/help_template.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "plugin/commands/command.h"
+#include "plugin/models/command_metadata.h"
 #include "sdk/common/encoding/utf8.h"
 
 namespace models {
 
 namespace {
 
-HelpTemplate& installed() {
-    static HelpTemplate help;
-    return help;
-}
-
 // "-f", "--name value".
-std::string namesColumn(const FlagDefinition& flag) {
-    std::string column = flag.Name.size() == 1 ? "-" : "--";
-    column += flag.Name;
-    if (flag.TakesValue()) column += " value";
+std::string namesColumn(const commands::cli::Flag& flag) {
+    std::string column = flag.name.size() == 1 ? "-" : "--";
+    column += flag.name;
+    if (flag.takesValue) column += " value";
     return column;
 }
 
 }  // namespace
 
-std::string HelpTemplate::Render(const CLICommand& command) const {
-    std::string out = Name + "\n";
+std::string HelpTemplate::Render(const commands::Command& command) const {
+    std::string out = Translated(Name) + "\n";
     out += "    ";
-    out += command.Name;
-    out += " - " + command.Description + "\n\n";
-    out += "    " + Usage + "\n";
+    out += command.name;
+    out += " - " + Translated(command.descriptionId) + "\n\n";
+    out += "    " + Translated(Usage) + "\n";
     out += "       ";
-    out += command.Usage;
+    out += command.usage;
     out += "\n    \n";
-    if (command.Flags.empty()) return out;
+    if (command.flags.size() == 0) return out;
 
     std::vector<std::string> columns;
     std::size_t widest = 0;
-    for (const FlagDefinition& flag : command.Flags) {
+    for (const commands::cli::Flag& flag : command.flags) {
         columns.push_back(namesColumn(flag));
         widest = std::max(widest, encoding::CountUtf8Characters(columns.back()));
     }
-    out += "    " + Options + "\n";
-    for (std::size_t i = 0; i < columns.size(); ++i) {
+    out += "    " + Translated(Options) + "\n";
+    std::size_t i = 0;
+    for (const commands::cli::Flag& flag : command.flags) {
         out += "       " + columns[i];
         out.append(widest + 2 - encoding::CountUtf8Characters(columns[i]), ' ');
-        out += command.Flags[i].Usage + "\n";
+        out += Translated(flag.helpId) + "\n";
+        ++i;
     }
     out += "    \n";
     return out;
 }
 
-const HelpTemplate& CommandHelpTemplate() { return installed(); }
-
-void SetCommandHelpTemplate(HelpTemplate help) { installed() = std::move(help); }
-
-std::string CommandHelp(const CLICommand& command) { return installed().Render(command); }
+std::string CommandHelp(const commands::Command& command) { return HelpTemplate{}.Render(command); }
 
 }  // namespace models

@@ -1,21 +1,27 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 
 namespace pluginsdk {
 
-// Ends the running command. Thrown with a text; caught once, at the top of
-// the command run, where the exit rule turns it into the process status.
+// Ends the running command. Caught once, at the top of the command run,
+// which prints the message (when there is one) and exits with the status.
 struct Abort {
-    std::string value;
+    int status = 1;
+    // Printed with a newline where the command's messages go; none when the
+    // command has said everything already.
+    std::optional<std::string> message;
 };
 
-[[noreturn]] inline void AbortWith(std::string value) { throw Abort{std::move(value)}; }
+// Ends the command with status 1 after the message and a newline; an empty
+// message leaves one empty line.
+[[noreturn]] inline void AbortWith(std::string message) { throw Abort{1, std::move(message)}; }
+// Ends the command with the status and prints nothing more.
+[[noreturn]] inline void AbortWithStatus(int status) { throw Abort{status, std::nullopt}; }
 
-// The exit rule: a decimal integer value (optional sign, digits only) is the
-// exit status and prints nothing; any other value is printed with a newline
-// on out and the status is 1.
+// Prints the abort's message on out and returns its status.
 int ExitStatusFor(const Abort& abort, std::ostream& out);
 
 }  // namespace pluginsdk

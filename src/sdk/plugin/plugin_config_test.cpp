@@ -231,7 +231,7 @@ TEST(PluginConfig, UnusableFileEndsTheCommand) {
             (void)store->Set("api-version", "v1");
             ADD_FAILURE() << "no abort";
         } catch (const pluginsdk::Abort& abort) {
-            EXPECT_NE(abort.value.find(c.want), std::string::npos) << abort.value;
+            EXPECT_NE(abort.message.value_or("").find(c.want), std::string::npos) << abort.message.value_or("(none)");
         }
         if (!before.empty()) {
             EXPECT_EQ(ReadText(path), before);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "plugin/commands/cli/flag_parser.h"
+#include "plugin/commands/command.h"
 #include "sdk/common/encoding/utf8.h"
 
 namespace commands::cli {
@@ -28,12 +28,44 @@ std::string alignedBlock(const std::vector<std::pair<std::string, std::string>>&
 
 constexpr Flag AppFlags[] = {{"help", false}, {"h", false}, {"version", false}, {"v", false}};
 
+bool isSet(const ParsedFlags& parsed, std::string_view name) {
+    const auto it = parsed.values.find(std::string(name));
+    return it != parsed.values.end() && it->second == "true";
+}
+
+bool isHelpTopic(const std::string& name) { return name == "help" || name == "h"; }
+
+// A command's flags, with the help switches every command has.
+std::optional<std::string> parseCommandFlags(const Command& command, const std::vector<std::string>& args,
+                                             ParsedFlags& parsed) {
+    std::vector<Flag> defs(command.flags.begin(), command.flags.end());
+    defs.push_back({"help", false});
+    defs.push_back({"h", false});
+    return ParseFlags(defs, args, parsed, FlagPlacement::Anywhere);
+}
+
 }  // namespace
 
-const CommandDef* App::find(const std::string& commandName) const {
-    for (const CommandDef& c : commands)
-        if (c.name == commandName) return &c;
-    return nullptr;
+bool Invocation::SwitchGiven(std::string_view switchName) const {
+    if (!command) return false;
+    const bool declared = std::any_of(command->flags.begin(), command->flags.end(), [&](const Flag& flag) {
+        return flag.name == switchName && !flag.takesValue;
+    });
+    if (!declared) return false;
+    switch (kind) {
+        case Kind::Run:
+            return isSet(parsed, switchName);
+        case Kind::CommandUsage: {
+            // The parser stops at the faulty flag; the switch may stand after it.
+            for (const std::string& arg : commandArgs) {
+                if (arg == "--") break;
+                if (arg == "-" + std::string(switchName) || arg == "--" + std::string(switchName)) return true;
+            }
+            return isSet(parsed, switchName) && !isSet(parsed, "help") && !isSet(parsed, "h");
+        }
+        default:
+            return false;
+    }
 }
 
 std::string App::GeneralHelp() const {
@@ -42,7 +74,7 @@ std::string App::GeneralHelp() const {
     out += "VERSION:\n   " + version + "\n\n";
     out += "COMMANDS:\n";
     std::vector<std::pair<std::string, std::string>> rows;
-    for (const CommandDef& c : commands) rows.emplace_back("     " + c.name, c.usage);
+    for (const Command* c : commands) rows.emplace_back("     " + std::string(c->name), std::string(c->usage));
     rows.emplace_back("     help, h", HelpCommandUsage);
     out += alignedBlock(rows);
     out += "\nGLOBAL OPTIONS:\n";
@@ -50,107 +82,95 @@ std::string App::GeneralHelp() const {
     return out;
 }
 
-int App::showHelpFor(const std::string& commandName, std::ostream& out, std::ostream& err) const {
-    if (commandName == "help" || commandName == "h") {
-        out << GeneralHelp();
-        return 0;
+Invocation App::Parse(const std::vector<std::string>& args) const {
+    using Kind = Invocation::Kind;
+    Invocation invocation;
+    const std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
+    ParsedFlags global;
+    if (auto error = ParseFlags(AppFlags, rest, global, FlagPlacement::Leading)) {
+        invocation.kind = Kind::GlobalUsage;
+        invocation.error = std::move(*error);
+        return invocation;
     }
-    if (!find(commandName)) {
-        err << "No help topic for '" << commandName << "'\n";
-        return 3;
+    if (isSet(global, "help") || isSet(global, "h")) {
+        invocation.kind = Kind::GeneralHelp;
+        return invocation;
     }
-    out << commandHelp(commandName);
+    if (isSet(global, "version") || isSet(global, "v")) {
+        invocation.kind = Kind::Version;
+        return invocation;
+    }
+    if (global.positional.empty()) {
+        invocation.kind = Kind::GeneralHelp;
+        return invocation;
+    }
+    std::string commandName = global.positional.front();
+    invocation.commandArgs.assign(global.positional.begin() + 1, global.positional.end());
+    const bool helpTopic = isHelpTopic(commandName);
+    if (helpTopic) {
+        if (invocation.commandArgs.empty() || isHelpTopic(invocation.commandArgs.front())) {
+            invocation.kind = Kind::GeneralHelp;
+            return invocation;
+        }
+        commandName = invocation.commandArgs.front();
+    }
+    invocation.command = FindCommand(commandName, commands);
+    if (!invocation.command) {
+        invocation.kind = Kind::UnknownTopic;
+        invocation.topic = std::move(commandName);
+        return invocation;
+    }
+    if (helpTopic) {
+        invocation.kind = Kind::HelpTopic;
+        return invocation;
+    }
+    if (auto error = parseCommandFlags(*invocation.command, invocation.commandArgs, invocation.parsed)) {
+        invocation.kind = Kind::CommandUsage;
+        invocation.error = std::move(*error);
+    } else if (isSet(invocation.parsed, "help") || isSet(invocation.parsed, "h")) {
+        invocation.kind = Kind::CommandHelp;
+    } else {
+        invocation.kind = Kind::Run;
+    }
+    return invocation;
+}
+
+int App::Execute(const Invocation& invocation, std::ostream& out, std::ostream& err) const {
+    using Kind = Invocation::Kind;
+    switch (invocation.kind) {
+        case Kind::GlobalUsage:
+            out << "Incorrect Usage. " << invocation.error << "\n\n" << GeneralHelp();
+            return 1;
+        case Kind::GeneralHelp:
+            out << GeneralHelp();
+            return 0;
+        case Kind::Version:
+            out << name << " version " << version << "\n";
+            return 0;
+        case Kind::UnknownTopic:
+            err << "No help topic for '" << invocation.topic << "'\n";
+            return 3;
+        case Kind::HelpTopic:
+        case Kind::CommandHelp:
+            out << commandHelp(*invocation.command);
+            return 0;
+        case Kind::CommandUsage:
+            out << "Incorrect Usage: " << invocation.error << "\n\n" << commandHelp(*invocation.command);
+            return 1;
+        case Kind::Run:
+            break;
+    }
+    const Command& command = *invocation.command;
+    Context context(std::string(command.name), std::span<const Flag>(command.flags.begin(), command.flags.size()),
+                    invocation.parsed.positional, invocation.parsed.values, [this, &out](const std::string& n) {
+                        if (const Command* named = FindCommand(n, commands)) out << commandHelp(*named);
+                    });
+    runCommand(command, context);
     return 0;
 }
 
 int App::Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) const {
-    std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
-    ParsedFlags global;
-    if (auto error = ParseFlags(AppFlags, rest, global, FlagPlacement::Leading)) {
-        out << "Incorrect Usage. " << *error << "\n\n" << GeneralHelp();
-        return 1;
-    }
-    const auto isSet = [&](const char* n) { return global.values.count(n) && global.values.at(n) == "true"; };
-    if (isSet("help") || isSet("h")) {
-        out << GeneralHelp();
-        return 0;
-    }
-    if (isSet("version") || isSet("v")) {
-        out << name << " version " << version << "\n";
-        return 0;
-    }
-    if (global.positional.empty()) {
-        out << GeneralHelp();
-        return 0;
-    }
-    const std::string& commandName = global.positional.front();
-    std::vector<std::string> commandArgs(global.positional.begin() + 1, global.positional.end());
-    if (commandName == "help" || commandName == "h") {
-        if (commandArgs.empty()) {
-            out << GeneralHelp();
-            return 0;
-        }
-        return showHelpFor(commandArgs.front(), out, err);
-    }
-    const CommandDef* command = find(commandName);
-    if (!command) return showHelpFor(commandName, out, err);
-    return runCommand(*command, std::move(commandArgs), out);
-}
-
-std::optional<std::string> App::parseCommandFlags(const CommandDef& command, const std::vector<std::string>& args,
-                                                  ParsedFlags& parsed) const {
-    std::vector<Flag> defs = command.flags;
-    defs.push_back({"help", false});
-    defs.push_back({"h", false});
-    return ParseFlags(defs, args, parsed, FlagPlacement::Anywhere);
-}
-
-const CommandDef* App::commandOf(const std::vector<std::string>& args, std::vector<std::string>& commandArgs) const {
-    std::vector<std::string> rest(args.begin() + (args.empty() ? 0 : 1), args.end());
-    ParsedFlags global;
-    if (ParseFlags(AppFlags, rest, global, FlagPlacement::Leading) || !global.values.empty() || global.positional.empty()) return nullptr;
-    const CommandDef* command = find(global.positional.front());
-    if (command) commandArgs.assign(global.positional.begin() + 1, global.positional.end());
-    return command;
-}
-
-bool App::SwitchGiven(const std::vector<std::string>& args, const Flag& flag) const {
-    const std::string name(flag.name);
-    std::vector<std::string> commandArgs;
-    const CommandDef* command = commandOf(args, commandArgs);
-    if (!command) return false;
-    // A flag error still counts the switches read before it, so that the
-    // usage error of a script's command line stays off standard output.
-    const bool declared = std::any_of(command->flags.begin(), command->flags.end(),
-                                      [&](const Flag& declared) { return declared.name == name && !declared.takesValue; });
-    if (!declared) return false;
-    ParsedFlags parsed;
-    if (parseCommandFlags(*command, commandArgs, parsed)) {
-        // The parser stops at the faulty flag; the switch may stand after it.
-        for (const std::string& arg : commandArgs) {
-            if (arg == "--") break;
-            if (arg == "-" + name || arg == "--" + name) return true;
-        }
-    }
-    const auto isSet = [&](const std::string& n) { return parsed.values.count(n) && parsed.values.at(n) == "true"; };
-    return isSet(name) && !isSet("help") && !isSet("h");
-}
-
-int App::runCommand(const CommandDef& command, std::vector<std::string> args, std::ostream& out) const {
-    ParsedFlags parsed;
-    if (auto error = parseCommandFlags(command, args, parsed)) {
-        out << "Incorrect Usage: " << *error << "\n\n" << commandHelp(command.name);
-        return 1;
-    }
-    const auto isSet = [&](const char* n) { return parsed.values.count(n) && parsed.values.at(n) == "true"; };
-    if (isSet("help") || isSet("h")) {
-        out << commandHelp(command.name);
-        return 0;
-    }
-    Context context(command.name, command.flags, std::move(parsed.positional), std::move(parsed.values),
-                    [this, &out](const std::string& n) { out << commandHelp(n); });
-    command.action(context);
-    return 0;
+    return Execute(Parse(args), out, err);
 }
 
 }  // namespace commands::cli

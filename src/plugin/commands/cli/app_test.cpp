@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "plugin/commands/cli/flag_parser.h"
+#include "plugin/commands/command.h"
 
 namespace commands::cli {
 namespace {
@@ -17,10 +18,21 @@ struct Seen {
     std::string name;
 };
 
+// Three rows in name order, as the catalogue keeps them.
+const Command SampleRows[] = {
+    {"cluster-create", "nb pel cluster-create --datacenter <dc> --name <name>", "", {{"name", true}, {"workers", true}},
+     nullptr},
+    {"cluster-rm", "nb pel cluster-rm <name or id>", "", {{"f", false}}, nullptr},
+    {"worker-reboot", "nb pel worker-reboot <cluster name or id> [worker1 worker2 ..]", "",
+     {{"f", false}, {"hard", false}}, nullptr},
+};
+const Command* const SampleCommands[] = {&SampleRows[0], &SampleRows[1], &SampleRows[2]};
+
 App sampleApp(Seen& seen) {
     App app;
     app.helpName = "pelorin-service";
-    const auto record = [&seen](Context& c) {
+    app.commands = SampleCommands;
+    app.runCommand = [&seen](const Command&, Context& c) {
         seen.called = true;
         seen.command = c.CommandName();
         seen.args = c.Args();
@@ -28,12 +40,7 @@ App sampleApp(Seen& seen) {
         if (c.Declares(f)) seen.f = c.Bool(f);
         if (c.Declares(name)) seen.name = c.String(name);
     };
-    app.commands = {
-        {"cluster-create", "nb pel cluster-create --datacenter <dc> --name <name>", {{"name", true}, {"workers", true}}, record},
-        {"cluster-rm", "nb pel cluster-rm <name or id>", {{"f", false}}, record},
-        {"worker-reboot", "nb pel worker-reboot <cluster name or id> [worker1 worker2 ..]", {{"f", false}, {"hard", false}}, record},
-    };
-    app.commandHelp = [](const std::string& name) { return "HELP " + name + "\n"; };
+    app.commandHelp = [](const Command& command) { return "HELP " + std::string(command.name) + "\n"; };
     return app;
 }
 

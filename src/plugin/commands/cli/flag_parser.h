@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/commands/cli/app.h"
+#include "plugin/commands/cli/flag.h"
 
 namespace commands::cli {
 
