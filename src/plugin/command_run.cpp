@@ -3,6 +3,7 @@
 
 #include "plugin/commands/command.h"
 #include "plugin/commands/dispatcher.h"
+#include "plugin/models/command_metadata.h"
 #include "plugin/plugin.h"
 #include "sdk/common/platform/environment.h"
 #include "sdk/common/platform/standard_output.h"
@@ -34,6 +35,11 @@ int PelPlugin::Run(pluginsdk::PluginContext& context, const std::vector<std::str
 
 int PelPlugin::runCommand(pluginsdk::PluginContext& context, const std::vector<std::string>& args) {
     commands::cli::App app = commands::CatalogueApp();
+    // The general help and --version name this plug-in, not the parser's
+    // placeholders.
+    app.name = std::string(PluginName);
+    app.description = models::Namespaces().front().Description;
+    app.version = PluginVersion().String();
     std::vector<std::string> commandLine{"kube"};
     commandLine.insert(commandLine.end(), args.begin(), args.end());
     const commands::cli::Invocation invocation = app.Parse(commandLine);

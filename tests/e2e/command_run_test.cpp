@@ -52,9 +52,14 @@ TEST_F(CommandRun, HelpEndsWithStatusZeroAndFlagErrorsWithOne) {
         std::string wantStart;
     };
     const Case cases[] = {
-        {{}, 0, "NAME:\n   nubira pel - A new cli application\n\nUSAGE:\n   pelorin-service [global options] command"},
+        // The general help and --version name the plug-in (no longer the
+        // parser's "A new cli application" and 0.0.0).
+        {{}, 0,
+         "NAME:\n   pelorin-service - Plug-in for the Korvane Nubira Pelorin Service\n\nUSAGE:\n   pelorin-service "
+         "[global options] command [command options] [arguments...]\n\nVERSION:\n   0.1.217\n\nCOMMANDS:\n"},
         {{"clusters", "-h"}, 0, "NAME:\n    clusters - View details for all clusters\n\n    USAGE:\n       nb pel clusters\n    \n"},
-        {{"--version"}, 0, "nubira pel version 0.0.0\n"},
+        {{"--version"}, 0, "pelorin-service version 0.1.217\n"},
+        {{"-v"}, 0, "pelorin-service version 0.1.217\n"},
         {{"cluster-rm", "mycluster", "-x"}, 1,
          "Incorrect Usage: flag provided but not defined: -x\n\nNAME:\n    cluster-rm - Delete a cluster\n"},
         {{"cluster-create", "--name"}, 1, "Incorrect Usage: flag needs an argument: -name\n\nNAME:\n    cluster-create - "},
