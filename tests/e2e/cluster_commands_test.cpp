@@ -238,7 +238,11 @@ TEST_F(ClusterCommands, ClusterRmAsksFirst) {
     const Case cases[] = {
         {{"cluster-rm", "c1"}, "no\n", "Remove the cluster? [c1] (Y/N)> no\nFAILED\nOperation cancelled\n\n\n", 1,
          false},
-        {{"cluster-rm", "c1"}, "", "Remove the cluster? [c1] (Y/N)> FAILED\nOperation cancelled\n\n\n", 1, false},
+        // No terminal and no answer: the cancellation says why and names -f.
+        {{"cluster-rm", "c1"}, "",
+         "Remove the cluster? [c1] (Y/N)> \nFAILED\nOperation cancelled: standard input is not a terminal and gave no "
+         "answer. Give -f to go ahead without the question.\n\n\n",
+         1, false},
         {{"cluster-rm", "c1", "other"}, "YES\n", "Remove the cluster? [c1] (Y/N)> YES\nRemoving cluster c1...\nOK\n", 0,
          true},
     };

@@ -69,7 +69,19 @@ void SayDetail(terminal::UI& ui, std::string_view label, std::string_view tabs, 
 
 void ConfirmOperation(std::string_view message, const cli::Flag& force, cli::Context& c, terminal::UI& ui) {
     if (c.Bool(force)) return;
-    if (ui.Confirm(std::string(message) + " (Y/N)")) return;
+    const terminal::Prompt question = ui.Prompt(std::string(message) + " (Y/N)", nullptr);
+    std::string answer;
+    const Status read = question.Resolve(&answer);
+    if (terminal::IsYes(answer)) return;
+    // A script or CI job without an answer piped in would otherwise see a
+    // bare cancellation and no way out.
+    if (!read && read.error().message == terminal::ErrEndOfInput && !question.ReadsTerminal()) {
+        ui.Say("");
+        FailWithError("Operation cancelled: standard input is not a terminal and gave no answer. Give " +
+                          std::string(force.name.size() == 1 ? "-" : "--") + std::string(force.name) +
+                          " to go ahead without the question.",
+                      ui);
+    }
     FailWithError("Operation cancelled", ui);
 }
 
