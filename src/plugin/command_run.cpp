@@ -3,6 +3,7 @@
 
 #include "plugin/commands/command.h"
 #include "plugin/commands/dispatcher.h"
+#include "plugin/models/command_metadata.h"
 #include "plugin/plugin.h"
 #include "sdk/common/platform/environment.h"
 #include "sdk/common/platform/standard_output.h"
@@ -34,6 +35,11 @@ int PelPlugin::Run(pluginsdk::PluginContext& context, const std::vector<std::str
 
 int PelPlugin::runCommand(pluginsdk::PluginContext& context, const std::vector<std::string>& args) {
     commands::cli::App app = commands::CatalogueApp();
+    // The general help and --version name this plug-in, not the parser's
+    // placeholders.
+    app.name = std::string(PluginName);
+    app.description = models::Namespaces().front().Description;
+    app.version = PluginVersion().String();
     std::vector<std::string> commandLine{"kube"};
     commandLine.insert(commandLine.end(), args.begin(), args.end());
     const commands::cli::Invocation invocation = app.Parse(commandLine);
@@ -53,7 +59,18 @@ int PelPlugin::runCommand(pluginsdk::PluginContext& context, const std::vector<s
         session::Login login(context.HostConfig(), runtime);
         commands::Services services{messages, ui->Writer(), context, runtime, login, platform::StandardError(),
                                     platform::IsTerminal(platform::StderrFd)};
-        if (!commands::PrintsCredentialOnly(invocation)) CheckPluginVersion(services);
+        // kubectl runs cluster-token on every command: it must not wait for,
+        // or print, an update notice.
+        if (!commands::PrintsCredentialOnly(invocation)) {
+            // On a pipe the notice would be the first line a script reads.
+            std::unique_ptr<terminal::UI> noticeToStandardError;
+            if (!toStandardError && !platform::IsTerminal(platform::StdoutFd)) {
+                noticeToStandardError = std::make_unique<terminal::TerminalUI>(platform::StdinFd, platform::StandardError());
+            }
+            commands::Services check{noticeToStandardError ? *noticeToStandardError : messages, services.out, context,
+                                     runtime, services.err, services.errIsTerminal};
+            CheckPluginVersion(check);
+        }
 
         app.runCommand = [&services](const commands::Command& command, commands::cli::Context& c) {
             commands::RunCommand(command, c, services);

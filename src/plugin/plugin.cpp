@@ -4,10 +4,12 @@
 
 namespace pel {
 
+pluginsdk::VersionType PluginVersion() { return {0, 1, pluginsdk::BuildNumber()}; }
+
 pluginsdk::PluginMetadata PelPlugin::GetMetadata() {
     pluginsdk::PluginMetadata metadata;
     metadata.Name = PluginName;
-    metadata.Version = {0, 1, pluginsdk::BuildNumber()};
+    metadata.Version = PluginVersion();
     metadata.MinCliVersion = {0, 4, 9};
     metadata.Namespaces = models::Namespaces();
     metadata.Commands = models::GetPluginCommandDefinition();

@@ -15,6 +15,8 @@ struct Services;
 namespace pel {
 
 inline constexpr std::string_view PluginName = "pelorin-service";
+// The plug-in's version, 0.1.<build number>.
+pluginsdk::VersionType PluginVersion();
 
 // The pelorin-service plug-in.
 class PelPlugin : public pluginsdk::Plugin {

@@ -1,5 +1,7 @@
 #include "plugin/update_check.h"
 
+#include <cctype>
+
 #include "plugin/commands/services.h"
 #include "plugin/plugin.h"
 #include "plugin/session/configuration.h"
@@ -39,7 +41,9 @@ std::string readable(const std::vector<PublishedVersion>& list) {
     return out + "]";
 }
 
-pluginsdk::VersionType fetchLatest(pluginsdk::PluginContext& context, const Runtime& runtime) {
+// The repository's latest version as it wrote it, or nothing when the
+// repository did not give a usable answer.
+std::optional<std::string> fetchLatest(pluginsdk::PluginContext& context, const Runtime& runtime) {
     const std::string url = PluginListURL(IsStaging(context));
     rest::Client client;
     client.HTTPClient = runtime.httpClient(rest::Purpose::Other);
@@ -48,20 +52,23 @@ pluginsdk::VersionType fetchLatest(pluginsdk::PluginContext& context, const Runt
     const rest::DoResult result = client.Do(rest::NewRequest("GET", url).Timeout(std::chrono::seconds(3)), versions);
     if (!result.Ok()) {
         trace::Logger().Println("failed to get plugin versions: " + result.error->message);
-        return {};
+        return std::nullopt;
     }
     trace::Logger().Println("located pel versions: " + readable(versions));
-    if (versions.empty()) return {};
-    const std::string latestText = versions.back().Version;
-    auto latest = getVersion(latestText);
-    if (!latest) return {};
+    if (versions.empty() || !getVersion(versions.back().Version)) return std::nullopt;
+    return versions.back().Version;
+}
+
+// Stores the answer of a check with the time it was asked. A failed check is
+// stored too: a repository that does not answer would otherwise cost its time
+// limit on every command until it answers again.
+void remember(pluginsdk::PluginContext& context, const Runtime& runtime, const std::string& version) {
     pluginsdk::PluginConfig& settings = context.PluginConfig();
     // A cache that cannot be saved costs only a check next time; the
     // command goes on either way.
-    Status cached = session::SetConfig(session::LatestVersionValueFlag, latestText, settings);
+    Status cached = session::SetConfig(session::LatestVersionValueFlag, version, settings);
     if (cached) cached = session::SetConfig(session::LatestVersionCheckedFlag, timing::FormatRFC3339(runtime.now()), settings);
     if (!cached) trace::Logger().Println("could not cache the latest version: " + cached.error().message);
-    return *latest;
 }
 
 }  // namespace
@@ -115,12 +122,31 @@ pluginsdk::VersionType getLatestPluginVersion(pluginsdk::PluginContext& context,
             }
         }
     }
-    if (!result) result = fetchLatest(context, runtime);
+    if (!result) {
+        std::optional<std::string> fetched = fetchLatest(context, runtime);
+        if (!fetched) {
+            // What was known before the failed check stays the best answer.
+            fetched = getVersion(cached) ? cached : std::string("0.0.0");
+            trace::Logger().Println("no answer from the plugin repository; keeping " + *fetched + " for a day");
+        }
+        remember(context, runtime, *fetched);
+        result = getVersion(*fetched).value_or(pluginsdk::VersionType{});
+    }
     trace::Logger().Println("latest version is " + result->String());
     return *result;
 }
 
+bool UpdateCheckTurnedOff() {
+    std::string value = configuration::DeploymentValue(configuration::Deployment::UpdateCheck);
+    for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return value == "off" || value == "false" || value == "0";
+}
+
 void PelPlugin::CheckPluginVersion(commands::Services& services) {
+    if (UpdateCheckTurnedOff()) {
+        trace::Logger().Println("update check turned off by PELORIN_UPDATE_CHECK");
+        return;
+    }
     pluginsdk::PluginContext& context = services.context;
     terminal::UI& out = services.ui;
     const pluginsdk::VersionType current = GetMetadata().Version;

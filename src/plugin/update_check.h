@@ -18,9 +18,13 @@ Result<pluginsdk::VersionType> getVersion(std::string_view text);
 
 // The latest published version, from the cache in the plug-in settings when
 // it is at most a day old by the runtime's clock, else from the plug-in
-// repository (which then refreshes the cache), asked for at most 3 seconds.
-// 0.0.0 when unknown.
+// repository, asked for at most 3 seconds. The answer is cached for a day
+// whether the repository gave one or not. 0.0.0 when unknown.
 pluginsdk::VersionType getLatestPluginVersion(pluginsdk::PluginContext& context, const Runtime& runtime);
+
+// True when PELORIN_UPDATE_CHECK is "off" (or "false", "0"): no request, no
+// notice.
+bool UpdateCheckTurnedOff();
 
 // True when the host points at the staging platform.
 bool IsStaging(pluginsdk::PluginContext& context);

@@ -25,7 +25,7 @@ using testsupport::Use;
 
 const system_clock::time_point Now = system_clock::from_time_t(1'800'000'000);
 const char* const UpdateVariables[] = {"latest-version", "latest-version-checked", "PELORIN_PLUGIN_REPO_URL",
-                                       "PELORIN_STAGING_PLATFORM_HOST"};
+                                       "PELORIN_STAGING_PLATFORM_HOST", "PELORIN_UPDATE_CHECK"};
 
 class UpdateCheck : public testing::Test {
 protected:
@@ -115,7 +115,10 @@ TEST_F(UpdateCheck, NoNoticeForEqualOrLowerVersions) {
     }
 }
 
-TEST_F(UpdateCheck, FailuresAreSilentAndLeaveTheCacheAlone) {
+// A failed check is remembered for a day like an answer, keeping what was
+// known before, so a repository that does not answer is not asked (and
+// waited for) on every command.
+TEST_F(UpdateCheck, FailedChecksAreSilentAndRemembered) {
     struct Case {
         const char* name;
         Reply reply;
@@ -134,20 +137,37 @@ TEST_F(UpdateCheck, FailuresAreSilentAndLeaveTheCacheAlone) {
         cache("0.1.100", Now - hours(48));
         EXPECT_EQ(check(), "");
         EXPECT_EQ(settings_->GetString("latest-version").value_or(""), "0.1.100");
+        EXPECT_EQ(settings_->GetString("latest-version-checked").value_or(""), timing::FormatRFC3339(Now));
+        EXPECT_EQ(check(), "");
+        EXPECT_EQ(failing.RequestCount(), 1u);
     }
 }
 
-TEST_F(UpdateCheck, UnreachableRepositoryIsSilent) {
-    ::setenv("PELORIN_PLUGIN_REPO_URL", "http://127.0.0.1:1/nb/list/pelorin-service", 1);
-    EXPECT_EQ(check(), "");
-    EXPECT_FALSE(settings_->Exists("latest-version"));
+TEST_F(UpdateCheck, UnreachableOrSlowRepositoryIsSilentAndRemembered) {
+    // The slow answer would name a newer version, but only after the limit.
+    server_.Route("GET", "/nb/list/pelorin-service", Reply{200, R"([{"version":"0.1.999"}])", "application/json", {}, seconds(5)});
+    for (const std::string& url : {std::string("http://127.0.0.1:1"), server_.URL()}) {
+        SCOPED_TRACE(url);
+        cache("", Now);
+        ::setenv("PELORIN_PLUGIN_REPO_URL", (url + "/nb/list/pelorin-service").c_str(), 1);
+        EXPECT_EQ(check(), "");
+        EXPECT_EQ(settings_->GetString("latest-version").value_or(""), "0.0.0");
+        EXPECT_EQ(settings_->GetString("latest-version-checked").value_or(""), timing::FormatRFC3339(Now));
+    }
+    EXPECT_EQ(server_.RequestCount(), 1u);
 }
 
-TEST_F(UpdateCheck, SlowRepositoryIsCutOffAfterThreeSeconds) {
-    // The answer would name a newer version, but only after the limit.
-    server_.Route("GET", "/nb/list/pelorin-service", Reply{200, R"([{"version":"0.1.999"}])", "application/json", {}, seconds(5)});
-    EXPECT_EQ(check(), "");
-    EXPECT_FALSE(settings_->Exists("latest-version"));
+TEST_F(UpdateCheck, TurnedOffSendsNothingAndSaysNothing) {
+    server_.Route("GET", "/nb/list/pelorin-service", Reply{200, R"([{"version":"0.1.999"}])"});
+    for (const char* value : {"off", "OFF", "false", "0"}) {
+        SCOPED_TRACE(value);
+        ::setenv("PELORIN_UPDATE_CHECK", value, 1);
+        cache("0.1.300", Now - hours(48));
+        EXPECT_EQ(check(), "");
+    }
+    EXPECT_EQ(server_.RequestCount(), 0u);
+    ::setenv("PELORIN_UPDATE_CHECK", "on", 1);
+    EXPECT_EQ(check(), notice("0.1.999"));
 }
 
 TEST_F(UpdateCheck, EnvironmentOverridesTheCachedText) {

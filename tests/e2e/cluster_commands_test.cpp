@@ -238,7 +238,11 @@ TEST_F(ClusterCommands, ClusterRmAsksFirst) {
     const Case cases[] = {
         {{"cluster-rm", "c1"}, "no\n", "Remove the cluster? [c1] (Y/N)> no\nFAILED\nOperation cancelled\n\n\n", 1,
          false},
-        {{"cluster-rm", "c1"}, "", "Remove the cluster? [c1] (Y/N)> FAILED\nOperation cancelled\n\n\n", 1, false},
+        // No terminal and no answer: the cancellation says why and names -f.
+        {{"cluster-rm", "c1"}, "",
+         "Remove the cluster? [c1] (Y/N)> \nFAILED\nOperation cancelled: standard input is not a terminal and gave no "
+         "answer. Give -f to go ahead without the question.\n\n\n",
+         1, false},
         {{"cluster-rm", "c1", "other"}, "YES\n", "Remove the cluster? [c1] (Y/N)> YES\nRemoving cluster c1...\nOK\n", 0,
          true},
     };
@@ -280,10 +284,6 @@ TEST_F(ClusterCommands, ClusterCreateSendsTheRequestTheFlagsDescribe) {
          R"({"name":"c2","machineType":"free","dataCenter":"","privateVlan":"","publicVlan":"","workerNum":1,)"
          R"("billing":"hourly","isolation":"public"})",
          false},
-        {"workers not a number", {"--name", "c3", "--workers", "many"},
-         R"({"name":"c3","machineType":"free","dataCenter":"","privateVlan":"","publicVlan":"","workerNum":1,)"
-         R"("billing":"hourly","isolation":"public"})",
-         false},
         {"paid",
          {"--name", "c4", "--machine-type", "u1c.2x4", "--datacenter", "dal10", "--public-vlan", "1502182",
           "--private-vlan", "1502181", "--workers", "3", "--isolation", "private"},
@@ -291,7 +291,7 @@ TEST_F(ClusterCommands, ClusterCreateSendsTheRequestTheFlagsDescribe) {
          R"("publicVlan":"1502182","workerNum":3,"billing":"hourly","isolation":"private"})",
          true},
         {"paid without VLANs",
-         {"--name", "c5", "--machine-type", "b1c.4x16", "--datacenter", "dal10", "--workers", "0x2"},
+         {"--name", "c5", "--machine-type", "b1c.4x16", "--datacenter", "dal10", "--workers", "2"},
          R"({"name":"c5","machineType":"b1c.4x16","dataCenter":"dal10","privateVlan":"","publicVlan":"",)"
          R"("workerNum":2,"billing":"hourly","isolation":"public"})",
          true},
@@ -304,6 +304,10 @@ TEST_F(ClusterCommands, ClusterCreateSendsTheRequestTheFlagsDescribe) {
         RunResult run = pel(args, "", {{"NUBIRA_TRACE", "true"}});
         EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
         EXPECT_EQ(run.Out, "Creating cluster...\nOK\n");
+        // The free cluster's placement flags are named before anything is sent.
+        EXPECT_EQ(run.Err.find("Note: --datacenter, --public-vlan, --private-vlan ignored for a free cluster") !=
+                      std::string::npos,
+                  c.args.size() > 6 && !c.paid);
         EXPECT_THAT(sent(), ElementsAre("POST /v1/clusters " + c.body));
         EXPECT_EQ(run.Err.find("Account is paid, VLAN and data center will be sent in request\n") != std::string::npos,
                   c.paid);

@@ -52,9 +52,14 @@ TEST_F(CommandRun, HelpEndsWithStatusZeroAndFlagErrorsWithOne) {
         std::string wantStart;
     };
     const Case cases[] = {
-        {{}, 0, "NAME:\n   nubira pel - A new cli application\n\nUSAGE:\n   pelorin-service [global options] command"},
+        // The general help and --version name the plug-in (no longer the
+        // parser's "A new cli application" and 0.0.0).
+        {{}, 0,
+         "NAME:\n   pelorin-service - Plug-in for the Korvane Nubira Pelorin Service\n\nUSAGE:\n   pelorin-service "
+         "[global options] command [command options] [arguments...]\n\nVERSION:\n   0.1.217\n\nCOMMANDS:\n"},
         {{"clusters", "-h"}, 0, "NAME:\n    clusters - View details for all clusters\n\n    USAGE:\n       nb pel clusters\n    \n"},
-        {{"--version"}, 0, "nubira pel version 0.0.0\n"},
+        {{"--version"}, 0, "pelorin-service version 0.1.217\n"},
+        {{"-v"}, 0, "pelorin-service version 0.1.217\n"},
         {{"cluster-rm", "mycluster", "-x"}, 1,
          "Incorrect Usage: flag provided but not defined: -x\n\nNAME:\n    cluster-rm - Delete a cluster\n"},
         {{"cluster-create", "--name"}, 1, "Incorrect Usage: flag needs an argument: -name\n\nNAME:\n    cluster-create - "},
@@ -122,17 +127,31 @@ TEST_F(CommandRun, TraceVariableWinsOverTheHostSetting) {
     EXPECT_NE(logged.find("latest version is 0.1.217"), std::string::npos);
 }
 
+// Standard output is a pipe here, so the notice goes to standard error,
+// where it is not the first line a script reads.
 TEST_F(CommandRun, StaleUpdateCacheAsksTheRepositoryOnce) {
     repository_.Route("GET", "/nb/list/pelorin-service", testsupport::Reply{200, R"([{"version":"0.1.300"}])"});
     const RunResult r = run({"clusters", "-h"});
     EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Out.rfind("\nPlugin version 0.1.300 is now available. To update please run: "
-                          "nb plugin update pelorin-service -r Nubira\n\nNAME:\n",
-                          0),
-              0u)
-        << r.Out;
+    EXPECT_EQ(r.Err, "\nPlugin version 0.1.300 is now available. To update please run: "
+                     "nb plugin update pelorin-service -r Nubira\n\n");
+    EXPECT_EQ(r.Out.rfind("NAME:\n", 0), 0u) << r.Out;
     EXPECT_EQ(repository_.RequestCount(), 1u);
     run({"clusters", "-h"});
+    EXPECT_EQ(repository_.RequestCount(), 1u);
+}
+
+TEST_F(CommandRun, FailedUpdateCheckIsAskedOncePerDayAndCanBeTurnedOff) {
+    repository_.Route("GET", "/nb/list/pelorin-service", testsupport::Reply{503, "busy"}, testsupport::Use::AtLeastOnce);
+    const RunResult turnedOff = run({"clusters", "-h"}, {{"PELORIN_UPDATE_CHECK", "off"}});
+    EXPECT_EQ(turnedOff.Status, 0);
+    EXPECT_EQ(turnedOff.Err, "");
+    EXPECT_EQ(repository_.RequestCount(), 0u);
+    for (int i = 0; i < 2; ++i) {
+        const RunResult r = run({"clusters", "-h"});
+        EXPECT_EQ(r.Status, 0);
+        EXPECT_EQ(r.Err, "");
+    }
     EXPECT_EQ(repository_.RequestCount(), 1u);
 }
 

@@ -110,7 +110,7 @@ TEST(WorkerCommands, ServiceErrorShowsDescriptionCodeAndIncident) {
 TEST(WorkerCommands, WorkerAddTakesTheCountLastAndTheClusterBeforeIt) {
     HalvoSim sim({"--clusters", "1", "--workers", "1"});
     PluginHome home(sim);
-    for (const Lines& args : {Lines{"worker-add", "cluster-1", "3"}, Lines{"worker-add", "ignored", "cluster-1", "+2"}}) {
+    for (const Lines& args : {Lines{"worker-add", "cluster-1", "3"}, Lines{"worker-add", "ignored", "cluster-1", "2"}}) {
         auto run = home.Run(args);
         EXPECT_EQ(run.Status, 0) << run.Out;
         EXPECT_EQ(run.Out, "Adding cluster workers...\nOK\n");
@@ -120,34 +120,40 @@ TEST(WorkerCommands, WorkerAddTakesTheCountLastAndTheClusterBeforeIt) {
     EXPECT_EQ(workerIDs(sim, "cluster-1").size(), 6u);
 }
 
+// A count that is not plain decimal digits is refused with the text typed:
+// "+2" was once read as 2, "010" as 8 and "-2" (after "--") was sent.
 TEST(WorkerCommands, WorkerAddUsageFailures) {
     HalvoSim sim;
     PluginHome home(sim);
-    for (const Lines& args : {Lines{"worker-add", "cluster-1", "three"}, Lines{"worker-add", "cluster-1"},
-                              Lines{"worker-add"}, Lines{"worker-add", "cluster-1", "0x10"},
+    for (const Lines& args : {Lines{"worker-add", "cluster-1"}, Lines{"worker-add"}}) {
+        auto run = home.Run(args);
+        EXPECT_EQ(run.Status, 1);
+        EXPECT_EQ(run.Out, e2e::UsageFailure("", WorkerAddHelp));
+    }
+    for (const Lines& args : {Lines{"worker-add", "cluster-1", "three"}, Lines{"worker-add", "cluster-1", "0x10"},
+                              Lines{"worker-add", "cluster-1", "010"}, Lines{"worker-add", "cluster-1", "+2"},
                               Lines{"worker-add", "cluster-1", "3.0"}, Lines{"worker-add", "cluster-1", "+-3"},
+                              Lines{"worker-add", "--", "cluster-1", "-2"},
                               Lines{"worker-add", "cluster-1", "99999999999999999999"}}) {
         SCOPED_TRACE(args.back());
         auto run = home.Run(args);
         EXPECT_EQ(run.Status, 1);
-        EXPECT_EQ(run.Out, e2e::UsageFailure("Adding cluster workers...\n", WorkerAddHelp));
+        EXPECT_EQ(run.Out, "FAILED\nIncorrect Usage: Invalid value \"" + args.back() +
+                               "\" for the number of workers: use a whole number such as 3\n\n" + WorkerAddHelp + "\n");
+        EXPECT_EQ(run.Err, "");
     }
     EXPECT_TRUE(ServiceRequests(sim).empty());
 }
 
-TEST(WorkerCommands, WorkerAddSendsZeroAndNegativeCountsAsTyped) {
+TEST(WorkerCommands, WorkerAddSendsZeroAsTyped) {
     HalvoSim sim({"--clusters", "1"});
     PluginHome home(sim);
-    // A negative count follows "--", or the parser reads it as a flag.
-    for (const Lines& args : {Lines{"worker-add", "cluster-1", "0"}, Lines{"worker-add", "--", "cluster-1", "-2"}}) {
-        auto run = home.Run(args);
-        EXPECT_EQ(run.Status, 1);  // the service refuses them
-        EXPECT_TRUE(run.Out.starts_with("Adding cluster workers...\nFAILED\n\n")) << run.Out;
-        EXPECT_NE(run.Out.find("\nIncident ID: "), std::string::npos) << run.Out;
-    }
+    auto run = home.Run({"worker-add", "cluster-1", "0"});
+    EXPECT_EQ(run.Status, 1);  // the service refuses it
+    EXPECT_TRUE(run.Out.starts_with("Adding cluster workers...\nFAILED\n\n")) << run.Out;
+    EXPECT_NE(run.Out.find("\nIncident ID: "), std::string::npos) << run.Out;
     // A count of 0 is the empty value of the field, so it is left out.
-    EXPECT_EQ(Summaries(ServiceRequests(sim)), (Lines{R"(POST /v1/clusters/cluster-1/workers {"action":"add"})",
-                                                      R"(POST /v1/clusters/cluster-1/workers {"action":"add","count":-2})"}));
+    EXPECT_EQ(Summaries(ServiceRequests(sim)), (Lines{R"(POST /v1/clusters/cluster-1/workers {"action":"add"})"}));
 }
 
 TEST(WorkerCommands, WorkerGetDetails) {

@@ -272,24 +272,43 @@ void downloadClusterConfig(cli::Context& c, Services& services) {
     ui.Say(terminal::CommandColor(platform::SetEnvironmentCommand("KUBECONFIG", platform::JoinPath({*path}))));
 }
 
+// The placement flags of a free cluster are not sent, which would otherwise
+// pass in silence and leave the cluster somewhere the user did not ask for.
+void noteIgnoredPlacement(cli::Context& c, std::ostream& err) {
+    std::string given;
+    for (const cli::Flag* flag : {&Datacenter, &PublicVlan, &PrivateVlan}) {
+        if (!c.Given(*flag)) continue;
+        given += (given.empty() ? "--" : ", --") + std::string(flag->name);
+    }
+    if (given.empty()) return;
+    err << "Note: " << given
+        << " ignored for a free cluster, which the service places itself. For a paid cluster, give --machine-type "
+           "(nb pel machine-types DATACENTER lists them).\n";
+    err.flush();
+}
+
 void createCluster(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
     session::HalvoEndpoint endpoint = ConfiguredSession(services);
     const std::string type = GetRequiredString(MachineType, std::string(session::DefaultMachineType), c, ui);
     const WaitOptions waiting = ReadWaitOptions(c, ui);
+    const std::int64_t workers =
+        c.Given(Workers) ? ReadCount(c.String(Workers), "--workers", c, ui) : std::int64_t{0};
+    // Only paid machine types are placed by the user; free clusters go
+    // wherever the service puts them.
+    const bool paid = !type.empty() && type != session::DefaultMachineType;
+    if (!paid) noteIgnoredPlacement(c, services.err);
     ui.Say("Creating cluster...");
     api::ClusterConfig config;
     config.MachineType = type;
-    // Only paid machine types are placed by the user; free clusters go
-    // wherever the service puts them.
-    if (!type.empty() && type != session::DefaultMachineType) {
+    if (paid) {
         trace::Logger().Println("Account is paid, VLAN and data center will be sent in request");
         config.PublicVlan = GetRequiredString(PublicVlan, "", c, ui);
         config.PrivateVlan = GetRequiredString(PrivateVlan, "", c, ui);
         config.DataCenter = GetRequiredString(Datacenter, std::nullopt, c, ui);
     }
     config.Name = GetRequiredString(Name, std::nullopt, c, ui);
-    config.WorkerNum = GetRequiredInt(Workers, session::DefaultWorkerNum, c, ui);
+    config.WorkerNum = workers != 0 ? workers : session::DefaultWorkerNum;
     config.Billing = session::DefaultBilling;
     config.Isolation = GetRequiredString(Isolation, std::string(session::DefaultIsolation), c, ui);
     const MergeChoices merging = readMergeChoices(c, MergeWhenReady, ui);

@@ -93,6 +93,55 @@ TEST(ClusterCommands, CreateSendsThePlacementOnlyForPaidMachineTypes) {
     EXPECT_TRUE(h.http.Requests().empty());
 }
 
+// Typed lines that are refused before anything is sent, and the free
+// cluster whose placement flags are not sent, which says so first.
+TEST(ClusterCommands, CreateRefusesCountsThatAreNotPlainNumbersAndNotesIgnoredPlacement) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string messagesStart;
+        std::string err;
+        std::string body;  // empty: nothing sent
+    };
+    const std::string note =
+        " ignored for a free cluster, which the service places itself. For a paid cluster, give --machine-type "
+        "(nb pel machine-types DATACENTER lists them).\n";
+    const std::string refused = "FAILED\nIncorrect Usage: Invalid value \"";
+    const Case cases[] = {
+        {{"cluster-create", "--name", "dev", "--workers", "three"}, 1,
+         refused + "three\" for --workers: use a whole number such as 3\n\n", "", ""},
+        {{"cluster-create", "--name", "dev", "--workers", "010"}, 1,
+         refused + "010\" for --workers: use a whole number such as 3\n\n", "", ""},
+        {{"cluster-create", "--name", "dev", "--workers", "0x3"}, 1,
+         refused + "0x3\" for --workers: use a whole number such as 3\n\n", "", ""},
+        {{"cluster-create", "--name", "dev", "--workers=-1"}, 1,
+         refused + "-1\" for --workers: use a whole number such as 3\n\n", "", ""},
+        {{"cluster-create", "--name", "dev", "--workers", "10"}, 0, "Creating cluster...\nOK\n", "",
+         R"({"name":"dev","machineType":"free","dataCenter":"","privateVlan":"","publicVlan":"","workerNum":10,"billing":"hourly","isolation":"public"})"},
+        {{"cluster-create", "--name", "dev", "--datacenter", "fra02"}, 0, "Creating cluster...\nOK\n",
+         "Note: --datacenter" + note,
+         R"({"name":"dev","machineType":"free","dataCenter":"","privateVlan":"","publicVlan":"","workerNum":1,"billing":"hourly","isolation":"public"})"},
+        {{"cluster-create", "--name", "dev", "--datacenter", "fra02", "--public-vlan", "p", "--private-vlan", "q"}, 0,
+         "Creating cluster...\nOK\n", "Note: --datacenter, --public-vlan, --private-vlan" + note,
+         R"({"name":"dev","machineType":"free","dataCenter":"","privateVlan":"","publicVlan":"","workerNum":1,"billing":"hourly","isolation":"public"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[3]);
+        CommandHarness h;
+        if (!c.body.empty()) h.http.Stub("POST", "/v1/clusters", {201, R"({"id":"new"})"});
+        const auto run = h.Run(c.args);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.messages.substr(0, c.messagesStart.size()), c.messagesStart) << run.messages;
+        EXPECT_EQ(run.err, c.err);
+        if (c.body.empty()) {
+            EXPECT_TRUE(h.http.Requests().empty());
+        } else {
+            ASSERT_EQ(h.http.Requests().size(), 1u);
+            EXPECT_EQ(h.http.Requests()[0].Body, c.body);
+        }
+    }
+}
+
 TEST(ClusterCommands, RemoveAsksFirst) {
     CommandHarness h;
     const auto refused = h.Run({"cluster-rm", "prod"}, "n\n");

@@ -47,7 +47,8 @@ TEST(EveryCommand, ReadsTheFlagsItDeclares) {
             std::vector<std::string> args = positional;
             for (const cli::Flag& flag : command->flags) {
                 args.push_back("--" + std::string(flag.name));
-                if (flag.takesValue) args.push_back("1h");
+                // A count is refused unless it is a number, before any other flag is read.
+                if (flag.takesValue) args.push_back(flag.name == "workers" ? "2" : "1h");
             }
             args.insert(args.begin(), std::string(command->name));
             CommandHarness h;

@@ -3,6 +3,7 @@
 #include "plugin/commands/services.h"
 #include "plugin/session/configuration.h"
 #include "sdk/common/encoding/control_characters.h"
+#include "sdk/common/encoding/integers.h"
 #include "sdk/nubira/terminal/color.h"
 #include "sdk/nubira/trace/logger.h"
 #include "sdk/plugin/abort.h"
@@ -14,6 +15,23 @@ void FailWithUsage(cli::Context& c, terminal::UI& ui) {
     ui.Say("Incorrect Usage.\n");
     c.ShowCommandHelp(c.CommandName());
     pluginsdk::AbortWith("");
+}
+
+void FailWithUsage(cli::Context& c, terminal::UI& ui, std::string_view why) {
+    ui.Say(terminal::FailureColor("FAILED"));
+    ui.Say("Incorrect Usage: " + encoding::EscapeControlCharacters(why) + "\n");
+    c.ShowCommandHelp(c.CommandName());
+    pluginsdk::AbortWith("");
+}
+
+std::int64_t ReadCount(std::string_view text, std::string_view what, cli::Context& c, terminal::UI& ui) {
+    const bool plain = !text.empty() && text.size() <= 18 && (text == "0" || text.front() != '0') &&
+                       text.find_first_not_of("0123456789") == std::string_view::npos;
+    if (!plain) {
+        FailWithUsage(c, ui, "Invalid value \"" + std::string(text) + "\" for " + std::string(what) +
+                                 ": use a whole number such as 3");
+    }
+    return encoding::ParseInteger<std::int64_t>(text).value_or(0);
 }
 
 namespace {
@@ -51,7 +69,19 @@ void SayDetail(terminal::UI& ui, std::string_view label, std::string_view tabs, 
 
 void ConfirmOperation(std::string_view message, const cli::Flag& force, cli::Context& c, terminal::UI& ui) {
     if (c.Bool(force)) return;
-    if (ui.Confirm(std::string(message) + " (Y/N)")) return;
+    const terminal::Prompt question = ui.Prompt(std::string(message) + " (Y/N)", nullptr);
+    std::string answer;
+    const Status read = question.Resolve(&answer);
+    if (terminal::IsYes(answer)) return;
+    // A script or CI job without an answer piped in would otherwise see a
+    // bare cancellation and no way out.
+    if (!read && read.error().message == terminal::ErrEndOfInput && !question.ReadsTerminal()) {
+        ui.Say("");
+        FailWithError("Operation cancelled: standard input is not a terminal and gave no answer. Give " +
+                          std::string(force.name.size() == 1 ? "-" : "--") + std::string(force.name) +
+                          " to go ahead without the question.",
+                      ui);
+    }
     FailWithError("Operation cancelled", ui);
 }
 

@@ -26,6 +26,14 @@ struct Services;
 
 // "FAILED", "Incorrect Usage.", an empty line and the command's help.
 [[noreturn]] void FailWithUsage(cli::Context& c, terminal::UI& ui);
+// "FAILED", "Incorrect Usage: " and why, an empty line and the command's help.
+[[noreturn]] void FailWithUsage(cli::Context& c, terminal::UI& ui, std::string_view why);
+
+// A count the user typed, such as a number of workers: decimal digits only.
+// Anything else ("three", "0x10", "010", "+3", "-1") is a usage error that
+// names what was read (a flag such as "--workers") and the text; a leading
+// zero is refused because no one means 8 by 010.
+std::int64_t ReadCount(std::string_view text, std::string_view what, cli::Context& c, terminal::UI& ui);
 
 // "FAILED" and the message. Messages carry text from the service, so their
 // control characters are shown escaped.

@@ -107,15 +107,27 @@ TEST(CommandHelpers, FailWithUsageShowsTheTypedCommandsHelp) {
               "FAILED\nIncorrect Usage.\n\nHELP cluster-subnet-add\n");
 }
 
+// Input that ends without an answer off a terminal (a script, a CI job,
+// < /dev/null) is told why it was cancelled and how to go ahead; an answer
+// piped in still counts.
 TEST(CommandHelpers, ConfirmOperation) {
     struct Case {
         const char* input;
         std::map<std::string, std::string> flags;
         bool proceeds;
+        std::string after;  // what follows the question
     };
+    const std::string cancelled = "FAILED\nOperation cancelled\n\n";
     const Case cases[] = {
-        {"", {{"f", "true"}}, true}, {"YES\n", {}, true}, {"y\n", {}, true},
-        {"n\n", {}, false},          {"\n", {}, false},   {"maybe\n", {}, false},
+        {"", {{"f", "true"}}, true, ""},
+        {"YES\n", {}, true, "YES\n"},
+        {"y\n", {}, true, "y\n"},
+        {"n\n", {}, false, "n\n" + cancelled},
+        {"\n", {}, false, "\n" + cancelled},
+        {"maybe\n", {}, false, "maybe\n" + cancelled},
+        {"", {}, false,
+         "\nFAILED\nOperation cancelled: standard input is not a terminal and gave no answer. Give -f to go ahead "
+         "without the question.\n\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -128,14 +140,7 @@ TEST(CommandHelpers, ConfirmOperation) {
         } catch (const pluginsdk::Abort&) {
         }
         EXPECT_EQ(proceeded, c.proceeds);
-        if (c.flags.empty()) {
-            EXPECT_EQ(screen.out.str().rfind("Remove the cluster? [c1] (Y/N)> ", 0), 0u) << screen.out.str();
-        } else {
-            EXPECT_EQ(screen.out.str(), "");
-        }
-        if (!c.proceeds) {
-            EXPECT_NE(screen.out.str().find("FAILED\nOperation cancelled\n\n"), std::string::npos);
-        }
+        EXPECT_EQ(screen.out.str(), c.flags.empty() ? "Remove the cluster? [c1] (Y/N)> " + c.after : "");
     }
 }
 

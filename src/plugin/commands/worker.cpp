@@ -60,12 +60,12 @@ void addWorkers(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
     session::HalvoEndpoint halvo = ConfiguredSession(services);
     const WaitOptions waiting = ReadWaitOptions(c, ui);
-    ui.Say("Adding cluster workers...");
     const auto& args = c.Args();
-    const auto count = args.size() < 2 ? std::nullopt : encoding::ParseInteger<std::int64_t>(args.back());
-    if (!count) FailWithUsage(c, ui);
+    if (args.size() < 2) FailWithUsage(c, ui);
+    const std::int64_t count = ReadCount(args.back(), "the number of workers", c, ui);
+    ui.Say("Adding cluster workers...");
     const std::string& cluster = args[args.size() - 2];
-    if (auto added = halvo.AddClusterWorkers(cluster, *count); !added) FailWithError(added.error(), ui);
+    if (auto added = halvo.AddClusterWorkers(cluster, count); !added) FailWithError(added.error(), ui);
     ui.Ok();
     if (waiting.wait) WaitUntilSettled(services, halvo, {cluster, WaitGoal::Ready, {}}, waiting.timeout, waiting.json);
 }

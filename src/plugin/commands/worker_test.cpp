@@ -37,18 +37,25 @@ TEST(WorkerCommands, ShowAndJSON) {
     EXPECT_EQ(json.messages, "");
 }
 
-TEST(WorkerCommands, AddTakesADecimalCount) {
+// A count is decimal digits alone: "+2" was once read as 2 and "010" as 8,
+// which no one means; both are refused now, with the text they typed.
+TEST(WorkerCommands, AddTakesAPlainDecimalCount) {
     CommandHarness h;
     h.http.Stub("POST", "/v1/clusters/c1/workers", {200, ""});
-    EXPECT_EQ(h.Run({"worker-add", "c1", "+2"}).messages, "Adding cluster workers...\nOK\n");
+    EXPECT_EQ(h.Run({"worker-add", "c1", "2"}).messages, "Adding cluster workers...\nOK\n");
     ASSERT_EQ(h.http.Requests().size(), 1u);
     EXPECT_EQ(h.http.Requests()[0].Body, R"({"action":"add","count":2})");
-    for (const char* count : {"0x2", "two", "", "-"}) {
+    for (const char* count : {"0x2", "two", "", "010", "+2", "1e3"}) {
         SCOPED_TRACE(count);
         const auto wrong = h.Run({"worker-add", "c1", count});
         EXPECT_EQ(wrong.status, 1);
-        EXPECT_THAT(wrong.messages, HasSubstr("Incorrect Usage."));
+        EXPECT_EQ(wrong.messages.rfind("FAILED\nIncorrect Usage: Invalid value \"" + std::string(count) +
+                                           "\" for the number of workers: use a whole number such as 3\n\n",
+                                       0),
+                  0u)
+            << wrong.messages;
     }
+    EXPECT_THAT(h.Run({"worker-add", "c1"}).messages, HasSubstr("Incorrect Usage."));
     EXPECT_EQ(h.http.Requests().size(), 1u);
 }
 

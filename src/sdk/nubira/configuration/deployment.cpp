@@ -6,7 +6,7 @@ namespace configuration {
 
 // Production values use the reserved ".example" domain, so a build that was
 // never configured cannot reach anything by accident.
-const DeploymentSetting DeploymentSettings[10] = {
+const DeploymentSetting DeploymentSettings[11] = {
     {Deployment::APIEndpointDefault, "https://pelorin.us-south.nubira.example", "PELORIN_API_ENDPOINT_DEFAULT"},
     {Deployment::StagingAPIEndpoint, "https://pelorin.us-south.stage1.nubira.example", "PELORIN_STAGING_API_ENDPOINT"},
     {Deployment::PlatformHost, "api.nubira.example", "PELORIN_PLATFORM_HOST"},
@@ -17,6 +17,7 @@ const DeploymentSetting DeploymentSettings[10] = {
     {Deployment::DefaultPluginRepo, "https://plugins.nubira.example", ""},
     {Deployment::CommunityPluginRepo, "https://plugins.cloudfoundry.org", ""},
     {Deployment::CLIInfoEndpoint, "https://clis.nubira.example/info", ""},
+    {Deployment::UpdateCheck, "on", "PELORIN_UPDATE_CHECK"},
 };
 
 std::string DeploymentValue(Deployment name) {

@@ -20,6 +20,7 @@ enum class Deployment {
     DefaultPluginRepo,        // plug-in repository registered on first run
     CommunityPluginRepo,      // Cloud Foundry community plug-in repository
     CLIInfoEndpoint,          // host tool's information service
+    UpdateCheck,              // "off" stops asking the plug-in repository for a newer version
 };
 
 struct DeploymentSetting {
@@ -29,7 +30,7 @@ struct DeploymentSetting {
 };
 
 // Every deployment setting with its value and override.
-extern const DeploymentSetting DeploymentSettings[10];
+extern const DeploymentSetting DeploymentSettings[11];
 
 // The setting's value, or its environment override.
 std::string DeploymentValue(Deployment name);

@@ -52,6 +52,8 @@ public:
     // an error (end of input, a read error, a line over MaxLength) *answer
     // is left as it was too.
     Status Resolve(std::string* answer) const;
+    // Whether the answer is read from a terminal.
+    bool ReadsTerminal() const { return reader_.IsTerminal(); }
 
 private:
     Result<std::string> readLine() const;

@@ -35,6 +35,10 @@ std::string TerminalUI::AskForPassword(std::string_view message) {
 bool TerminalUI::Confirm(std::string_view message) {
     std::string answer;
     (void)Prompt(std::string(message), nullptr).Resolve(&answer);
+    return IsYes(answer);
+}
+
+bool IsYes(std::string_view answer) {
     const std::string word = encoding::LowerCase(answer);
     return word == "y" || word == "yes";
 }

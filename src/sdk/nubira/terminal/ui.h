@@ -66,6 +66,9 @@ private:
     std::ostream& out_;
 };
 
+// Whether an answer means yes: "y" or "yes", in any case.
+bool IsYes(std::string_view answer);
+
 // Standard input and standard output.
 std::unique_ptr<UI> NewStdUI();
 
