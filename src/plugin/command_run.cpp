@@ -68,7 +68,7 @@ int PelPlugin::runCommand(pluginsdk::PluginContext& context, const std::vector<s
                 noticeToStandardError = std::make_unique<terminal::TerminalUI>(platform::StdinFd, platform::StandardError());
             }
             commands::Services check{noticeToStandardError ? *noticeToStandardError : messages, services.out, context,
-                                     runtime, services.err, services.errIsTerminal};
+                                     runtime, login, services.err, services.errIsTerminal};
             CheckPluginVersion(check);
         }
 
