@@ -210,6 +210,10 @@ FileResult<void> ReplaceFileContents(const std::string& path, std::string_view b
         if (exists && (code == EACCES || code == EPERM)) return overwriteInPlace(target, bytes, mode);
         return std::unexpected(errorFrom(code, "open", path));
     }
+    // The temporary file may hold secrets (the settings hold tokens): an
+    // interrupt takes it away. One that arrives before the guard is in
+    // place leaves it for RemoveLeftoverTemporaryFiles.
+    const OnInterrupt removeTemporary = OnInterrupt::Remove(temporary);
     // The new file belongs to whoever runs this (root under sudo): it takes
     // the old one's owner and group, as a write in place would leave them.
     // When that is not allowed, the file is written in place instead.
@@ -220,19 +224,12 @@ FileResult<void> ReplaceFileContents(const std::string& path, std::string_view b
         ::unlink(temporary.c_str());
         return overwriteInPlace(target, bytes, mode);
     }
-    int code = 0;
-    {
-        // The temporary file may hold secrets (the settings hold tokens):
-        // an interrupt takes it away. One that arrives before the guard is
-        // in place leaves it for RemoveLeftoverTemporaryFiles.
-        const OnInterrupt removeTemporary = OnInterrupt::Remove(temporary);
-        code = ::fchmod(fd.Get(), mode) == 0 ? 0 : errno;
-        if (code == 0) code = WriteFully(fd.Get(), bytes);
-        if (code == 0 && ::fsync(fd.Get()) != 0) code = errno;
-        if (code == 0) code = fd.Close();
-        if (code == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) code = errno;
-        if (code != 0) ::unlink(temporary.c_str());
-    }
+    int code = ::fchmod(fd.Get(), mode) == 0 ? 0 : errno;
+    if (code == 0) code = WriteFully(fd.Get(), bytes);
+    if (code == 0 && ::fsync(fd.Get()) != 0) code = errno;
+    if (code == 0) code = fd.Close();
+    if (code == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) code = errno;
+    if (code != 0) ::unlink(temporary.c_str());
     if (code != 0) return std::unexpected(errorFrom(code, "write", path));
     syncDirectory(dir);
     return {};
