@@ -161,7 +161,8 @@ TEST_F(ClusterConfigMerge, CreatesTheMissingDefaultFileAndKubectlUsesIt) {
     EXPECT_EQ(kube({"config", "get-contexts", "-o", "name"}), "c1\n");
     // The CA travels in the entry, not as a path into the plug-in's folder.
     const json::Value config = view();
-    const auto& cluster = entry(config, "clusters", "c1").AsObject().at("cluster").AsObject();
+    const json::Value clusterEntry = entry(config, "clusters", "c1");
+    const auto& cluster = clusterEntry.AsObject().at("cluster").AsObject();
     EXPECT_FALSE(cluster.contains("certificate-authority"));
     EXPECT_TRUE(cluster.contains("certificate-authority-data"));
     const std::string flat = kube({"config", "view", "--minify", "--flatten"});

@@ -218,8 +218,11 @@ TEST(JsonOutput, UpdateNoticeAndColoursStayOffStandardOutput) {
     EXPECT_EQ(run.Status, 0);
     EXPECT_TRUE(document(run).IsArray());
     EXPECT_NE(run.Err.find("0.1.999"), std::string::npos) << run.Err;
+    // Standard output is a pipe here: the notice goes to standard error, so
+    // that it is never the first line a script reads.
     const RunResult table = home.Run({"clusters"});
-    EXPECT_NE(table.Out.find("0.1.999"), std::string::npos) << table.Out;
+    EXPECT_EQ(table.Out.find("0.1.999"), std::string::npos) << table.Out;
+    EXPECT_NE(table.Err.find("0.1.999"), std::string::npos) << table.Err;
 }
 
 TEST(JsonOutput, NoColorTurnsColoursOffUnlessNubiraColorIsTrueOrFalse) {
