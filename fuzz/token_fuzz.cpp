@@ -8,7 +8,7 @@
 #include "check.h"
 #include "halvo-api/token.h"
 #include "sdk/nubira/configuration/core_config/iam_token.h"
-#include "sdk/nubira/configuration/core_config/token_payload.h"
+#include "sdk/common/encoding/jwt.h"
 #include "sdk/nubira/configuration/core_config/user_claims.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const std::string stored(token);
     const core_config::IAMTokenInfo info = core_config::NewIAMTokenInfo(stored);
     const core_config::UserClaims user = core_config::DecodeUserClaims(stored);
-    if (!core_config::TokenPayload(stored)) {
+    if (!encoding::StoredTokenPayload(stored)) {
         FUZZ_CHECK(info.Accounts.AccountID.empty() && info.Accounts.IMSAccountID.empty(), "no payload, no account");
         FUZZ_CHECK(user.Username.empty() && user.Email.empty() && user.UserGUID.empty(), "no payload, no user");
     }

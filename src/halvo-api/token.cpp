@@ -2,32 +2,22 @@
 
 #include <vector>
 
-#include "sdk/common/encoding/base64.h"
+#include "sdk/common/encoding/jwt.h"
 
 namespace api {
 
 namespace {
 
-std::vector<std::string_view> segments(std::string_view token) {
-    std::vector<std::string_view> parts;
-    while (true) {
-        const std::size_t dot = token.find('.');
-        parts.push_back(token.substr(0, dot));
-        if (dot == std::string_view::npos) return parts;
-        token.remove_prefix(dot + 1);
-    }
-}
-
 template <class Claims>
 Result<Claims> decodeClaims(std::string_view text) {
-    const std::vector<std::string_view> parts = segments(WithoutTokenType(text));
+    const std::vector<std::string_view> parts = encoding::JWTSegments(WithoutTokenType(text));
     if (parts.size() != 3) return Fail("token malformed");
-    const std::optional<std::string> header = encoding::Base64URLDecode(parts[0]);
+    const std::optional<std::string> header = encoding::DecodeJWTSegment(parts[0]);
     if (!header) return Fail("token malformed");
     const Result<json::Value> headerValue = json::Parse(*header);
     if (!headerValue || !headerValue->IsObject()) return Fail("token malformed");
 
-    const std::optional<std::string> payload = encoding::Base64URLDecode(parts[1]);
+    const std::optional<std::string> payload = encoding::DecodeJWTSegment(parts[1]);
     if (!payload || !json::Validate(*payload, json::Trailing::Reject)) return Fail("cannot parse token");
     Claims claims;
     // A claim of an unexpected type stays absent; the others still count.

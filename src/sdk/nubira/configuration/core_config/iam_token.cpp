@@ -1,13 +1,13 @@
 #include "sdk/nubira/configuration/core_config/iam_token.h"
 
-#include "sdk/nubira/configuration/core_config/token_payload.h"
+#include "sdk/common/encoding/jwt.h"
 
 namespace core_config {
 
 namespace {
 
 IAMTokenInfo decodeIAMToken(const std::string& token) {
-    const auto payload = TokenPayload(token);
+    const auto payload = encoding::StoredTokenPayload(token);
     if (!payload) return {};
     IAMTokenInfo info;
     // A wrong-typed member empties everything, even what did decode.
