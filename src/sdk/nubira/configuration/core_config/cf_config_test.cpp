@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "sdk/common/encoding/base64.h"
-#include "sdk/nubira/configuration/core_config/cf_config_adapter.h"
+#include "sdk/nubira/configuration/core_config/cf_config.h"
+#include "sdk/nubira/configuration/core_config/read_writer.h"
 #include "support/memory_persistor.h"
 #include "support/temp_home.h"
 
@@ -13,14 +14,20 @@ using testsupport::ModeOf;
 using testsupport::ReadText;
 using testsupport::TempHome;
 using testsupport::WriteText;
-using core_config::cfConfigAdapter;
 
-std::unique_ptr<cfConfigAdapter> adapterAt(const std::string& path, ErrorLog& log) {
-    return std::make_unique<cfConfigAdapter>(std::make_shared<core_config::CFDiskPersistor>(path), log.Handler());
+// The repository over a Cloud Foundry file, beside a host file in memory.
+std::unique_ptr<core_config::ReadWriter> cfSettings(std::shared_ptr<configuration::Persistor> persistor,
+                                                    core_config::ErrorHandler handler) {
+    return core_config::NewCoreConfigFromPersistor(std::move(persistor), std::make_shared<MemoryPersistor>("{}"),
+                                                   std::move(handler));
 }
 
-std::unique_ptr<cfConfigAdapter> adapterOver(const std::string& text) {
-    return std::make_unique<cfConfigAdapter>(std::make_shared<MemoryPersistor>(text), nullptr);
+std::unique_ptr<core_config::ReadWriter> cfAt(const std::string& path, ErrorLog& log) {
+    return cfSettings(std::make_shared<core_config::CFDiskPersistor>(path), log.Handler());
+}
+
+std::unique_ptr<core_config::ReadWriter> cfOver(const std::string& text) {
+    return cfSettings(std::make_shared<MemoryPersistor>(text), nullptr);
 }
 
 constexpr const char* EmptyVersion3 = R"({
@@ -74,7 +81,7 @@ std::string emptyFileWith(const std::string& repos) {
 TEST(CFConfig, FirstAccessCreatesTheDirectoryAndFile) {
     TempHome home;
     ErrorLog log;
-    auto cf = adapterAt(home.Nubira(".cf/config.json"), log);
+    auto cf = cfAt(home.Nubira(".cf/config.json"), log);
     EXPECT_EQ(cf->APIEndpoint(), "");
     EXPECT_EQ(ReadText(home.Nubira(".cf/config.json")),
               emptyFileWith("[\n    {\n      \"Name\": \"CF-Community\",\n      \"URL\": "
@@ -110,7 +117,7 @@ TEST(CFConfig, DamagedFilesAreRepairedAndKept) {
         WriteText(path, c.content);
         ErrorLog log;
         ::testing::internal::CaptureStderr();
-        auto cf = adapterAt(path, log);
+        auto cf = cfAt(path, log);
         EXPECT_EQ(cf->Locale(), c.wantLocale);
         cf->SetTrace("");  // a second save says nothing more
         const std::string err = ::testing::internal::GetCapturedStderr();
@@ -135,7 +142,7 @@ TEST(CFConfig, ALaterDamagedFileReplacesAnOlderCopy) {
     WriteText(path, "{oops");
     ErrorLog log;
     ::testing::internal::CaptureStderr();
-    (void)adapterAt(path, log)->Locale();
+    (void)cfAt(path, log)->Locale();
     (void)::testing::internal::GetCapturedStderr();
     EXPECT_EQ(ReadText(path + ".corrupt"), "{oops");
 }
@@ -146,7 +153,7 @@ TEST(CFConfig, AByteOrderMarkIsNotDamage) {
     const std::string withMark = "\xEF\xBB\xBF{\"ConfigVersion\": 3, \"Locale\": \"de_DE\", \"FutureSetting\": 1}";
     WriteText(path, withMark);
     ErrorLog log;
-    auto cf = adapterAt(path, log);
+    auto cf = cfAt(path, log);
     EXPECT_EQ(cf->Locale(), "de_DE");
     EXPECT_EQ(ReadText(path), withMark);  // reading writes nothing
     cf->SetTrace("true");
@@ -161,7 +168,7 @@ TEST(CFConfig, OtherVersionReadsAsEmptyAndIsRewrittenOnlyBySetters) {
     const std::string v2 = R"({"ConfigVersion": 2, "Target": "https://api.old", "Locale": "fr_FR"})";
     WriteText(home.Nubira(".cf/config.json"), v2);
     ErrorLog log;
-    auto cf = adapterAt(home.Nubira(".cf/config.json"), log);
+    auto cf = cfAt(home.Nubira(".cf/config.json"), log);
     EXPECT_EQ(cf->APIEndpoint(), "");
     EXPECT_EQ(cf->Locale(), "");
     EXPECT_EQ(ReadText(home.Nubira(".cf/config.json")), v2);
@@ -177,7 +184,7 @@ TEST(CFConfig, UnreadableFileIsReportedAndKept) {
     TempHome home;
     std::filesystem::create_directories(home.Nubira(".cf/config.json"));
     ErrorLog log;
-    auto cf = adapterAt(home.Nubira(".cf/config.json"), log);
+    auto cf = cfAt(home.Nubira(".cf/config.json"), log);
     EXPECT_EQ(cf->APIEndpoint(), "");
     cf->SetAPIEndpoint("https://api.new");
     ASSERT_EQ(log.errors.size(), 2u);
@@ -197,7 +204,7 @@ TEST(CFConfigDeathTest, PermissionErrorIsReportedNotRepaired) {
             WriteText(path, valid);
             std::filesystem::permissions(path, std::filesystem::perms::none);
             ErrorLog log;
-            auto cf = adapterAt(path, log);
+            auto cf = cfAt(path, log);
             cf->SetUAAToken("Bearer x");
             std::filesystem::permissions(path, std::filesystem::perms(0600));
             if (log.errors.empty() || log.errors[0] != "open " + path + ": Permission denied" ||
@@ -225,7 +232,7 @@ TEST(CFConfig, DopplerEndpointFallsBackToTheLoggingEndpoint) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.want);
-        auto cf = adapterOver("{\"ConfigVersion\": 3}");
+        auto cf = cfOver("{\"ConfigVersion\": 3}");
         cf->SetLoggregatorEndpoint(c.loggregator);
         cf->SetDopplerEndpoint(c.doppler);
         EXPECT_EQ(cf->DopplerEndpoint(), c.want);
@@ -233,7 +240,7 @@ TEST(CFConfig, DopplerEndpointFallsBackToTheLoggingEndpoint) {
 }
 
 TEST(CFConfig, PresenceChecks) {
-    auto cf = adapterOver("{\"ConfigVersion\": 3}");
+    auto cf = cfOver("{\"ConfigVersion\": 3}");
     EXPECT_FALSE(cf->HasAPIEndpoint());
     cf->SetAPIEndpoint("https://api.example");
     EXPECT_FALSE(cf->HasAPIEndpoint());
@@ -292,7 +299,7 @@ TEST(CFConfig, UserClaimsOfTheAccessToken) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto cf = adapterOver("{\"ConfigVersion\": 3}");
+        auto cf = cfOver("{\"ConfigVersion\": 3}");
         cf->SetUAAToken(c.token);
         EXPECT_EQ(cf->Username(), c.user);
         EXPECT_EQ(cf->UserEmail(), c.email);
@@ -305,16 +312,16 @@ TEST(CFConfig, OrganisationConversionDropsReservedRoutePorts) {
         "GUID": "o1", "Name": "org", "QuotaDefinition": {"guid": "q1", "name": "quota", "memory_limit": 10240,
         "instance_memory_limit": -1, "total_routes": 1000, "total_services": 100,
         "non_basic_services_allowed": true, "app_instance_limit": -1, "total_reserved_route_ports": 5}}})");
-    cfConfigAdapter cf(persistor, nullptr);
+    auto cf = cfSettings(persistor, nullptr);
     const core_config::OrganizationFields want{"o1", "org", {"q1", "quota", 10240, -1, 1000, 100, true, -1}};
-    EXPECT_EQ(cf.OrganizationFields(), want);
+    EXPECT_EQ(cf->OrganizationFields(), want);
 
-    cf.SetOrganizationFields(cf.OrganizationFields());
+    cf->SetOrganizationFields(cf->OrganizationFields());
     EXPECT_EQ(persistor->Text()->find("total_reserved_route_ports"), std::string::npos);
     EXPECT_NE(persistor->Text()->find("\"guid\": \"q1\""), std::string::npos);
-    EXPECT_EQ(cf.OrganizationFields(), want);
+    EXPECT_EQ(cf->OrganizationFields(), want);
 
-    cf.SetOrganizationFields({"o2", "other", {}});
+    cf->SetOrganizationFields({"o2", "other", {}});
     EXPECT_EQ(persistor->Text()->find("\"guid\""), std::string::npos);
 }
 
@@ -322,7 +329,7 @@ TEST(CFConfig, ReloadSeesChangesOfOtherProcesses) {
     TempHome home;
     WriteText(home.Nubira(".cf/config.json"), R"({"ConfigVersion": 3, "Locale": "de_DE"})");
     ErrorLog log;
-    auto cf = adapterAt(home.Nubira(".cf/config.json"), log);
+    auto cf = cfAt(home.Nubira(".cf/config.json"), log);
     EXPECT_EQ(cf->Locale(), "de_DE");
     WriteText(home.Nubira(".cf/config.json"), R"({"ConfigVersion": 3, "Locale": "ja_JP"})");
     EXPECT_EQ(cf->Locale(), "de_DE");
@@ -334,8 +341,8 @@ TEST(CFConfig, ReloadSeesChangesOfOtherProcesses) {
 TEST(CFConfig, CarriedFieldsSurviveASave) {
     auto persistor = std::make_shared<MemoryPersistor>(
         R"({"ConfigVersion": 3, "CFOAuthClient": "cf", "AsyncTimeout": 15, "PluginRepos": [{"Name": "R", "URL": "u"}]})");
-    cfConfigAdapter cf(persistor, nullptr);
-    cf.SetTrace("true");
+    auto cf = cfSettings(persistor, nullptr);
+    cf->SetTrace("true");
     const std::string& saved = *persistor->Text();
     EXPECT_NE(saved.find("\"CFOAuthClient\": \"cf\""), std::string::npos);
     EXPECT_NE(saved.find("\"AsyncTimeout\": 15"), std::string::npos);
