@@ -4,9 +4,9 @@
 #include "plugin/plugin.h"
 #include "sdk/common/platform/program.h"
 #include "sdk/nubira/configuration/config_helpers/config_helpers.h"
-#include "sdk/nubira/configuration/core_config/read_writer.h"
 #include "sdk/nubira/configuration/persistor.h"
 #include "sdk/nubira/terminal/color.h"
+#include "sdk/plugin/host_settings.h"
 #include "sdk/plugin/start.h"
 
 namespace {
@@ -20,18 +20,13 @@ int main(int argc, char** argv) {
     platform::SetProgramPath(arguments.Count() > 0 ? arguments.Values()[0] : "");
     // Start-up, in this order: the colour decision, the language, then the
     // translation of the handshake and the help.
-    configuration::KeepSettingsFilesRead(true);
     terminal::InitColorSupport();
     configuration::CreateTmpDir();
-    {
-        // Its own view of the host settings: one that cannot be read just
-        // means no locale is set.
-        const auto hostConfig = core_config::NewCoreConfig([](const Error&) {});
-        i18n::Init(hostConfig->Locale(), i18n::SystemLocaleDetector());
-    }
+    pluginsdk::HostSettings hostSettings;
+    i18n::Init(hostSettings.ForStartUp().Locale(), i18n::SystemLocaleDetector());
     models::UseTranslation(translate);
 
     pluginsdk::DynamicBuildNumber = pluginsdk::PluginBuildNumber;
     pel::PelPlugin plugin;
-    return pluginsdk::Start(plugin, arguments.Count(), arguments.Values());
+    return pluginsdk::Start(plugin, arguments.Count(), arguments.Values(), hostSettings);
 }

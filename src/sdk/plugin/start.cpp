@@ -19,11 +19,11 @@ int sendMetadata(Plugin& plugin) {
 
 std::string MetadataDocument(const PluginMetadata& metadata) { return json::Encode(metadata); }
 
-int Start(Plugin& plugin, int argc, const char* const* argv) {
+int Start(Plugin& plugin, int argc, const char* const* argv, HostSettings& hostSettings) {
     if (argc == 2 && std::string_view(argv[1]) == SendMetadataArgument) return sendMetadata(plugin);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    return Run(plugin, args);
+    return Run(plugin, args, hostSettings);
 }
 
 }  // namespace pluginsdk

@@ -1,7 +1,6 @@
 #include "sdk/nubira/configuration/persistor.h"
 
 #include <chrono>
-#include <map>
 #include <mutex>
 #include <set>
 
@@ -14,17 +13,6 @@
 namespace configuration {
 
 namespace {
-
-struct ReadFiles {
-    std::mutex mutex;
-    bool keep = false;
-    std::map<std::string, std::string, std::less<>> texts;
-};
-
-ReadFiles& readFiles() {
-    static ReadFiles files;
-    return files;
-}
 
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
@@ -108,43 +96,16 @@ Status keepDamagedFile(const std::string& path, std::string_view content) {
 
 Status writeSettingsFile(const std::string& path, std::string_view text) {
     auto written = platform::ReplaceFileContents(path, text, platform::OwnerOnlyFileMode);
-    {
-        // After a failed save the file's content is not known for sure.
-        ReadFiles& files = readFiles();
-        std::lock_guard lock(files.mutex);
-        if (files.keep && written) files.texts.insert_or_assign(path, std::string(text));
-        else files.texts.erase(path);
-    }
     if (!written) return Fail(written.error().message);
     return {};
 }
 
 }  // namespace
 
-void KeepSettingsFilesRead(bool keep) {
-    ReadFiles& files = readFiles();
-    std::lock_guard lock(files.mutex);
-    files.keep = keep;
-    files.texts.clear();
-}
-
-void ForgetSettingsFilesRead() {
-    ReadFiles& files = readFiles();
-    std::lock_guard lock(files.mutex);
-    files.texts.clear();
-}
-
 std::expected<std::string, LoadError> ReadSettingsFile(const std::string& path) {
-    ReadFiles& files = readFiles();
-    {
-        std::lock_guard lock(files.mutex);
-        if (auto kept = files.texts.find(path); kept != files.texts.end()) return kept->second;
-    }
     auto content = platform::ReadFile(path);
     if (content) {
         dropByteOrderMark(*content);
-        std::lock_guard lock(files.mutex);
-        if (files.keep) files.texts.insert_or_assign(path, *content);
         return std::move(*content);
     }
     const platform::FileError& e = content.error();
@@ -160,8 +121,7 @@ Status UpdateSettingsFile(const std::string& path, const Persistor::Updater& mak
     // Saves run under this lock alone, so a temporary file found now is
     // the remains of a save that was killed; it may hold tokens.
     platform::RemoveLeftoverTemporaryFiles(path);
-    // Afresh, not the text kept from the first read: another process may
-    // have saved since.
+    // Afresh: another process may have saved since this one read the file.
     auto onDisk = platform::ReadFile(path);
     if (!onDisk && !onDisk.error().NotFound()) return Fail(onDisk.error().message);
     std::optional<std::string> current;

@@ -118,17 +118,6 @@ private:
 // leading UTF-8 byte-order mark, which some editors add, is not part of the
 // JSON and is left out.
 std::expected<std::string, LoadError> ReadSettingsFile(const std::string& path);
-// From now on (or no longer), keep the text of each settings file this
-// process reads or writes, so that each file is read from disk at most once:
-// start-up reads the host's locale through one configuration repository and
-// the command run builds another over the same files. A save replaces the
-// kept text. The entry point turns this on, since a process serves one
-// command; off, every read goes to the disk.
-void KeepSettingsFilesRead(bool keep);
-// Forgets the texts kept so far (keeping goes on): the next read of each
-// file goes to the disk, for a reader that must see what other processes
-// saved meanwhile.
-void ForgetSettingsFilesRead();
 // Persistor::Update for a settings file: under the file's lock, reads it
 // afresh from disk and replaces it, owner read and write only, without a
 // window in which it is truncated. A file that holds something other than

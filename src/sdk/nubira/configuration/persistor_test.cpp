@@ -87,28 +87,4 @@ TEST(DiskPersistor, LoadFailures) {
     EXPECT_EQ(directory.error().error.message, "read " + home.Path("dir.json") + ": Is a directory");
 }
 
-TEST(DiskPersistor, KeptFilesAreReadOnceAndFollowOwnSaves) {
-    TempHome home;
-    const std::string path = home.Path("kept.json");
-    WriteText(path, R"({"Region": "us"})");
-    configuration::KeepSettingsFilesRead(true);
-    Sample first, second, third;
-    ASSERT_TRUE(configuration::DiskPersistor(path).Load(first));
-    // Another writer after the first read is not seen: the process keeps
-    // working from the text it read.
-    WriteText(path, R"({"Region": "eu"})");
-    ASSERT_TRUE(configuration::DiskPersistor(path).Load(second));
-    EXPECT_EQ(second.Region, "us");
-    ASSERT_TRUE(configuration::DiskPersistor(path).Save(Sample{"ap", 1, {}}));
-    ASSERT_TRUE(configuration::DiskPersistor(path).Load(third));
-    EXPECT_EQ(third.Region, "ap");
-    EXPECT_EQ(third.Count, 1);
-
-    configuration::KeepSettingsFilesRead(false);
-    WriteText(path, R"({"Region": "eu"})");
-    Sample fresh;
-    ASSERT_TRUE(configuration::DiskPersistor(path).Load(fresh));
-    EXPECT_EQ(fresh.Region, "eu");
-}
-
 }  // namespace

@@ -195,7 +195,6 @@ public:
         cf_ = std::make_unique<cfConfigRepository>(cfPersistor_, handler_);
     }
     void Reload() override {
-        configuration::ForgetSettingsFilesRead();
         ReloadCF();
         nb_.Reload();
     }

@@ -70,15 +70,13 @@ TEST(CoreConfig, ALoginDuringATokenRefreshSurvivesTheRefreshsSave) {
     EXPECT_TRUE(log.errors.empty());
 }
 
-// What a renewal in another process stored is seen after Reload, also
-// where the process keeps the text of each settings file it read.
+// What a renewal in another process stored is seen after Reload.
 TEST(CoreConfig, ReloadReadsBothFilesFromTheDiskAgain) {
     TempHome home;
     const std::string hostFile = home.Nubira("config.json");
     const std::string cfFile = home.Nubira(".cf/config.json");
     WriteText(hostFile, R"({"IAMToken": "Bearer old", "IAMRefreshToken": "r-old"})");
     WriteText(cfFile, R"({"ConfigVersion": 3, "AccessToken": "bearer old", "RefreshToken": "u-old"})");
-    configuration::KeepSettingsFilesRead(true);
     ErrorLog log;
     auto config = core_config::NewCoreConfigFromPath(cfFile, hostFile, log.Handler());
     ASSERT_EQ(config->IAMToken(), "Bearer old");
@@ -92,7 +90,6 @@ TEST(CoreConfig, ReloadReadsBothFilesFromTheDiskAgain) {
     EXPECT_EQ(config->IAMRefreshToken(), "r-other");
     EXPECT_EQ(config->UAAToken(), "bearer other");
     EXPECT_EQ(config->UAARefreshToken(), "u-other");
-    configuration::KeepSettingsFilesRead(false);
     EXPECT_TRUE(log.errors.empty());
 }
 

@@ -102,8 +102,7 @@ public:
     // Drops what the Cloud Foundry file was read into, so that the next
     // operation reads it again and sees changes made by other processes.
     virtual void ReloadCF() = 0;
-    // The same for both files, read from the disk again even where this
-    // process keeps the text it read first (KeepSettingsFilesRead).
+    // The same for both files.
     virtual void Reload() = 0;
 
     // Both files.
