@@ -91,30 +91,42 @@ TEST(Wait, EachPollMayTakeOnlyTheTimeLeft) {
     for (const auto& request : h.http.Requests()) {
         limits.push_back(testsupport::PathOf(request.URL) + " " + std::to_string(request.Timeout.count()));
     }
-    EXPECT_EQ(limits, (std::vector<std::string>{"/v1/clusters/c1 10000", "/v1/clusters/c1 9000",
-                                                "/v1/clusters/c1/workers 9000", "/v1/clusters/c1 7000",
-                                                "/v1/clusters/c1/workers 7000", "/v1/clusters/c1 0"}));
+    // The timed-out request is tried again by the session half a second
+    // later, within the same poll, with the time left then.
+    EXPECT_EQ(limits, (std::vector<std::string>{"/v1/clusters/c1 10000", "/v1/clusters/c1 9500",
+                                                "/v1/clusters/c1/workers 9500", "/v1/clusters/c1 8500",
+                                                "/v1/clusters/c1/workers 8500", "/v1/clusters/c1 0"}));
 }
 
 TEST(Wait, AServiceThatNeverAnswersEndsTheWaitAtItsTimeout) {
     CommandHarness h;
-    for (int i = 0; i < 3; ++i) h.http.Fail("GET", "/v1/clusters/c1", Error("timed out", ErrorKind::Timeout));
+    for (int i = 0; i < 6; ++i) h.http.Fail("GET", "/v1/clusters/c1", Error("timed out", ErrorKind::Timeout));
     const auto run = h.Run({"cluster-wait", "c1", "--timeout", "5s"});
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(run.messages, "FAILED\nTimed out after 5s waiting for c1. Still pending: the service did not answer\n\n");
-    EXPECT_EQ(h.sleeps, (std::vector<milliseconds>{seconds(1), seconds(2), seconds(2)}));
+    // Each poll's request is tried three times (pauses of 0.5 s and 1 s)
+    // before the poll counts as failed; the wait's own pause (1 s, then the
+    // 1 s left) follows.
+    EXPECT_EQ(h.sleeps, (std::vector<milliseconds>{milliseconds(500), seconds(1), seconds(1), milliseconds(500),
+                                                   seconds(1), seconds(1)}));
 }
 
 TEST(Wait, PassingFailuresAreTriedAgainWithLongerPauses) {
     CommandHarness h;
-    h.http.Stub("GET", "/v1/clusters/c1", {503, "busy"});
-    h.http.Fail("GET", "/v1/clusters/c1", Error("connection reset by peer", ErrorKind::Transport));
-    h.http.Stub("GET", "/v1/clusters/c1", {502, "bad gateway"});
+    // A poll fails only once its request has failed three times: the
+    // session tries a read again by itself (0.5 s, then 1 s later).
+    for (int i = 0; i < 3; ++i) h.http.Stub("GET", "/v1/clusters/c1", {503, "busy"});
+    for (int i = 0; i < 3; ++i) {
+        h.http.Fail("GET", "/v1/clusters/c1", Error("connection reset by peer", ErrorKind::Transport));
+    }
+    for (int i = 0; i < 3; ++i) h.http.Stub("GET", "/v1/clusters/c1", {502, "bad gateway"});
     poll(h, cluster("normal", 1), workers({{"normal", "Ready"}}));
     const auto run = h.Run({"cluster-wait", "c1"});
     EXPECT_EQ(run.status, 0) << run.messages;
-    EXPECT_EQ(run.messages, "The cluster c1 is ready, with 1 workers (7s).\n");
-    EXPECT_EQ(h.sleeps, (std::vector<milliseconds>{seconds(1), seconds(2), seconds(4)}));
+    EXPECT_EQ(run.messages, "The cluster c1 is ready, with 1 workers (11s).\n");
+    const milliseconds half(500);
+    EXPECT_EQ(h.sleeps, (std::vector<milliseconds>{half, seconds(1), seconds(1), half, seconds(1), seconds(2), half,
+                                                   seconds(1), seconds(4)}));
 }
 
 TEST(Wait, PausesGrowToFifteenSeconds) {
