@@ -27,7 +27,7 @@ std::optional<long long> number(std::string_view text) {
 // "Sun, 06 Nov 1994 08:49:37 GMT": the one form servers are to send today;
 // the obsolete forms are not read.
 std::optional<system_clock::time_point> httpDate(std::string_view text) {
-    constexpr std::array<std::string_view, 12> Months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+    constexpr std::array<std::string_view, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     // "Sun, " then "06 Nov 1994 08:49:37 GMT" of fixed width.
     if (text.size() != 29 || text.substr(3, 2) != ", " || text.substr(25) != " GMT") return std::nullopt;
@@ -39,8 +39,8 @@ std::optional<system_clock::time_point> httpDate(std::string_view text) {
     const auto minuteOfHour = number(rest.substr(15, 2));
     const auto secondOfMinute = number(rest.substr(18, 2));
     unsigned monthNumber = 0;
-    for (unsigned i = 0; i < Months.size(); ++i) {
-        if (rest.substr(3, 3) == Months[i]) monthNumber = i + 1;
+    for (unsigned i = 0; i < months.size(); ++i) {
+        if (rest.substr(3, 3) == months[i]) monthNumber = i + 1;
     }
     if (!dayOfMonth || !yearNumber || !hourOfDay || !minuteOfHour || !secondOfMinute || monthNumber == 0) {
         return std::nullopt;
