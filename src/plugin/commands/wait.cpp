@@ -252,7 +252,8 @@ void WaitUntilSettled(Services& services, session::HalvoEndpoint& endpoint, cons
             trace::Logger().Println("Polling failed, trying again: " + snapshot.error().message);
         }
         if (now >= deadline) timedOut();
-        pauseShowingTime(runtime, progress, start, std::min(interval, std::chrono::duration_cast<milliseconds>(deadline - now)));
+        const milliseconds left = std::chrono::duration_cast<milliseconds>(deadline - now);
+        pauseShowingTime(runtime, progress, start, std::min(interval, left));
         interval = std::min(interval * 2, LongestInterval);
         if (runtime.now() >= deadline) timedOut();
     }

@@ -31,16 +31,18 @@ std::optional<system_clock::time_point> httpDate(std::string_view text) {
                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     // "Sun, " then "06 Nov 1994 08:49:37 GMT" of fixed width.
     if (text.size() != 29 || text.substr(3, 2) != ", " || text.substr(25) != " GMT") return std::nullopt;
-    const std::string_view rest = text.substr(5, 20);
-    if (rest[2] != ' ' || rest[6] != ' ' || rest[11] != ' ' || rest[14] != ':' || rest[17] != ':') return std::nullopt;
-    const auto dayOfMonth = number(rest.substr(0, 2));
-    const auto yearNumber = number(rest.substr(7, 4));
-    const auto hourOfDay = number(rest.substr(12, 2));
-    const auto minuteOfHour = number(rest.substr(15, 2));
-    const auto secondOfMinute = number(rest.substr(18, 2));
+    const std::string_view fields = text.substr(5, 20);
+    if (fields[2] != ' ' || fields[6] != ' ' || fields[11] != ' ' || fields[14] != ':' || fields[17] != ':') {
+        return std::nullopt;
+    }
+    const auto dayOfMonth = number(fields.substr(0, 2));
+    const auto yearNumber = number(fields.substr(7, 4));
+    const auto hourOfDay = number(fields.substr(12, 2));
+    const auto minuteOfHour = number(fields.substr(15, 2));
+    const auto secondOfMinute = number(fields.substr(18, 2));
     unsigned monthNumber = 0;
     for (unsigned i = 0; i < months.size(); ++i) {
-        if (rest.substr(3, 3) == months[i]) monthNumber = i + 1;
+        if (fields.substr(3, 3) == months[i]) monthNumber = i + 1;
     }
     if (!dayOfMonth || !yearNumber || !hourOfDay || !minuteOfHour || !secondOfMinute || monthNumber == 0) {
         return std::nullopt;
