@@ -154,16 +154,24 @@ TEST(NetworkFaults, ConnectionLostBeforeOrDuringTheAnswer) {
     }
 }
 
+// A read that runs into a time limit is tried again, three attempts in all
+// with pauses of 0.5 s and 1 s between them, so the command ends after three
+// header limits.
 TEST(NetworkFaults, ServiceHangingAfterTheRequestEndsAtTheHeaderLimit) {
     HalvoSim sim;
     PluginHome home(sim);
     sim.SetFaults(action("GET", "/v1/clusters", "hang"));
-    Timed t = timedRun(home, {"clusters"});
-    EXPECT_FALSE(t.run.TimedOut);
-    EXPECT_EQ(t.run.Status, 1);
-    EXPECT_TRUE(t.run.Out.starts_with("Listing clusters...\nFAILED\n")) << t.run.Out;
-    EXPECT_GE(t.seconds, 9.5);
-    EXPECT_LT(t.seconds, 25);
+    testsupport::RunOptions options = home.Options();
+    options.Timeout = std::chrono::seconds(90);
+    const auto start = Clock::now();
+    const RunResult run = home.Run({"clusters"}, options);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_TRUE(run.Out.starts_with("Listing clusters...\nFAILED\n")) << run.Out;
+    EXPECT_GE(seconds, 3 * 9.5 + 1.5);
+    EXPECT_LT(seconds, 60);
+    EXPECT_EQ(e2e::ServiceRequests(sim).size(), 3u);
     sim.ClearFaults();
 }
 

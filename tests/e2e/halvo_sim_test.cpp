@@ -653,6 +653,25 @@ TEST(HalvoSimFaults, EachKindReachesTheClient) {
     }
 }
 
+TEST(HalvoSimFaults, HeadersAreAddedToAnOverridingOrTheRealAnswer) {
+    HalvoSim sim;
+    sim.SetFaults(R"([{"path":"/v1/subnets","status":429,"headers":{"Retry-After":"2"},"times":1},
+                      {"path":"/v1/datacenters","headers":{"Retry-After":"Fri, 15 Jan 2027 08:00:04 GMT"}}])");
+    HttpAnswer refused = sim.Authorized("GET", "/v1/subnets");
+    EXPECT_EQ(refused.Status, 429);
+    EXPECT_EQ(refused.Header("Retry-After"), "2");
+    HttpAnswer real = sim.Authorized("GET", "/v1/datacenters");
+    EXPECT_EQ(real.Status, 200);
+    EXPECT_EQ(real.Body, R"(["dal10","fra02","tok02"])");
+    EXPECT_EQ(real.Header("Retry-After"), "Fri, 15 Jan 2027 08:00:04 GMT");
+
+    for (const char* bad : {R"({"headers": "Retry-After: 2"})", R"({"headers": {"Retry-After": 2}})",
+                            R"({"headers": {"": "x"}})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(sim.Request("POST", "/_sim/faults", {}, bad).Status, 400);
+    }
+}
+
 // A test's own archive, with names no service should hand out, stored as
 // given and in the given order.
 TEST(HalvoSimFaults, ServesAnArchiveOfGivenEntries) {

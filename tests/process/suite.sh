@@ -218,6 +218,25 @@ run "$home" cluster-get no-such-cluster
 service_error() { status_is 1 && out_has '^FAILED' && grep -qi 'incident' "$work/out"; }
 check "a service error with its incident ID" service_error
 
+# A read is sent again after a 503 and a dropped connection (three attempts);
+# a change after a 503 is sent once.
+sent_count() {  # method, path: how many such requests halvo-sim received
+  curl -sf "$service/_sim/requests" | jq --arg m "$1" --arg p "$2" '[.[] | select(.method == $m and .path == $p)] | length'
+}
+curl -sf -X DELETE "$service/_sim/requests" >/dev/null
+curl -sf -X POST --data-binary @- "$service/_sim/faults" >/dev/null <<'EOF_FAULTS'
+[{"method": "GET", "path": "/v1/clusters", "status": 503, "body": "busy", "times": 1},
+ {"method": "GET", "path": "/v1/clusters", "action": "close", "times": 1},
+ {"method": "POST", "path": "/v1/clusters/cluster-1/workers", "status": 503, "body": "busy", "times": 1}]
+EOF_FAULTS
+run "$home" clusters
+read_retried() { status_is 0 && out_has '^cluster-1 ' && [[ $(sent_count GET /v1/clusters) == 3 ]]; }
+check "a list after a 503 and a dropped connection: three attempts, the list" read_retried
+run "$home" worker-add cluster-1 1
+change_once() { status_is 1 && out_has '^FAILED' && [[ $(sent_count POST /v1/clusters/cluster-1/workers) == 1 ]]; }
+check "worker-add after a 503: sent once, FAILED" change_once
+curl -sf -X DELETE "$service/_sim/faults" >/dev/null
+
 # cluster-config's last line sets KUBECONFIG in the user's shell; the trace
 # names the system.
 NUBIRA_TRACE=true run "$home" cluster-config cluster-1

@@ -44,6 +44,7 @@ Result<rest::HttpResponse> FakeHttpClient::Do(const rest::HttpRequest& request, 
     response.StatusCode = answer.reply->status;
     response.Status = std::to_string(answer.reply->status);
     if (!answer.reply->contentType.empty()) response.Header.Set("Content-Type", answer.reply->contentType);
+    for (const auto& [name, value] : answer.reply->headers) response.Header.Add(name, value);
     const rest::BodyTarget target = chooseBody ? chooseBody(response) : rest::BodyTarget::Collect();
     const std::string& body = answer.reply->body;
     switch (target.kind) {

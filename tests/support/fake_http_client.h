@@ -21,6 +21,7 @@ struct FakeReply {
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;  // besides Content-Type
 };
 
 class FakeHttpClient : public rest::HttpClient {

@@ -50,7 +50,7 @@ std::expected<Fault, std::string> parseFault(const Json& object) {
     if (!object.is_object()) return std::unexpected("a fault must be a JSON object");
     static const std::set<std::string> known = {"method", "path",  "pathPrefix", "status",  "body",   "contentType",
                                                 "delay",  "action", "times",     "archive", "worker", "cluster",
-                                                "message"};
+                                                "message", "headers"};
     for (const auto& [key, value] : object.items())
         if (!known.contains(key)) return std::unexpected("unknown fault field '" + key + "'");
     Fault fault;
@@ -81,6 +81,14 @@ std::expected<Fault, std::string> parseFault(const Json& object) {
         fault.body = std::move(*archive);
         if (fault.contentType.empty()) fault.contentType = "application/zip";
     }
+    if (auto it = object.find("headers"); it != object.end()) {
+        constexpr const char* shape = "headers must be an object of texts, such as {\"Retry-After\": \"2\"}";
+        if (!it->is_object()) return std::unexpected(shape);
+        for (const auto& [name, value] : it->items()) {
+            if (!value.is_string() || name.empty()) return std::unexpected(shape);
+            fault.headers.emplace_back(name, value.get<std::string>());
+        }
+    }
     if (auto it = object.find("delay"); it != object.end()) {
         if (!it->is_number() || *it < 0) return std::unexpected("delay must be a number of seconds");
         fault.delaySeconds = it->get<double>();
@@ -110,7 +118,7 @@ std::expected<Fault, std::string> parseFault(const Json& object) {
 }  // namespace
 
 Reply Fault::OverridingReply() const {
-    return Reply{status.value_or(200), contentType, body.value_or("")};
+    return Reply{status.value_or(200), contentType, body.value_or(""), headers};
 }
 
 std::expected<std::vector<Fault>, std::string> ParseFaults(const std::string& text) {
@@ -186,6 +194,7 @@ Json FaultTable::List() const {
             if (!value->empty()) entry[key] = *value;
         if (fault.status) entry["status"] = *fault.status;
         if (fault.body) entry["body"] = *fault.body, entry["contentType"] = fault.contentType;
+        for (const auto& [name, value] : fault.headers) entry["headers"][name] = value;
         if (fault.delaySeconds > 0) entry["delay"] = fault.delaySeconds;
         for (auto [name, kind] : KindNames)
             if (kind == fault.kind) entry["action"] = name;

@@ -31,6 +31,7 @@ struct Fault {
     std::optional<int> status;
     std::optional<std::string> body;
     std::string contentType;
+    std::vector<std::pair<std::string, std::string>> headers;  // added to the answer, real or overriding
     double delaySeconds = 0;  // before anything is sent
     FaultKind kind = FaultKind::Respond;
     int remaining = -1;  // how many more requests (or records) it applies to; -1 for all
@@ -45,6 +46,7 @@ struct Fault {
 // One fault object, an array of them, or {"faults": [...]}:
 //   {"method": "GET", "path": "/v1/clusters" | "pathPrefix": "/v1/",
 //    "status": 500, "body": "text or any JSON", "contentType": "text/plain",
+//    "headers": {"Retry-After": "2"},
 //    "archive": [{"name": "dir/file.yml", "content": "text"}, ...] (a zip, served
 //                as application/zip, entry names stored as given),
 //    "delay": 1.5, "action": "respond|close|close-mid-body|hang", "times": 1}

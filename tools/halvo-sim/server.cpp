@@ -30,6 +30,7 @@ Incoming toIncoming(const httplib::Request& req) {
 
 void write(const Reply& reply, httplib::Response& res) {
     res.status = reply.status;
+    for (const auto& [name, value] : reply.headers) res.set_header(name, value);
     if (!reply.body.empty() || !reply.contentType.empty()) res.set_content(reply.body, reply.contentType);
 }
 
@@ -40,6 +41,7 @@ void writeHalf(const Reply& reply, httplib::Response& res) {
     size_t declared = std::max<size_t>(body->size(), 1);
     size_t half = body->size() / 2;
     res.status = reply.status;
+    for (const auto& [name, value] : reply.headers) res.set_header(name, value);
     res.set_content_provider(declared, reply.contentType.empty() ? "text/plain" : reply.contentType,
                              [body, half](size_t offset, size_t, httplib::DataSink& sink) {
                                  if (offset >= half) return false;
@@ -138,6 +140,7 @@ void SimServer::serve(const httplib::Request& req, httplib::Response& res) {
         return;
     }
     Reply reply = fault && fault->OverridesAnswer() ? fault->OverridingReply() : router_(request);
+    if (fault && !fault->OverridesAnswer()) reply.headers.insert(reply.headers.end(), fault->headers.begin(), fault->headers.end());
     if (fault && fault->kind == FaultKind::CloseMidBody)
         writeHalf(reply, res);
     else

@@ -12,6 +12,7 @@
 #include "sdk/common/platform/terminal.h"
 #include "sdk/common/time/duration.h"
 #include "sdk/nubira/terminal/color.h"
+#include "sdk/nubira/terminal/progress_line.h"
 #include "sdk/nubira/trace/logger.h"
 #include "sdk/plugin/abort.h"
 
@@ -137,35 +138,23 @@ std::string progressLine(const WaitRequest& request, const Snapshot& snapshot) {
            (request.goal == WaitGoal::WorkersGone ? "removed" : "ready");
 }
 
-// Progress on standard error: on a terminal one line, rewritten in place; 
-// elsewhere one line for each change, without control sequences.
-class Progress {
-public:
-    Progress(std::ostream& err, bool terminal) : err_(err), terminal_(terminal) {}
-    ~Progress() { Finish(); }
-
-    void Show(const std::string& line, milliseconds waited) {
-        const std::string text = line + " (" + timing::FormatDuration(waited) + ")";
-        if (terminal_) {
-            err_ << '\r' << text << "\x1b[K" << std::flush;
-            shown_ = true;
-        } else if (line != last_) {
-            err_ << text << '\n' << std::flush;
-        }
-        last_ = line;
+// Sleeps for duration. While a progress line ticks (on a terminal), its
+// elapsed time moves on at each whole second of the wait meanwhile;
+// otherwise it is one sleep, as the pause is all that happens.
+void pauseShowingTime(const Runtime& runtime, terminal::ProgressLine& progress,
+                      std::chrono::system_clock::time_point start, milliseconds duration) {
+    if (!progress.Ticks()) return runtime.sleep(duration);
+    // Counted down by what was slept, not by the clock, so that a clock set
+    // back cannot stretch the pause.
+    for (milliseconds left = duration; left > milliseconds(0);) {
+        const auto elapsed = std::chrono::duration_cast<milliseconds>(runtime.now() - start);
+        const milliseconds intoSecond = elapsed > milliseconds(0) ? elapsed % 1s : milliseconds(0);
+        const milliseconds slice = std::min(left, 1s - intoSecond);
+        runtime.sleep(slice);
+        left -= slice;
+        progress.Tick(std::chrono::duration_cast<milliseconds>(runtime.now() - start));
     }
-
-    void Finish() {
-        if (terminal_ && shown_) err_ << '\n' << std::flush;
-        shown_ = false;
-    }
-
-private:
-    std::ostream& err_;
-    bool terminal_;
-    bool shown_ = false;
-    std::string last_;
-};
+}
 
 // The line an interrupt prints before the process ends; filled before the
 // wait, written from the interrupt handler, which may not allocate.
@@ -231,7 +220,7 @@ void WaitUntilSettled(Services& services, session::HalvoEndpoint& endpoint, cons
                       .c_str());
     const platform::OnInterrupt onInterrupt = platform::OnInterrupt::Run(sayInterrupted);
 
-    Progress progress(services.err, services.errIsTerminal);
+    terminal::ProgressLine progress(services.err, services.errIsTerminal);
     milliseconds interval = FirstInterval;
     Snapshot last;
     const auto timedOut = [&] {
@@ -263,7 +252,8 @@ void WaitUntilSettled(Services& services, session::HalvoEndpoint& endpoint, cons
             trace::Logger().Println("Polling failed, trying again: " + snapshot.error().message);
         }
         if (now >= deadline) timedOut();
-        runtime.sleep(std::min(interval, std::chrono::duration_cast<milliseconds>(deadline - now)));
+        const milliseconds left = std::chrono::duration_cast<milliseconds>(deadline - now);
+        pauseShowingTime(runtime, progress, start, std::min(interval, left));
         interval = std::min(interval * 2, LongestInterval);
         if (runtime.now() >= deadline) timedOut();
     }

@@ -91,30 +91,42 @@ TEST(Wait, EachPollMayTakeOnlyTheTimeLeft) {
     for (const auto& request : h.http.Requests()) {
         limits.push_back(testsupport::PathOf(request.URL) + " " + std::to_string(request.Timeout.count()));
     }
-    EXPECT_EQ(limits, (std::vector<std::string>{"/v1/clusters/c1 10000", "/v1/clusters/c1 9000",
-                                                "/v1/clusters/c1/workers 9000", "/v1/clusters/c1 7000",
-                                                "/v1/clusters/c1/workers 7000", "/v1/clusters/c1 0"}));
+    // The timed-out request is tried again by the session half a second
+    // later, within the same poll, with the time left then.
+    EXPECT_EQ(limits, (std::vector<std::string>{"/v1/clusters/c1 10000", "/v1/clusters/c1 9500",
+                                                "/v1/clusters/c1/workers 9500", "/v1/clusters/c1 8500",
+                                                "/v1/clusters/c1/workers 8500", "/v1/clusters/c1 0"}));
 }
 
 TEST(Wait, AServiceThatNeverAnswersEndsTheWaitAtItsTimeout) {
     CommandHarness h;
-    for (int i = 0; i < 3; ++i) h.http.Fail("GET", "/v1/clusters/c1", Error("timed out", ErrorKind::Timeout));
+    for (int i = 0; i < 6; ++i) h.http.Fail("GET", "/v1/clusters/c1", Error("timed out", ErrorKind::Timeout));
     const auto run = h.Run({"cluster-wait", "c1", "--timeout", "5s"});
     EXPECT_EQ(run.status, 4);
     EXPECT_EQ(run.messages, "FAILED\nTimed out after 5s waiting for c1. Still pending: the service did not answer\n\n");
-    EXPECT_EQ(h.sleeps, (std::vector<milliseconds>{seconds(1), seconds(2), seconds(2)}));
+    // Each poll's request is tried three times (pauses of 0.5 s and 1 s)
+    // before the poll counts as failed; the wait's own pause (1 s, then the
+    // 1 s left) follows.
+    EXPECT_EQ(h.sleeps, (std::vector<milliseconds>{milliseconds(500), seconds(1), seconds(1), milliseconds(500),
+                                                   seconds(1), seconds(1)}));
 }
 
 TEST(Wait, PassingFailuresAreTriedAgainWithLongerPauses) {
     CommandHarness h;
-    h.http.Stub("GET", "/v1/clusters/c1", {503, "busy"});
-    h.http.Fail("GET", "/v1/clusters/c1", Error("connection reset by peer", ErrorKind::Transport));
-    h.http.Stub("GET", "/v1/clusters/c1", {502, "bad gateway"});
+    // A poll fails only once its request has failed three times: the
+    // session tries a read again by itself (0.5 s, then 1 s later).
+    for (int i = 0; i < 3; ++i) h.http.Stub("GET", "/v1/clusters/c1", {503, "busy"});
+    for (int i = 0; i < 3; ++i) {
+        h.http.Fail("GET", "/v1/clusters/c1", Error("connection reset by peer", ErrorKind::Transport));
+    }
+    for (int i = 0; i < 3; ++i) h.http.Stub("GET", "/v1/clusters/c1", {502, "bad gateway"});
     poll(h, cluster("normal", 1), workers({{"normal", "Ready"}}));
     const auto run = h.Run({"cluster-wait", "c1"});
     EXPECT_EQ(run.status, 0) << run.messages;
-    EXPECT_EQ(run.messages, "The cluster c1 is ready, with 1 workers (7s).\n");
-    EXPECT_EQ(h.sleeps, (std::vector<milliseconds>{seconds(1), seconds(2), seconds(4)}));
+    EXPECT_EQ(run.messages, "The cluster c1 is ready, with 1 workers (11s).\n");
+    const milliseconds half(500);
+    EXPECT_EQ(h.sleeps, (std::vector<milliseconds>{half, seconds(1), seconds(1), half, seconds(1), seconds(2), half,
+                                                   seconds(1), seconds(4)}));
 }
 
 TEST(Wait, PausesGrowToFifteenSeconds) {
@@ -177,14 +189,67 @@ TEST(Wait, ProgressRewritesOneLineOnATerminalOnly) {
         const auto run = h.Run({"cluster-wait", "c1"});
         EXPECT_EQ(run.status, 0);
         if (terminal) {
+            // The elapsed time moves on each second between the polls (at
+            // 0 s, 1 s and 3 s), not only when a poll returns.
             EXPECT_EQ(run.err,
                       "\rWaiting for c1: deploying, 0/2 workers ready (0s)\x1b[K"
-                      "\rWaiting for c1: deploying, 0/2 workers ready (1s)\x1b[K\n");
+                      "\rWaiting for c1: deploying, 0/2 workers ready (1s)\x1b[K"
+                      "\rWaiting for c1: deploying, 0/2 workers ready (2s)\x1b[K"
+                      "\rWaiting for c1: deploying, 0/2 workers ready (3s)\x1b[K\n");
         } else {
             // One line per change of state, no control sequences.
             EXPECT_EQ(run.err, "Waiting for c1: deploying, 0/2 workers ready (0s)\n");
         }
     }
+}
+
+// Between polls that come 1, 2, 4 and 8 seconds apart, a terminal's line
+// counts every second, with the state the last poll found; off a terminal
+// the output and the pauses stay one per poll.
+TEST(Wait, ElapsedTimeMovesOnEachSecondOnATerminal) {
+    for (const bool terminal : {true, false}) {
+        SCOPED_TRACE(terminal);
+        CommandHarness h;
+        h.errIsTerminal = terminal;
+        for (int i = 0; i < 3; ++i) poll(h, cluster("deploying"), workers({{"provisioning", "P"}, {"provisioning", "P"}}));
+        poll(h, cluster("normal"), workers({{"normal", "Ready"}, {"provisioning", "P"}}));
+        poll(h, cluster("normal"), workers({{"normal", "Ready"}, {"normal", "Ready"}}));
+        const auto run = h.Run({"cluster-wait", "c1"});
+        EXPECT_EQ(run.status, 0) << run.messages;
+        EXPECT_EQ(run.messages, "The cluster c1 is ready, with 2 workers (15s).\n");
+        if (terminal) {
+            const auto line = [](const char* state, int second) {
+                return "\rWaiting for c1: " + std::string(state) + " workers ready (" + std::to_string(second) + "s)\x1b[K";
+            };
+            // At 7 s the second ticks before the poll that finds the change.
+            std::string expected;
+            for (int second = 0; second <= 7; ++second) expected += line("deploying, 0/2", second);
+            for (int second = 7; second <= 15; ++second) expected += line("normal, 1/2", second);
+            EXPECT_EQ(run.err, expected + "\n");
+            EXPECT_EQ(h.sleeps, std::vector<milliseconds>(15, seconds(1)));
+        } else {
+            EXPECT_EQ(run.err,
+                      "Waiting for c1: deploying, 0/2 workers ready (0s)\n"
+                      "Waiting for c1: normal, 1/2 workers ready (7s)\n");
+            EXPECT_EQ(h.sleeps, (std::vector<milliseconds>{seconds(1), seconds(2), seconds(4), seconds(8)}));
+        }
+    }
+}
+
+// A poll that took half a second (here a request tried again) puts the
+// ticks on the whole seconds of the wait, not of the pause.
+TEST(Wait, TicksFallOnWholeSecondsOfTheWait) {
+    CommandHarness h;
+    h.errIsTerminal = true;
+    h.http.Stub("GET", "/v1/clusters/c1", {503, "busy"});
+    poll(h, cluster("deploying", 1), workers({{"provisioning", "P"}}));
+    poll(h, cluster("normal", 1), workers({{"normal", "Ready"}}));
+    const auto run = h.Run({"cluster-wait", "c1"});
+    EXPECT_EQ(run.status, 0) << run.messages;
+    EXPECT_EQ(run.err,
+              "\rWaiting for c1: deploying, 0/1 workers ready (0s)\x1b[K"
+              "\rWaiting for c1: deploying, 0/1 workers ready (1s)\x1b[K\n");
+    EXPECT_EQ(h.sleeps, (std::vector<milliseconds>{milliseconds(500), milliseconds(500), milliseconds(500)}));
 }
 
 TEST(Wait, ALoginThatExpiresDuringTheWaitIsRenewed) {

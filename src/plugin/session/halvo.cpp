@@ -2,7 +2,10 @@
 
 #include "halvo-api/error_response.h"
 #include "plugin/session/configuration.h"
+#include "plugin/session/retry.h"
 #include "plugin/session/trace_rendering.h"
+#include "sdk/common/rest/retry_after.h"
+#include "sdk/common/time/duration.h"
 #include "sdk/nubira/trace/logger.h"
 
 namespace session {
@@ -47,10 +50,33 @@ rest::Request HalvoEndpoint::newRequest(std::string method, std::string_view pat
 
 Status HalvoEndpoint::makeRequest(std::string method, std::string_view path, const std::optional<Payload>& payload,
                                   const rest::Target& result) {
+    const bool repeatable = IsRepeatable(method);
+    for (int attempt = 1;; ++attempt) {
+        Reply reply;
+        Status sent = sendOnce(method, path, payload, result, reply);
+        if (sent || !repeatable || attempt >= MaxAttempts || !MayPass(sent.error(), reply.arrived)) return sent;
+        const std::optional<std::chrono::milliseconds> pause = PauseAfter(attempt, reply.retryAfter);
+        if (!pause) {
+            log("The service asks to wait " + timing::FormatDuration(*reply.retryAfter) +
+                " before trying again: not trying again");
+            return sent;
+        }
+        if (Deadline && runtime_.now() + *pause >= *Deadline) {
+            log("No time is left to try again");
+            return sent;
+        }
+        log("Attempt " + std::to_string(attempt) + " of " + std::to_string(MaxAttempts) + " failed (" +
+            sent.error().message + "), trying again in " + std::to_string(pause->count()) + " ms");
+        runtime_.sleep(*pause);
+    }
+}
+
+Status HalvoEndpoint::sendOnce(const std::string& method, std::string_view path, const std::optional<Payload>& payload,
+                               const rest::Target& result, Reply& reply) {
     if (Status renewed = login_->RenewExpiredTokens(); !renewed) return renewed;
 
     rest::Request request =
-        newRequest(std::move(method), path, payload ? std::optional<std::string>(payload->body) : std::nullopt);
+        newRequest(method, path, payload ? std::optional<std::string>(payload->body) : std::nullopt);
     if (Deadline) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*Deadline - runtime_.now());
         if (left.count() <= 0) return Fail("No time was left for the request", ErrorKind::Timeout);
@@ -67,6 +93,7 @@ Status HalvoEndpoint::makeRequest(std::string method, std::string_view path, con
     log(response);
     log(sent.error ? sent.error->message : std::string(None));
     log(json::Encode(errorRecord));
+    if (sent.response) reply = {true, rest::RetryAfter(sent.response->Header, runtime_.now())};
 
     if (!sent.response) {
         if (sent.error && sent.error->kind == ErrorKind::HostNotFound) {

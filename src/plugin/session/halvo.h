@@ -59,7 +59,9 @@ public:
     // one error whose text is shown to the user; a service error comes back
     // with kind Service and its api::ErrorResponse (api::ServiceErrorOf). A
     // successful body is decoded into result, and not read when result is
-    // absent.
+    // absent. A request that only reads is sent again after a failure that
+    // may pass (retry.h), after a short pause through the runtime's sleeper
+    // and never past Deadline; the error is the last attempt's.
     Status makeRequest(std::string method, std::string_view path, const std::optional<Payload>& payload,
                        const rest::Target& result = {});
 
@@ -117,6 +119,15 @@ public:
     }
 
 private:
+    // What the service's side of one attempt was.
+    struct Reply {
+        bool arrived = false;  // an answer's head
+        std::optional<std::chrono::milliseconds> retryAfter;  // the pause it asks for before another
+    };
+    // One attempt of makeRequest.
+    Status sendOnce(const std::string& method, std::string_view path, const std::optional<Payload>& payload,
+                    const rest::Target& result, Reply& reply);
+
     // GET of path decoded into a T, or into the answer text while Answer runs.
     template <class T>
     Result<T> get(std::string_view path);

@@ -16,6 +16,7 @@
 #include "support/fake_plugin_context.h"
 #include "support/raw_server.h"
 #include "support/test_server.h"
+#include "support/trace_capture.h"
 #include "support/zip_builder.h"
 
 namespace {
@@ -107,26 +108,8 @@ private:
     FakeContext& context_;
 };
 
-// Collects trace lines.
-class TraceCapture : public trace::Printer {
-public:
-    explicit TraceCapture(std::string& out) : out_(out) {}
-    void Print(std::string_view text) override { add(text); }
-    void Printf(std::string_view text) override { add(text); }
-    void Println(std::string_view text) override { add(text); }
-
-private:
-    void add(std::string_view text) {
-        out_ += text;
-        out_ += '\n';
-    }
-    std::string& out_;
-};
-
 class Session : public ::testing::Test {
 protected:
-    void SetUp() override { trace::SetLogger(std::make_unique<TraceCapture>(trace_)); }
-    void TearDown() override { trace::SetLogger(std::make_unique<trace::NullLogger>()); }
 
     // A session on the context's current values, pointed at url; renewals go
     // to the context's token services.
@@ -153,7 +136,7 @@ protected:
     FakeContext context_;
     std::optional<session::Login> login_;
     std::vector<std::chrono::seconds> sleeps_;
-    std::string trace_;
+    testsupport::TraceCapture trace_;
 };
 
 std::vector<std::string> headerLines(const std::string& raw) {
@@ -363,7 +346,7 @@ TEST_F(Session, AFailedRenewalSendsNothing) {
                       "Login token is expired. Please update tokens using 'nb login' and try again");
             EXPECT_EQ(server.RequestCount(), 0u);
             // The trace keeps the reason the user's message leaves out.
-            EXPECT_THAT(trace_, HasSubstr(uaa ? "Failed to refresh UAA token: Invalid token: refresh refused"
+            EXPECT_THAT(trace_.Text(), HasSubstr(uaa ? "Failed to refresh UAA token: Invalid token: refresh refused"
                                               : "Failed to refresh IAM token: Invalid token: refresh refused"));
             EXPECT_FALSE(fs::exists(archive));
         }
@@ -452,16 +435,16 @@ TEST_F(Session, TraceNeverShowsTokensOrKeys) {
     ASSERT_TRUE(endpoint.SetCredentials());
     ASSERT_EQ(context_.iamRefreshes + context_.uaaRefreshes, 2);
 
-    EXPECT_THAT(trace_, HasSubstr("Updated UAA token successfully, new token is: [PRIVATE DATA HIDDEN]"));
-    EXPECT_THAT(trace_, HasSubstr("Authorization: [[PRIVATE DATA HIDDEN]]"));
+    EXPECT_THAT(trace_.Text(), HasSubstr("Updated UAA token successfully, new token is: [PRIVATE DATA HIDDEN]"));
+    EXPECT_THAT(trace_.Text(), HasSubstr("Authorization: [[PRIVATE DATA HIDDEN]]"));
     auto jwtBody = [](const std::string& token) { return token.substr(token.find('.')); };
     for (const std::string& secret :
          {jwtBody(expiredToken("uaa-old")), jwtBody(expiredToken("iam-old")), jwtBody(*context_.nextIAM),
           jwtBody(*context_.nextUAA), std::string("refresh-token-secret"), std::string("tavrix-api-key-secret"),
           std::string("cookie-secret")}) {
-        EXPECT_THAT(trace_, Not(HasSubstr(secret)));
+        EXPECT_THAT(trace_.Text(), Not(HasSubstr(secret)));
     }
-    EXPECT_THAT(trace_, HasSubstr("X-Auth-Resource-Account: [account-1]"));
+    EXPECT_THAT(trace_.Text(), HasSubstr("X-Auth-Resource-Account: [account-1]"));
 }
 
 TEST_F(Session, OperationsAddressTheirResources) {
@@ -602,9 +585,9 @@ TEST_F(Download, RenewsExpiredTokensFirst) {
     EXPECT_EQ(server.Requests()[0].Header("Authorization"), *context_.nextIAM);
     EXPECT_EQ(server.Requests()[0].Header("X-Auth-Uaa-Token"), *context_.nextUAA);
     EXPECT_EQ(server.Requests()[0].Header("X-Auth-Refresh-Token"), "refresh-token-secret");
-    EXPECT_THAT(trace_, HasSubstr("The UAA token is expired, attempting to refresh\n"
+    EXPECT_THAT(trace_.Text(), HasSubstr("The UAA token is expired, attempting to refresh\n"
                                   "Updated UAA token successfully, new token is: "));
-    EXPECT_THAT(trace_, HasSubstr("The IAM token is expired, attempting to refresh\n"
+    EXPECT_THAT(trace_.Text(), HasSubstr("The IAM token is expired, attempting to refresh\n"
                                   "Updated IAM token successfully, new token is: "));
 }
 
