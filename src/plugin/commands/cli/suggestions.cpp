@@ -45,6 +45,8 @@ std::vector<std::string_view> NearestNames(std::string_view typed, std::span<con
         std::size_t distance;
         std::size_t order;
         std::string_view name;
+        bool typedStartsIt;
+        bool byStartAlone;  // more edits away than the limit
     };
     std::vector<Candidate> close;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -52,14 +54,25 @@ std::vector<std::string_view> NearestNames(std::string_view typed, std::span<con
         const std::size_t distance = editDistance(wanted, name);
         const bool typedStartsIt = wanted.size() >= ShortestPrefix && name.starts_with(wanted);
         const bool startsTyped = name.size() >= ShortestPrefix && wanted.starts_with(name);
-        if (distance <= limit || typedStartsIt || startsTyped) close.push_back({distance, i, names[i]});
+        if (distance <= limit || typedStartsIt || startsTyped) {
+            close.push_back({distance, i, names[i], typedStartsIt, distance > limit});
+        }
     }
+    if (close.empty()) return {};
+    // What the user began to type comes first, then by edits.
     std::ranges::sort(close, [](const Candidate& a, const Candidate& b) {
+        if (a.typedStartsIt != b.typedStartsIt) return a.typedStartsIt;
         return a.distance != b.distance ? a.distance < b.distance : a.order < b.order;
     });
+    // Names share long beginnings ("cluster-", "worker-"), which leaves the
+    // others few edits apart too: beyond one edit more than the nearest, a
+    // name counts only by its start.
+    const std::size_t fewest = std::ranges::min_element(close, {}, &Candidate::distance)->distance;
     std::vector<std::string_view> nearest;
     for (const Candidate& candidate : close) {
         if (nearest.size() == most) break;
+        const bool byStart = candidate.typedStartsIt || candidate.byStartAlone;
+        if (!byStart && candidate.distance > fewest + 1) continue;
         nearest.push_back(candidate.name);
     }
     return nearest;
