@@ -106,17 +106,20 @@ TEST(ApiCommand, TwoArgumentsAreAUsageFailureThatStoresNothing) {
     PluginHome home(sim, PluginHome::Login::LoggedOut);
     auto run = home.Run({"api", sim.URL(), "second", "--api-version", "v3"});
     EXPECT_EQ(run.Status, 1);
-    EXPECT_EQ(run.Out, e2e::UsageFailure("",
-                                         "NAME:\n"
-                                         "    api - View or set the service API endpoint\n"
-                                         "\n"
-                                         "    USAGE:\n"
-                                         "       nb pel api [HOST]\n"
-                                         "    \n"
-                                         "    PARAMETERS:\n"
-                                         "       --skip-ssl-validation  Allow insecure SSL certificate\n"
-                                         "       --api-version value    Set the API version.\n"
-                                         "    \n"));
+    // The parser refuses them, as for every command, and names them.
+    EXPECT_EQ(run.Out, "Incorrect Usage: too many arguments for api, which takes at most 1: '" + sim.URL() +
+                           "' 'second'\n"
+                           "\n"
+                           "NAME:\n"
+                           "    api - View or set the service API endpoint\n"
+                           "\n"
+                           "    USAGE:\n"
+                           "       nb pel api [HOST]\n"
+                           "    \n"
+                           "    PARAMETERS:\n"
+                           "       --skip-ssl-validation  Allow insecure SSL certificate\n"
+                           "       --api-version value    Set the API version.\n"
+                           "    \n");
     EXPECT_TRUE(home.Setting("api-endpoint").IsNull());
     EXPECT_TRUE(home.Setting("api-version").IsNull());
     EXPECT_TRUE(ServiceRequests(sim).empty());

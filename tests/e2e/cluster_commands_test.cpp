@@ -69,7 +69,9 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 TEST_F(ClusterCommands, ClustersWithNoClustersPrintsTheHeaderOnly) {
-    RunResult run = pel({"clusters", "ignored"});
+    // No argument: clusters takes none and refuses one (an argument used to
+    // be ignored).
+    RunResult run = pel({"clusters"});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out, "Listing clusters...\nOK\nName   ID   State   Created   Workers   \n");
     EXPECT_THAT(sent(), ElementsAre("GET /v1/clusters"));
@@ -95,7 +97,8 @@ TEST_F(ClusterCommands, ClusterGetShowsTheDetailsInColumn17) {
            R"({"id": "a1", "name": "prod", "state": "normal", "createdDate": "2024-05-01T10:00:00+0000",)"
            R"( "serverURL": "https://dal10.example:31000", "ingressHostname": "",)"
            R"( "ingressSecretName": "prod-secret", "workerCount": 3})");
-    RunResult run = pel({"cluster-get", "prod", "ignored"});
+    // One argument: a second used to be ignored and is refused now.
+    RunResult run = pel({"cluster-get", "prod"});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out,
               "Retrieving cluster prod...\n"
@@ -214,8 +217,10 @@ TEST_F(ClusterCommands, ServiceErrorsShowDescriptionCodeAndIncident) {
            R"({"incidentID": "inc-42", "code": "E0301", "description": "The cluster 100% gone", "type": "NotFound"})");
     RunResult run = pel({"cluster-get", "nope"});
     EXPECT_EQ(run.Status, 1);
+    // A 404 for the named cluster ends with where to see the clusters.
     EXPECT_EQ(run.Out,
-              "Retrieving cluster nope...\nFAILED\n\nThe cluster 100% gone (E0301)\nIncident ID: inc-42\n\n");
+              "Retrieving cluster nope...\nFAILED\n\nThe cluster 100% gone (E0301)\nIncident ID: inc-42\n"
+              "To see the names and IDs of your clusters, run nb pel clusters.\n\n");
 }
 
 TEST_F(ClusterCommands, TheStandInsOwnErrorsReachTheUser) {
@@ -223,7 +228,8 @@ TEST_F(ClusterCommands, TheStandInsOwnErrorsReachTheUser) {
     EXPECT_EQ(run.Status, 1);
     EXPECT_THAT(run.Out, MatchesRegex("Removing cluster missing\\.\\.\\.\nFAILED\n\n"
                                       "The specified cluster could not be found: missing \\(E0301\\)\n"
-                                      "Incident ID: [-0-9a-f]+\n\n"));
+                                      "Incident ID: [-0-9a-f]+\n"
+                                      "To see the names and IDs of your clusters, run nb pel clusters.\n\n"));
 }
 
 TEST_F(ClusterCommands, ClusterRmAsksFirst) {
@@ -243,8 +249,8 @@ TEST_F(ClusterCommands, ClusterRmAsksFirst) {
          "Remove the cluster? [c1] (Y/N)> \nFAILED\nOperation cancelled: standard input is not a terminal and gave no "
          "answer. Give -f to go ahead without the question.\n\n\n",
          1, false},
-        {{"cluster-rm", "c1", "other"}, "YES\n", "Remove the cluster? [c1] (Y/N)> YES\nRemoving cluster c1...\nOK\n", 0,
-         true},
+        // (A second argument used to be ignored here; it is refused now.)
+        {{"cluster-rm", "c1"}, "YES\n", "Remove the cluster? [c1] (Y/N)> YES\nRemoving cluster c1...\nOK\n", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -303,7 +309,8 @@ TEST_F(ClusterCommands, ClusterCreateSendsTheRequestTheFlagsDescribe) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         RunResult run = pel(args, "", {{"NUBIRA_TRACE", "true"}});
         EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
-        EXPECT_EQ(run.Out, "Creating cluster...\nOK\n");
+        EXPECT_EQ(run.Out, "Creating cluster...\nOK\nThe cluster is being created. To wait until it is ready, run nb pel "
+                           "cluster-wait " + c.args[1] + ".\n");
         // The free cluster's placement flags are named before anything is sent.
         EXPECT_EQ(run.Err.find("Note: --datacenter, --public-vlan, --private-vlan ignored for a free cluster") !=
                       std::string::npos,
@@ -391,7 +398,8 @@ TEST_F(ClusterCommands, ClusterConfigFailureShowsTheServiceError) {
     EXPECT_EQ(run.Status, 1);
     EXPECT_THAT(run.Out, MatchesRegex("Downloading cluster config for nope\nFAILED\n\n"
                                       "The specified cluster could not be found: nope \\(E0301\\)\n"
-                                      "Incident ID: [-0-9a-f]+\n\n"));
+                                      "Incident ID: [-0-9a-f]+\n"
+                                      "To see the names and IDs of your clusters, run nb pel clusters.\n\n"));
 }
 
 TEST_F(ClusterCommands, ClusterSubnetAdd) {
@@ -410,13 +418,14 @@ TEST_F(ClusterCommands, ClusterSubnetAddNeedsExactlyTwoArguments) {
         "    USAGE:\n"
         "       nubira pel cluster-subnet-add <cluster name or id> <subnet id>\n"
         "    \n";
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"cluster-subnet-add", "c1"}, {"cluster-subnet-add", "c1", "s1", "s2"}}) {
-        SCOPED_TRACE(args.size());
-        RunResult run = pel(args);
-        EXPECT_EQ(run.Status, 1);
-        EXPECT_EQ(run.Out, e2e::UsageFailure("", help));
-    }
+    RunResult fewer = pel({"cluster-subnet-add", "c1"});
+    EXPECT_EQ(fewer.Status, 1);
+    EXPECT_EQ(fewer.Out, e2e::UsageFailure("", help));
+    // More are refused by the parser, as for every command, naming them.
+    RunResult more = pel({"cluster-subnet-add", "c1", "s1", "s2"});
+    EXPECT_EQ(more.Status, 1);
+    EXPECT_EQ(more.Out, "Incorrect Usage: too many arguments for cluster-subnet-add, which takes at most 2: 'c1' 's1' "
+                        "'s2'\n\n" + help);
     EXPECT_THAT(sent(), IsEmpty());
 }
 

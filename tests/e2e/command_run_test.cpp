@@ -86,13 +86,26 @@ TEST_F(CommandRun, HelpEndsWithStatusZeroAndFlagErrorsWithOne) {
     EXPECT_EQ(repository_.RequestCount(), 0u);
 }
 
+// The nearest commands follow on standard error when any is close.
 TEST_F(CommandRun, UnknownCommandsEndWithStatusThree) {
     freshUpdateCache();
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"cluster"}, {"SendMetadata", "extra"}}) {
-        const RunResult r = run(args);
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"cluster"},
+         "No help topic for 'cluster'\nDid you mean one of these?\n   nb pel clusters\n   nb pel cluster-rm\n"
+         "   nb pel cluster-get\n"},
+        {{"clsuters", "--json"}, "No help topic for 'clsuters'\nDid you mean this?\n   nb pel clusters\n"},
+        {{"SendMetadata", "extra"}, "No help topic for 'SendMetadata'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const RunResult r = run(c.args);
         EXPECT_EQ(r.Status, 3);
         EXPECT_EQ(r.Out, "");
-        EXPECT_EQ(r.Err, "No help topic for '" + args[0] + "'\n");
+        EXPECT_EQ(r.Err, c.err);
     }
 }
 

@@ -29,9 +29,11 @@ struct Listing {
     std::string request;
 };
 
+// Each with the arguments it takes: a further one used to be ignored and is
+// refused now.
 TEST(ResourceCommands, ListingsOfTheSampleAccount) {
     const Listing cases[] = {
-        {"datacenters", {"datacenters", "ignored"},
+        {"datacenters", {"datacenters"},
          "Getting data center list...\n"
          "OK\n"
          "Data Center   \n"
@@ -39,7 +41,7 @@ TEST(ResourceCommands, ListingsOfTheSampleAccount) {
          "fra02   \n"
          "tok02   \n",
          "GET /v1/datacenters"},
-        {"machine-types", {"machine-types", "fra02", "ignored"},
+        {"machine-types", {"machine-types", "fra02"},
          "Getting machine types list...\n"
          "OK\n"
          "Machine Types\n"
@@ -135,7 +137,8 @@ TEST(ResourceCommands, ServiceBindPrintsTheAnswerAsCompactJSONInMemberOrder) {
     // Members arrive in another order and with characters that are escaped.
     sim.SetFaults(fault("POST", "/v1/clusters/cluster-1/services", 201,
                         R"({"binding":"a<b>&c","secretName":"","namespaceID":"default","serviceInstanceGUID":"db-1"})"));
-    auto run = home.Run({"cluster-service-bind", "cluster-1", "default", "db-1", "extra"});
+    // (A fourth argument used to be ignored here; it is refused now.)
+    auto run = home.Run({"cluster-service-bind", "cluster-1", "default", "db-1"});
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Out,
               "Binding service instance to namespace...\n"

@@ -38,7 +38,6 @@ TEST_F(WebhookCommand, RegistersWithTheLevelGivenOrWarning) {
         std::vector<std::string> args = {"webhook-create", "--cluster", "cluster-1", "--type", "slack",
                                          "--url", "https://hooks.example/x?a=1&b=<2>"};
         args.insert(args.end(), c.level.begin(), c.level.end());
-        args.push_back("ignored");
         RunResult run = pel(args);
         EXPECT_EQ(run.Status, 0) << run.Out << run.Err;
         EXPECT_EQ(run.Out, "Registering webhook...\nOK\n");
@@ -64,7 +63,10 @@ TEST_F(WebhookCommand, RequiredFlagsAreCheckedInOrderAfterTheProgressLine) {
     };
     const Case cases[] = {
         {{"webhook-create"}, "cluster"},
-        {{"webhook-create", "cluster-1", "--level", "Normal"}, "cluster"},
+        // (The cluster given as an argument instead of --cluster used to be
+        // ignored here; it is refused as an argument the command does not
+        // take now.)
+        {{"webhook-create", "--level", "Normal"}, "cluster"},
         {{"webhook-create", "--cluster", "cluster-1"}, "type"},
         {{"webhook-create", "--cluster", "cluster-1", "--type", "slack"}, "url"},
     };

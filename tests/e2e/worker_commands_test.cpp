@@ -58,12 +58,14 @@ const std::string WorkerAddHelp =
     "       --json           With --wait, print the cluster as JSON once it has settled\n"
     "    \n";
 
-TEST(WorkerCommands, WorkersListsTheLastArgumentsClusterWithHintsAndDashes) {
+TEST(WorkerCommands, WorkersListsTheClusterWithHintsAndDashes) {
     HalvoSim sim({"--clusters", "2"});
     PluginHome home(sim);
     sim.SetFaults(fault("GET", "/v1/clusters/cluster-2/workers", 200, WorkerList));
 
-    auto run = home.Run({"workers", "cluster-1", "cluster-2"});
+    // One cluster: "workers cluster-1 cluster-2" used to list the last one's
+    // workers and is refused now.
+    auto run = home.Run({"workers", "cluster-2"});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_EQ(run.Out,
               "Listing cluster workers...\n"
@@ -107,10 +109,17 @@ TEST(WorkerCommands, ServiceErrorShowsDescriptionCodeAndIncident) {
               "\n");
 }
 
-TEST(WorkerCommands, WorkerAddTakesTheCountLastAndTheClusterBeforeIt) {
+TEST(WorkerCommands, WorkerAddTakesTheClusterAndTheCount) {
     HalvoSim sim({"--clusters", "1", "--workers", "1"});
     PluginHome home(sim);
-    for (const Lines& args : {Lines{"worker-add", "cluster-1", "3"}, Lines{"worker-add", "ignored", "cluster-1", "2"}}) {
+    // (A leading argument before the cluster used to be ignored; it is
+    // refused now, and nothing is sent.)
+    const auto refused = home.Run({"worker-add", "ignored", "cluster-1", "2"});
+    EXPECT_EQ(refused.Status, 1);
+    EXPECT_TRUE(refused.Out.starts_with("Incorrect Usage: too many arguments for worker-add, which takes at most 2: "
+                                        "'ignored' 'cluster-1' '2'\n\nNAME:\n"))
+        << refused.Out;
+    for (const Lines& args : {Lines{"worker-add", "cluster-1", "3"}, Lines{"worker-add", "cluster-1", "2"}}) {
         auto run = home.Run(args);
         EXPECT_EQ(run.Status, 0) << run.Out;
         EXPECT_EQ(run.Out, "Adding cluster workers...\nOK\n");
@@ -189,7 +198,8 @@ TEST(WorkerCommands, WorkerGetDetails) {
         SCOPED_TRACE(c.name);
         sim.ClearFaults();
         sim.SetFaults(fault("GET", "/v1/workers/w-broken", 200, c.body));
-        auto run = home.Run({"worker-get", "w-broken", "other"});
+        // (A second argument used to be ignored here; it is refused now.)
+        auto run = home.Run({"worker-get", "w-broken"});
         EXPECT_EQ(run.Status, 0);
         EXPECT_EQ(run.Out, "Retrieving worker w-broken...\nOK\n" + c.details);
     }

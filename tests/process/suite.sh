@@ -167,6 +167,15 @@ check "help" help_text
 both "$home" clusters --no-such-flag
 flag_error() { status_is 1 && out_has '^Incorrect Usage: flag provided but not defined: -no-such-flag' && like_linux; }
 check "a flag error" flag_error
+both "$home" clusters --jsn
+flag_suggestion() { status_is 1 && out_has '^Did you mean --json?$' && like_linux; }
+check "a misspelt flag: the nearest flag" flag_suggestion
+both "$home" clsuters
+command_suggestion() {
+  status_is 3 && [[ ! -s $work/out ]] && cmp "$work/err" <(printf "No help topic for 'clsuters'\nDid you mean this?\n   nb pel clusters\n") &&
+    like_linux || { cat "$work/out" "$work/err"; return 1; }
+}
+check "a misspelt command: status 3, the nearest command on standard error" command_suggestion
 
 # A fresh home: the first command creates the host's folders, hidden (by
 # their leading dot on Linux, by the hidden attribute as well on Windows).
@@ -213,6 +222,17 @@ listed_workers() { status_is 0 && [[ $(grep -c '^kube-' "$work/out") == 2 ]] && 
 check "workers" listed_workers
 run "$home" worker-add cluster-1 1
 check "worker-add" succeeded
+
+# Typed input that cannot be meant is refused before anything is sent.
+run "$home" cluster-create --name refused --workers three
+refused_count() { status_is 1 && out_has '^Incorrect Usage: Invalid value "three" for --workers'; }
+check "cluster-create --workers three: a usage error" refused_count
+run "$home" cluster-rm cluster-1 cluster-2 -f
+refused_arguments() { status_is 1 && out_has "^Incorrect Usage: too many arguments for cluster-rm, which takes at most 1: 'cluster-1' 'cluster-2'"; }
+check "cluster-rm with two clusters: a usage error" refused_arguments
+run "$home" clusters
+nothing_changed() { status_is 0 && out_has '^cluster-1 ' && out_has '^cluster-2 ' && ! grep -q '^refused ' "$work/out"; }
+check "after the refusals: no cluster created or removed" nothing_changed
 
 run "$home" cluster-get no-such-cluster
 service_error() { status_is 1 && out_has '^FAILED' && grep -qi 'incident' "$work/out"; }

@@ -315,9 +315,13 @@ void createCluster(cli::Context& c, Services& services) {
     if (merging.merge && !waiting.wait) FailWithError("--merge is used only with --wait", ui);
     if (Status created = endpoint.CreateCluster(config); !created) FailWithError(created.error(), ui);
     ui.Ok();
-    if (waiting.wait) {
-        WaitUntilSettled(services, endpoint, {config.Name, WaitGoal::Ready, {}}, waiting.timeout, waiting.json);
+    if (!waiting.wait) {
+        // The service builds the cluster for minutes after it answers.
+        ui.Say(i18n::T("The cluster is being created. To wait until it is ready, run {{.Command}}.",
+                       {{"Command", terminal::CommandColor("nb pel cluster-wait " + config.Name)}}));
+        return;
     }
+    WaitUntilSettled(services, endpoint, {config.Name, WaitGoal::Ready, {}}, waiting.timeout, waiting.json);
     if (merging.merge) mergeClusterConfig(services, endpoint, config.Name, merging);
 }
 
@@ -335,22 +339,22 @@ void addSubnet(cli::Context& c, Services& services) {
 const Command Commands[] = {
     {"cluster-config", "nb pel cluster-config <name or id>", "Download configuration files for a cluster",
      {Merge, OverwriteExisting, Auth, ContextName, MergeTarget, NoSwitch}, downloadClusterConfig, Needs::Login,
-     OneName},
+     OneCluster},
     {"cluster-create", "nb pel cluster-create --datacenter <dc> --name <name>", "Create a cluster",
      {Name, Datacenter, PublicVlan, PrivateVlan, Workers, MachineType, Isolation, WaitFlag, TimeoutFlag, MergeWhenReady,
       OverwriteExisting, Auth, ContextName, MergeTarget, NoSwitch, WaitJSONFlag},
      createCluster, Needs::Login, NoArguments, Writes::MessagesOrJSON},
     {"cluster-get", "nb pel cluster-get <name or id>", "View details for a cluster", {JSONFlag}, showCluster, Needs::Login,
-     OneName, Writes::MessagesOrJSON},
+     OneCluster, Writes::MessagesOrJSON},
     {"cluster-rm", "nb pel cluster-rm <name or id>", "Delete a cluster",
-     {ForceRemoval, WaitFlag, TimeoutFlag, RemovalTarget, WaitJSONFlag}, removeCluster, Needs::Login, OneName,
+     {ForceRemoval, WaitFlag, TimeoutFlag, RemovalTarget, WaitJSONFlag}, removeCluster, Needs::Login, OneCluster,
      Writes::MessagesOrJSON},
     {"cluster-wait", "nb pel cluster-wait <name or id>",
      "Wait until a cluster and its workers are ready, or until the cluster is deleted",
-     {WaitFor, TimeoutFlag, JSONFlag}, waitForCluster, Needs::Login, OneName, Writes::MessagesOrJSON},
+     {WaitFor, TimeoutFlag, JSONFlag}, waitForCluster, Needs::Login, OneCluster, Writes::MessagesOrJSON},
     {"cluster-subnet-add", "nubira pel cluster-subnet-add <cluster name or id> <subnet id>",
      "Make an existing subnets in a provided Tavrix account available to a cluster", {}, addSubnet,
-     Needs::Login, TwoNames},
+     Needs::Login, ClusterAndName},
     {"clusters", "nb pel clusters", "View details for all clusters", {JSONFlag}, listClusters, Needs::Login,
      NoArguments, Writes::MessagesOrJSON},
 };

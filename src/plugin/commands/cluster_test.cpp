@@ -53,15 +53,20 @@ TEST(ClusterCommands, AServiceErrorShowsItsIncidentID) {
                 {404, R"({"incidentID":"inc-9","code":"E0004","description":"The cluster could not be found.","type":"General"})"});
     h.http.Stub("GET", "/v1/clusters/gone", {404, R"({"incidentID":"inc-10","code":"E0004","description":"Gone"})"});
 
+    // A 404 for the cluster the command names also points to the list of
+    // clusters, after the service's error.
     const auto shown = h.Run({"cluster-get", "gone"});
     EXPECT_EQ(shown.status, 1);
     EXPECT_EQ(shown.messages,
-              "Retrieving cluster gone...\nFAILED\n\nThe cluster could not be found. (E0004)\nIncident ID: inc-9\n\n");
+              "Retrieving cluster gone...\nFAILED\n\nThe cluster could not be found. (E0004)\nIncident ID: inc-9\n"
+              "To see the names and IDs of your clusters, run nb pel clusters.\n\n");
 
     const auto json = h.Run({"cluster-get", "gone", "--json"});
     EXPECT_EQ(json.status, 1);
     EXPECT_EQ(json.out, "");
-    EXPECT_EQ(json.messages, "FAILED\n\nGone (E0004)\nIncident ID: inc-10\n\n");
+    EXPECT_EQ(json.messages,
+              "FAILED\n\nGone (E0004)\nIncident ID: inc-10\n"
+              "To see the names and IDs of your clusters, run nb pel clusters.\n\n");
 }
 
 TEST(ClusterCommands, CreateSendsThePlacementOnlyForPaidMachineTypes) {
@@ -81,7 +86,9 @@ TEST(ClusterCommands, CreateSendsThePlacementOnlyForPaidMachineTypes) {
         h.http.Stub("POST", "/v1/clusters", {201, R"({"id":"new"})"});
         const auto created = h.Run(c.args);
         EXPECT_EQ(created.status, 0) << created.messages;
-        EXPECT_EQ(created.messages, "Creating cluster...\nOK\n");
+        // Without --wait the last line says how to wait for the new cluster.
+        EXPECT_EQ(created.messages, "Creating cluster...\nOK\n"
+                                    "The cluster is being created. To wait until it is ready, run nb pel cluster-wait c1.\n");
         ASSERT_EQ(h.http.Requests().size(), 1u);
         EXPECT_EQ(h.http.Requests()[0].Body, c.body);
     }

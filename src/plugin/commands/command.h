@@ -22,20 +22,25 @@ enum class Needs : std::uint8_t {
     Login,  // an account: without one the command fails before it sends anything
 };
 
-// The positional arguments a command takes, by count. The runner does not
-// enforce them yet: a command reads what it needs and ignores the rest.
+// The positional arguments a command takes, by count. The parser refuses
+// more than most as a usage error before the command runs; fewer than
+// fewest are left to the command, which says what is missing.
 struct Arguments {
     std::uint8_t fewest = 0;
     std::uint8_t most = 0;  // AnyNumber for a list
+    // The first names one of the account's clusters: when the service does
+    // not know it, the command run points to the list of clusters.
+    bool firstIsCluster = false;
 };
 inline constexpr std::uint8_t AnyNumber = UINT8_MAX;
 inline constexpr Arguments NoArguments{0, 0};
 inline constexpr Arguments OptionalName{0, 1};
 inline constexpr Arguments OneName{1, 1};
-inline constexpr Arguments TwoNames{2, 2};
-inline constexpr Arguments NameAndNumber{2, 2};
-inline constexpr Arguments ThreeNames{3, 3};
-inline constexpr Arguments NameAndList{2, AnyNumber};
+inline constexpr Arguments OneCluster{1, 1, true};
+inline constexpr Arguments ClusterAndName{2, 2, true};
+inline constexpr Arguments ClusterAndNumber{2, 2, true};
+inline constexpr Arguments ClusterAndTwoNames{3, 3, true};
+inline constexpr Arguments ClusterAndList{2, AnyNumber, true};
 
 // How a command writes its result, which decides where its messages go.
 enum class Writes : std::uint8_t {

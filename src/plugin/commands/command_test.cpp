@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -20,13 +21,21 @@ using testsupport::CommandHarness;
 // cluster-token, which has its own message for kubectl.
 const std::set<std::string_view> WorkWithoutLogin = {"api", "init", "cluster-token"};
 
+// Up to three of the arguments, as many as the command takes: more are a
+// usage error before anything else is looked at.
+std::vector<std::string> argumentsFor(const Command& command, std::vector<std::string> args) {
+    args.resize(std::min<std::size_t>(args.size(), command.arguments.most));
+    args.insert(args.begin(), std::string(command.name));
+    return args;
+}
+
 TEST(EveryCommand, NeedsALoginAndSendsNothingWithout) {
     for (const Command* command : AllCommands()) {
         if (WorkWithoutLogin.contains(command->name)) continue;
         SCOPED_TRACE(command->name);
         CommandHarness h;
         h.context.accountID = "";
-        const auto run = h.Run({std::string(command->name), "c1", "w1", "w2"});
+        const auto run = h.Run(argumentsFor(*command, {"c1", "w1", "w2"}));
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.messages, "FAILED\nThe client is not yet configured. Run `nb login`.\n\n\n");
         EXPECT_TRUE(h.http.Requests().empty());
@@ -38,19 +47,18 @@ const std::map<std::string_view, std::set<std::string_view>> AcceptedUnused = {{
 
 // Every declared flag is read by its command (reading one it does not
 // declare fails an assertion). Each command runs with all its flags given
-// and one or two arguments; every request fails.
+// and one or two arguments (as many as it takes); every request fails.
 TEST(EveryCommand, ReadsTheFlagsItDeclares) {
     for (const Command* command : AllCommands()) {
         SCOPED_TRACE(command->name);
         std::set<std::string> read;
         for (const std::vector<std::string>& positional : {std::vector<std::string>{"c1"}, {"c1", "w1"}}) {
-            std::vector<std::string> args = positional;
+            std::vector<std::string> args = argumentsFor(*command, positional);
             for (const cli::Flag& flag : command->flags) {
                 args.push_back("--" + std::string(flag.name));
                 // A count is refused unless it is a number, before any other flag is read.
                 if (flag.takesValue) args.push_back(flag.name == "workers" ? "2" : "1h");
             }
-            args.insert(args.begin(), std::string(command->name));
             CommandHarness h;
             h.http.FailUnstubbedRequests();
             h.Run(args, "y\n");

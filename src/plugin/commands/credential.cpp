@@ -98,7 +98,7 @@ void printClusterToken(cli::Context& c, Services& services) {
 
 const Command Commands[] = {
     {ClusterTokenCommandName, "nb pel cluster-token <name or id>", "Print a Kubernetes credential for a cluster", {},
-     printClusterToken, Needs::Nothing, OneName, Writes::CredentialOnly},
+     printClusterToken, Needs::Nothing, OneCluster, Writes::CredentialOnly},
 };
 
 }  // namespace

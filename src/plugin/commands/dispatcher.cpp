@@ -2,8 +2,10 @@
 
 #include "plugin/commands/command.h"
 #include "plugin/commands/utils.h"
+#include "plugin/i18n/i18n.h"
 #include "plugin/models/help_template.h"
 #include "sdk/common/platform/program.h"
+#include "sdk/nubira/terminal/color.h"
 
 namespace commands {
 
@@ -17,7 +19,17 @@ cli::App CatalogueApp() {
 
 void RunCommand(const Command& command, cli::Context& c, Services& services) {
     if (command.needs == Needs::Login) AssertConfigured(services.context, services.ui);
-    command.run(c, services);
+    try {
+        command.run(c, services);
+    } catch (const FailedRequest& failed) {
+        // A cluster the service does not know is most often a typo, or one
+        // of another account: the list shows the names that exist.
+        if (failed.httpStatus == 404 && command.arguments.firstIsCluster) {
+            services.ui.Say(i18n::T("To see the names and IDs of your clusters, run {{.Command}}.",
+                                    {{"Command", terminal::CommandColor("nb pel clusters")}}));
+        }
+        throw;
+    }
 }
 
 cli::App GetCLIApp(Services& services) {

@@ -14,7 +14,9 @@ namespace commands {
 cli::App CatalogueApp();
 
 // Runs a command as its row says: fails without a login when it needs one,
-// then calls its run function with the services.
+// then calls its run function with the services. When the service does not
+// know the cluster the command names (404), it adds where to see the
+// clusters.
 void RunCommand(const Command& command, cli::Context& c, Services& services);
 
 // The parser over the catalogue, every command running with services.

@@ -96,7 +96,7 @@ void bindService(cli::Context& c, Services& services) {
 
 const Command Commands[] = {
     {"cluster-service-bind", "nb pel cluster-service-bind <cluster ID> <namespace> <service instance name or ID>",
-     "Bind a Nubira service to a Kubernetes namespace", {}, bindService, Needs::Login, ThreeNames},
+     "Bind a Nubira service to a Kubernetes namespace", {}, bindService, Needs::Login, ClusterAndTwoNames},
     {"datacenters", "nb pel datacenters", "List data centers", {JSONFlag}, listDataCenters, Needs::Login, NoArguments,
      Writes::MessagesOrJSON},
     {"machine-types", "nb pel machine-types <datacenter>", "List data center machine types", {JSONFlag},

@@ -36,23 +36,26 @@ std::int64_t ReadCount(std::string_view text, std::string_view what, cli::Contex
 
 namespace {
 
-[[noreturn]] void fail(std::string_view traced, terminal::UI& ui, const std::function<void()>& show) {
+void sayFailure(std::string_view traced, terminal::UI& ui, const std::function<void()>& show) {
     trace::Logger().Println("Failing with error: ", traced);
     ui.Say(terminal::FailureColor("FAILED"));
     show();
-    pluginsdk::AbortWith("");
 }
 
 }  // namespace
 
 void FailWithError(std::string_view message, terminal::UI& ui) {
-    fail(message, ui, [&] { ui.Say(encoding::EscapeControlCharacters(message) + "\n"); });
+    sayFailure(message, ui, [&] { ui.Say(encoding::EscapeControlCharacters(message) + "\n"); });
+    pluginsdk::AbortWith("");
 }
 
 void FailWithError(const Error& error, terminal::UI& ui) {
     const api::ErrorResponse* record = api::ServiceErrorOf(error);
-    if (!record) FailWithError(error.message, ui);
-    fail(error.message, ui, [&] { FailWithErrorResponse(*record, ui); });
+    sayFailure(error.message, ui, [&] {
+        if (record) return FailWithErrorResponse(*record, ui);
+        ui.Say(encoding::EscapeControlCharacters(error.message) + "\n");
+    });
+    throw FailedRequest{{1, ""}, error.status};
 }
 
 void FailWithErrorResponse(const api::ErrorResponse& response, terminal::UI& ui) {

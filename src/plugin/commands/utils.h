@@ -18,6 +18,7 @@
 #include "plugin/session/halvo.h"
 #include "sdk/common/error.h"
 #include "sdk/nubira/terminal/ui.h"
+#include "sdk/plugin/abort.h"
 #include "sdk/plugin/plugin_context.h"
 
 namespace commands {
@@ -39,8 +40,15 @@ std::int64_t ReadCount(std::string_view text, std::string_view what, cli::Contex
 // control characters are shown escaped.
 [[noreturn]] void FailWithError(std::string_view message, terminal::UI& ui);
 // The same for an error; a service error is shown as its description, code
-// and incident ID.
+// and incident ID. It ends the command with a FailedRequest.
 [[noreturn]] void FailWithError(const Error& error, terminal::UI& ui);
+
+// The abort of a command that failed with an error: the HTTP status of the
+// answer that refused the request (0 when there was none), so that the
+// command run can add advice that fits the command.
+struct FailedRequest : pluginsdk::Abort {
+    int httpStatus = 0;
+};
 
 // An empty line, the description with the code in parentheses, and the
 // incident ID.

@@ -144,7 +144,9 @@ TEST(Wait, AMissingClusterEndsTheWaitUnlessItsDeletionIsAwaited) {
     h.http.Stub("GET", "/v1/clusters/c1", {404, gone});
     const auto ready = h.Run({"cluster-wait", "c1"});
     EXPECT_EQ(ready.status, 1);
-    EXPECT_EQ(ready.messages, "FAILED\n\nThe cluster could not be found. (E0301)\nIncident ID: inc-1\n\n");
+    // A cluster the service does not know also points to the list of clusters.
+    EXPECT_EQ(ready.messages, "FAILED\n\nThe cluster could not be found. (E0301)\nIncident ID: inc-1\n"
+                              "To see the names and IDs of your clusters, run nb pel clusters.\n\n");
 
     h.http.Stub("DELETE", "/v1/clusters/c1", {204, ""});
     h.http.Stub("GET", "/v1/clusters/c1", cluster("normal"));  // the ID, before the deletion

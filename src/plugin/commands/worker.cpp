@@ -132,7 +132,7 @@ Status reloadWorker(session::HalvoEndpoint& halvo, const std::string& cluster, c
 
 const Command Commands[] = {
     {"worker-add", "nb pel worker-add <cluster name or id> <number to add>", "Add a worker node to a cluster",
-     {WaitFlag, TimeoutFlag, WaitJSONFlag}, addWorkers, Needs::Login, NameAndNumber, Writes::MessagesOrJSON},
+     {WaitFlag, TimeoutFlag, WaitJSONFlag}, addWorkers, Needs::Login, ClusterAndNumber, Writes::MessagesOrJSON},
     {"worker-get", "nb pel worker-get <id of worker>", "Get a worker node", {JSONFlag}, showWorker, Needs::Login, OneName,
      Writes::MessagesOrJSON},
     {"worker-reboot", "nb pel worker-reboot <cluster name or id> [worker1 worker2 ..]",
@@ -140,13 +140,13 @@ const Command Commands[] = {
      [](cli::Context& c, Services& services) {
          updateWorkers(c, services, ForceReboot, rebootWorker, WaitGoal::WorkersReady, c.Bool(HardReboot));
      },
-     Needs::Login, NameAndList, Writes::MessagesOrJSON},
+     Needs::Login, ClusterAndList, Writes::MessagesOrJSON},
     {"worker-reload", "nb pel worker-reload <cluster name or id> [worker1 worker2 ..]",
      "Reload worker node for a cluster", {ForceReload, WaitFlag, TimeoutFlag, WaitJSONFlag},
      [](cli::Context& c, Services& services) {
          updateWorkers(c, services, ForceReload, reloadWorker, WaitGoal::WorkersReady);
      },
-     Needs::Login, NameAndList, Writes::MessagesOrJSON},
+     Needs::Login, ClusterAndList, Writes::MessagesOrJSON},
     {"worker-rm",
      "nb pel worker-rm <cluster name or id> [worker1 worker2 ..].  If you don't type in a list of worker ids all the "
      "workers will be deleted.",
@@ -154,9 +154,9 @@ const Command Commands[] = {
      [](cli::Context& c, Services& services) {
          updateWorkers(c, services, ForceRemoval, removeWorker, WaitGoal::WorkersGone);
      },
-     Needs::Login, NameAndList, Writes::MessagesOrJSON},
+     Needs::Login, ClusterAndList, Writes::MessagesOrJSON},
     {"workers", "nb pel workers <cluster name or id>", "List worker nodes for a cluster", {JSONFlag}, listWorkers, Needs::Login,
-     OneName, Writes::MessagesOrJSON},
+     OneCluster, Writes::MessagesOrJSON},
 };
 
 }  // namespace

@@ -101,12 +101,13 @@ Status HalvoEndpoint::DownloadBinary(const std::string& path, const std::string&
                             " MB, the limit for a cluster configuration"));
     }
     if (response->StatusCode >= 300) {
-        if (response->BodyError) return failed(Error("Unable to download config. Error reading response"));
         // A body that reads as the service's error record is shown as one.
-        if (api::ErrorResponse record; json::Decode(response->Body, record)) {
-            return failed(api::ServiceError(std::move(record), response->Body));
-        }
-        return failed(Error(response->Body));
+        api::ErrorResponse record;
+        Error refused = response->BodyError ? Error("Unable to download config. Error reading response")
+                        : json::Decode(response->Body, record) ? api::ServiceError(std::move(record), response->Body)
+                                                               : Error(response->Body);
+        refused.status = response->StatusCode;
+        return failed(std::move(refused));
     }
     if (response->BodyError) return failed(*response->BodyError);
     out.close();

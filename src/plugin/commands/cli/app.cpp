@@ -1,9 +1,15 @@
 #include "plugin/commands/cli/app.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 
+#include "plugin/commands/cli/suggestions.h"
 #include "plugin/commands/command.h"
+#include "plugin/i18n/i18n.h"
+#include "sdk/common/encoding/control_characters.h"
 #include "sdk/common/encoding/utf8.h"
+#include "sdk/nubira/terminal/color.h"
 
 namespace commands::cli {
 
@@ -42,6 +48,47 @@ std::optional<std::string> parseCommandFlags(const Command& command, const std::
     defs.push_back({"help", false});
     defs.push_back({"h", false});
     return ParseFlags(defs, args, parsed, FlagPlacement::Anywhere);
+}
+
+// The commands nearest to a name that is none, as the user would type them.
+std::vector<std::string> nearestCommands(std::span<const Command* const> commands, std::string_view typed) {
+    std::vector<std::string_view> names;
+    for (const Command* command : commands) names.push_back(command->name);
+    names.push_back("help");
+    std::vector<std::string> nearest;
+    for (std::string_view name : NearestNames(typed, names, 3)) nearest.push_back("nb pel " + std::string(name));
+    return nearest;
+}
+
+// The command's flag nearest to one it does not define, with its dashes.
+std::vector<std::string> nearestFlag(const Command& command, std::string_view typed) {
+    std::vector<std::string_view> names;
+    for (const Flag& flag : command.flags) names.push_back(flag.name);
+    names.push_back("help");
+    std::vector<std::string> nearest;
+    for (std::string_view name : NearestNames(typed, names, 1)) {
+        nearest.push_back((name.size() == 1 ? "-" : "--") + std::string(name));
+    }
+    return nearest;
+}
+
+// Why the positional arguments are more than the command takes, or nothing.
+// Words the command would not read are refused rather than dropped:
+// "clusters prod" reads like a filter and "cluster-rm a b c" like three
+// removals. Too few are the command's own business.
+std::optional<std::string> extraArguments(const Command& command, const std::vector<std::string>& positional) {
+    const std::uint8_t most = command.arguments.most;
+    if (most == AnyNumber || positional.size() <= most) return std::nullopt;
+    std::string given;
+    for (const std::string& argument : positional) {
+        given += (given.empty() ? "'" : " '") + encoding::EscapeControlCharacters(argument) + "'";
+    }
+    if (most == 0) {
+        return i18n::T("too many arguments for {{.Command}}, which takes none: {{.Arguments}}",
+                       {{"Command", std::string(command.name)}, {"Arguments", given}});
+    }
+    return i18n::T("too many arguments for {{.Command}}, which takes at most {{.Count}}: {{.Arguments}}",
+                   {{"Command", std::string(command.name)}, {"Count", std::to_string(most)}, {"Arguments", given}});
 }
 
 }  // namespace
@@ -118,6 +165,7 @@ Invocation App::Parse(const std::vector<std::string>& args) const {
     if (!invocation.command) {
         invocation.kind = Kind::UnknownTopic;
         invocation.topic = std::move(commandName);
+        invocation.suggestions = nearestCommands(commands, invocation.topic);
         return invocation;
     }
     if (helpTopic) {
@@ -127,8 +175,14 @@ Invocation App::Parse(const std::vector<std::string>& args) const {
     if (auto error = parseCommandFlags(*invocation.command, invocation.commandArgs, invocation.parsed)) {
         invocation.kind = Kind::CommandUsage;
         invocation.error = std::move(*error);
+        if (!invocation.parsed.undefinedFlag.empty()) {
+            invocation.suggestions = nearestFlag(*invocation.command, invocation.parsed.undefinedFlag);
+        }
     } else if (isSet(invocation.parsed, "help") || isSet(invocation.parsed, "h")) {
         invocation.kind = Kind::CommandHelp;
+    } else if (auto extra = extraArguments(*invocation.command, invocation.parsed.positional)) {
+        invocation.kind = Kind::CommandUsage;
+        invocation.error = std::move(*extra);
     } else {
         invocation.kind = Kind::Run;
     }
@@ -149,13 +203,26 @@ int App::Execute(const Invocation& invocation, std::ostream& out, std::ostream& 
             return 0;
         case Kind::UnknownTopic:
             err << "No help topic for '" << invocation.topic << "'\n";
+            if (!invocation.suggestions.empty()) {
+                err << (invocation.suggestions.size() == 1 ? i18n::T("Did you mean this?")
+                                                           : i18n::T("Did you mean one of these?"))
+                    << '\n';
+                for (const std::string& command : invocation.suggestions) {
+                    err << "   " << terminal::CommandColor(command) << '\n';
+                }
+            }
             return 3;
         case Kind::HelpTopic:
         case Kind::CommandHelp:
             out << commandHelp(*invocation.command);
             return 0;
         case Kind::CommandUsage:
-            out << "Incorrect Usage: " << invocation.error << "\n\n" << commandHelp(*invocation.command);
+            out << "Incorrect Usage: " << invocation.error << '\n';
+            if (!invocation.suggestions.empty()) {
+                out << i18n::T("Did you mean {{.Flag}}?", {{"Flag", terminal::CommandColor(invocation.suggestions.front())}})
+                    << '\n';
+            }
+            out << '\n' << commandHelp(*invocation.command);
             return 1;
         case Kind::Run:
             break;

@@ -27,13 +27,16 @@ struct Invocation {
         UnknownTopic,  // help for, or a run of, a name that is no command
         HelpTopic,     // help followed by a command's name
         CommandHelp,   // -h or --help with a command
-        CommandUsage,  // a flag of the command that cannot be used
+        CommandUsage,  // a flag of the command that cannot be used, or more arguments than it takes
         Run,           // the command with its flags and arguments
     };
     Kind kind = Kind::GeneralHelp;
     const Command* command = nullptr;  // for HelpTopic, CommandHelp, CommandUsage and Run
     std::string topic;                 // the unknown name
-    std::string error;                 // the text of a flag that cannot be used
+    std::string error;                 // why the command line cannot be used
+    // What the user may have meant: the nearest command names for
+    // UnknownTopic, the nearest flag with its dashes for an undefined flag.
+    std::vector<std::string> suggestions;
     std::vector<std::string> commandArgs;  // what stood behind the command's name
     ParsedFlags parsed;                    // its flags (up to a faulty one) and arguments
 
@@ -63,8 +66,8 @@ public:
     // Reads args, whose first element stands for the program and is skipped.
     Invocation Parse(const std::vector<std::string>& args) const;
     // Carries out what Parse read. Returns the exit status the parser asks
-    // for: 0, 1 for a flag that cannot be used (nothing ran), or 3 for an
-    // unknown command.
+    // for: 0, 1 for a flag that cannot be used or more arguments than the
+    // command takes (nothing ran), or 3 for an unknown command.
     int Execute(const Invocation& invocation, std::ostream& out, std::ostream& err) const;
     // Parse, then Execute.
     int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) const;

@@ -18,13 +18,16 @@ struct Seen {
     std::string name;
 };
 
-// Three rows in name order, as the catalogue keeps them.
+// Three rows in name order, as the catalogue keeps them. They take any
+// number of arguments, so that flags can stand between several; the
+// catalogue's own counts are tested with its rows.
+constexpr Arguments AnyArguments{0, AnyNumber};
 const Command SampleRows[] = {
     {"cluster-create", "nb pel cluster-create --datacenter <dc> --name <name>", "", {{"name", true}, {"workers", true}},
-     nullptr},
-    {"cluster-rm", "nb pel cluster-rm <name or id>", "", {{"f", false}}, nullptr},
+     nullptr, Needs::Nothing, AnyArguments},
+    {"cluster-rm", "nb pel cluster-rm <name or id>", "", {{"f", false}}, nullptr, Needs::Nothing, AnyArguments},
     {"worker-reboot", "nb pel worker-reboot <cluster name or id> [worker1 worker2 ..]", "",
-     {{"f", false}, {"hard", false}}, nullptr},
+     {{"f", false}, {"hard", false}}, nullptr, Needs::Nothing, AnyArguments},
 };
 const Command* const SampleCommands[] = {&SampleRows[0], &SampleRows[1], &SampleRows[2]};
 
@@ -131,14 +134,28 @@ TEST(CliApp, FlagErrorsEndWithStatusOneAndHelpWithZero) {
     }
 }
 
+// A name close to commands is followed by them (their choice is tested
+// with the catalogue); the status stays 3.
 TEST(CliApp, UnknownCommandIsStatusThreeOnStandardError) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"cluster"}, {"SendMetadata", "x"}, {"help", "nope"}}) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string wantErr;
+    };
+    const Case cases[] = {
+        {{"cluster"},
+         "No help topic for 'cluster'\nDid you mean one of these?\n   nb pel cluster-rm\n   nb pel cluster-create\n"},
+        {{"SendMetadata", "x"}, "No help topic for 'SendMetadata'\n"},
+        {{"help", "nope"}, "No help topic for 'nope'\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
         Seen seen;
         const App app = sampleApp(seen);
-        const RunResult r = run(app, args);
+        const RunResult r = run(app, c.args);
         EXPECT_EQ(r.status, 3);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "No help topic for '" + (args[0] == "help" ? args[1] : args[0]) + "'\n");
+        EXPECT_EQ(r.err, c.wantErr);
+        EXPECT_FALSE(seen.called);
     }
 }
 

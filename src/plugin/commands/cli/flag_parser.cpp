@@ -46,7 +46,10 @@ std::optional<std::string> ParseFlags(std::span<const Flag> defs, const std::vec
             name.resize(eq);
         }
         const auto def = std::find_if(defs.begin(), defs.end(), [&](const Flag& d) { return d.name == name; });
-        if (def == defs.end()) return "flag provided but not defined: -" + name;
+        if (def == defs.end()) {
+            parsed.undefinedFlag = name;
+            return "flag provided but not defined: -" + name;
+        }
         if (!def->takesValue) {
             bool on = true;
             if (value) {

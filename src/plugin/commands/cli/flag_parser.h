@@ -13,6 +13,9 @@ namespace commands::cli {
 struct ParsedFlags {
     std::map<std::string, std::string> values;  // switches hold "true" or "false"
     std::vector<std::string> positional;
+    // The name, as typed without its dashes, of a flag that is not defined,
+    // when that is what ended the reading.
+    std::string undefinedFlag;
 };
 
 enum class FlagPlacement {
