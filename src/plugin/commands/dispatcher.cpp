@@ -1,6 +1,7 @@
 #include "plugin/commands/dispatcher.h"
 
 #include "plugin/commands/command.h"
+#include "plugin/commands/output.h"
 #include "plugin/commands/utils.h"
 #include "plugin/models/help_template.h"
 #include "sdk/common/platform/program.h"
@@ -16,6 +17,7 @@ cli::App CatalogueApp() {
 }
 
 void RunCommand(const Command& command, cli::Context& c, Services& services) {
+    if (command.writes == Writes::RecordsInFormat) UseChosenOutput(c, services);
     if (command.needs == Needs::Login) AssertConfigured(services.context, services.ui);
     command.run(c, services);
 }
@@ -35,8 +37,15 @@ bool PrintsCredentialOnly(const cli::Invocation& invocation) {
 
 bool MessagesToStandardError(const cli::Invocation& invocation) {
     if (PrintsCredentialOnly(invocation)) return true;
-    return invocation.command && invocation.command->writes == Writes::MessagesOrJSON &&
-           invocation.SwitchGiven(JSONFlag.name);
+    if (!invocation.command) return false;
+    switch (invocation.command->writes) {
+        case Writes::MessagesOrJSON:
+            return invocation.SwitchGiven(JSONFlag.name);
+        case Writes::RecordsInFormat:
+            return invocation.SwitchGiven(JSONFlag.name) || OutputFormatGiven(invocation);
+        default:
+            return false;
+    }
 }
 
 }  // namespace commands
