@@ -100,7 +100,14 @@ TEST(Catalogue, JsonSwitchIsTheLastFlagOfTheCommandsThatShowServiceData) {
             if (command.Flags[i].Name != "json") continue;
             SCOPED_TRACE(command.Name);
             (waits ? withWait : withJson).push_back(command.Name);
-            EXPECT_EQ(i, command.Flags.size() - 1);
+            // Only the output format flags follow it, on the commands that
+            // show service records.
+            std::vector<std::string> after;
+            for (std::size_t k = i + 1; k < command.Flags.size(); ++k) after.push_back(command.Flags[k].Name);
+            if (!after.empty()) {
+                EXPECT_EQ(after, (std::vector<std::string>{"output", "o", "no-headers"}));
+            }
+            EXPECT_EQ(!after.empty(), !waits && command.Name != "cluster-wait");
             EXPECT_FALSE(command.Flags[i].HasValue);
             EXPECT_EQ(command.Flags[i].Description, waits ? "With --wait, print the cluster as JSON once it has settled"
                                                            : "Print the result as JSON");
