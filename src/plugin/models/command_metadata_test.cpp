@@ -169,7 +169,10 @@ TEST(CommandHelp, EnglishLayouts) {
               "       nb pel clusters\n"
               "    \n"
               "    PARAMETERS:\n"
-              "       --json  Print the result as JSON\n"
+              "       --json          Print the result as JSON\n"
+              "       --output value  Output format: table (the default), wide, json, yaml or name\n"
+              "       -o value        Output format: table (the default), wide, json, yaml or name\n"
+              "       --no-headers    With the table or wide format, print the rows without the header line\n"
               "    \n");
     EXPECT_EQ(helpOf("cluster-rm"),
               "NAME:\n"
