@@ -125,11 +125,7 @@ void showCluster(cli::Context& c, Services& services) {
     Result<api::Cluster> cluster = endpoint.GetCluster(name);
     if (!cluster) FailWithError(cluster.error(), ui);
     ui.Ok();
-    if (services.output.format == Format::Name) {
-        NameLines names;
-        names.Add(cluster->Name);
-        return names.Print(services.out);
-    }
+    if (services.output.format == Format::Name) return PrintName(services, cluster->Name);
     RecordDetail(services, "Name:", "\t\t", cluster->Name);
     RecordDetail(services, "ID:", "\t\t", cluster->ID);
     RecordDetail(services, "Created:", "\t", cluster->CreatedDate);

@@ -98,6 +98,12 @@ void NameLines::Print(std::ostream& out) const {
     out.flush();
 }
 
+void PrintName(const Services& services, std::string_view name) {
+    NameLines names;
+    names.Add(name);
+    names.Print(services.out);
+}
+
 void PrintRecordsDocument(const Services& services,
                           const std::function<Status(const std::function<void(std::string_view)>& write)>& answer) {
     if (services.output.format != Format::YAML) return PrintDocument(answer(DocumentTo(services.out)), services.out, services.ui);

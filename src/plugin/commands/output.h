@@ -58,6 +58,9 @@ private:
     std::string lines_;
 };
 
+// The name of one record as NameLines writes it.
+void PrintName(const Services& services, std::string_view name);
+
 // Writes the answer of the read operation as the chosen document (json or
 // yaml) to standard output and ends it; a failed answer fails the command
 // with nothing on standard output.

@@ -102,11 +102,7 @@ void showWorker(cli::Context& c, Services& services) {
     auto worker = halvo.GetWorker(id);
     if (!worker) FailWithError(worker.error(), ui);
     ui.Ok();
-    if (services.output.format == Format::Name) {
-        NameLines names;
-        names.Add(worker->ID);
-        return names.Print(services.out);
-    }
+    if (services.output.format == Format::Name) return PrintName(services, worker->ID);
     RecordDetail(services, "ID:", "\t\t", worker->ID);
     RecordDetail(services, "State:", "\t\t", worker->State);
     RecordDetail(services, "Status:", "\t\t", worker->Status);
