@@ -150,10 +150,10 @@ bool ReadAsOtherThanText(std::string_view text) {
     if (std::string_view("0123456789+-.~").find(text.front()) != std::string_view::npos) return true;
     // Booleans and nulls in any letter case (readers differ on which cases
     // count), the merge key and the value key.
-    static constexpr std::array<std::string_view, 11> Words = {"y",  "n",     "yes", "no",  "true", "false",
+    static constexpr std::array<std::string_view, 11> words = {"y",  "n",     "yes", "no",  "true", "false",
                                                                 "on", "off",   "null", "=",  "<<"};
     if (text.size() > 5) return false;
-    return std::ranges::find(Words, encoding::LowerCase(text)) != Words.end();
+    return std::ranges::find(words, encoding::LowerCase(text)) != words.end();
 }
 
 Result<std::string> YAMLFromJSON(std::string_view json) {
