@@ -42,6 +42,10 @@ TEST(Handshake, DocumentIsOneCompactJsonObject) {
               std::string::npos);
     EXPECT_NE(text.find(R"("Name":"clusters","Alias":"","Description":"View details for all clusters",)"
                         R"("Usage":"nb pel clusters","Flags":[{"Name":"json","Description":"Print the result as JSON",)"
+                        R"("HasValue":false},{"Name":"output","Description":"Output format: table (the default), )"
+                        R"(wide, json, yaml or name","HasValue":true},{"Name":"o","Description":"Output format: )"
+                        R"(table (the default), wide, json, yaml or name","HasValue":true},{"Name":"no-headers",)"
+                        R"("Description":"With the table or wide format, print the rows without the header line",)"
                         R"("HasValue":false}]})"),
               std::string::npos);
 

@@ -200,6 +200,20 @@ check "init" succeeded
 both "$home" clusters
 listed_clusters() { status_is 0 && out_has '^cluster-1 ' && out_has '^cluster-2 ' && like_linux; }
 check "clusters" listed_clusters
+# The formats for scripts: the records alone on standard output, the
+# messages on standard error, the same bytes as the Linux build.
+both "$home" clusters -o name
+cluster_names() {
+  status_is 0 && [[ $(<"$work/out") == $'cluster-1\ncluster-2' ]] && grep -q '^OK' "$work/err" && like_linux ||
+    { cat "$work/out" "$work/err"; return 1; }
+}
+check "clusters -o name" cluster_names
+both "$home" clusters -o yaml
+clusters_yaml() {
+  status_is 0 && out_has '^- id: ' && out_has '^  name: cluster-2$' && out_has '^  workerCount: 2$' &&
+    [[ ! -s $work/err ]] && like_linux
+}
+check "clusters -o yaml" clusters_yaml
 both "$home" cluster-get cluster-1
 cluster_details() { status_is 0 && out_has '^Name:[[:space:]]*cluster-1$' && like_linux; }
 check "cluster-get" cluster_details

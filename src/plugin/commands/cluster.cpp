@@ -8,6 +8,7 @@
 
 #include "halvo-api/cluster.h"
 #include "plugin/commands/command.h"
+#include "plugin/commands/output.h"
 #include "plugin/commands/services.h"
 #include "plugin/commands/utils.h"
 #include "plugin/commands/wait.h"
@@ -68,25 +69,48 @@ const std::string& requiredCluster(cli::Context& c, terminal::UI& ui) {
     return c.Args().front();
 }
 
-void listClusters(cli::Context& c, Services& services) {
+void listClusters(cli::Context&, Services& services) {
     terminal::UI& ui = services.ui;
-    std::ostream& out = services.out;
     session::HalvoEndpoint endpoint = ConfiguredSession(services);
-    if (c.Bool(JSONFlag)) return PrintDocument(endpoint.Answer([&] { return endpoint.GetAllClusters(); }, DocumentTo(out)), out, ui);
+    if (services.output.Document()) return PrintRecordsDocument(services, endpoint, [&] { return endpoint.GetAllClusters(); });
     ui.Say("Listing clusters...");
+    if (services.output.format == Format::Name) {
+        NameLines names;
+        const Status listed = endpoint.GetAllClusters([&names](const api::Cluster& cluster) { names.Add(cluster.Name); },
+                                                      json::Only(&api::Cluster::Name));
+        if (!listed) FailWithError(listed.error(), ui);
+        ui.Ok();
+        return names.Print(services.out);
+    }
     // A list can hold a hundred thousand clusters: the table keeps only its
     // cells, taken from each cluster as it arrives, and is printed only
     // when the whole list has been read.
-    auto table = ui.Table({"Name", "ID", "State", "Created", "Workers"});
+    const bool wide = services.output.format == Format::Wide;
+    auto table = wide ? RecordsTable(services, {"Name", "ID", "State", "Created", "Workers", "Data Center", "Version",
+                                                "Location"})
+                      : RecordsTable(services, {"Name", "ID", "State", "Created", "Workers"});
+    const json::FieldSet<api::Cluster> shown =
+        wide ? json::Only(&api::Cluster::Name, &api::Cluster::ID, &api::Cluster::State, &api::Cluster::CreatedDate,
+                          &api::Cluster::WorkerCount, &api::Cluster::DataCenter, &api::Cluster::MasterKubeVersion,
+                          &api::Cluster::Location)
+             : json::Only(&api::Cluster::Name, &api::Cluster::ID, &api::Cluster::State, &api::Cluster::CreatedDate,
+                          &api::Cluster::WorkerCount);
+    const std::size_t columns = wide ? 8 : 5;
     const Status listed = endpoint.GetAllClusters(
-        [&table](const api::Cluster& cluster) {
+        [&table, columns](const api::Cluster& cluster) {
             char workers[24];
             const char* const end = std::to_chars(std::begin(workers), std::end(workers), cluster.WorkerCount).ptr;
-            table->Add({OrDash(cluster.Name), OrDash(cluster.ID), OrDash(cluster.State), OrDash(cluster.CreatedDate),
-                        std::string_view(workers, static_cast<std::size_t>(end - workers))});
+            const std::string_view cells[] = {OrDash(cluster.Name),
+                                              OrDash(cluster.ID),
+                                              OrDash(cluster.State),
+                                              OrDash(cluster.CreatedDate),
+                                              std::string_view(workers, static_cast<std::size_t>(end - workers)),
+                                              OrDash(cluster.DataCenter),
+                                              OrDash(cluster.MasterKubeVersion),
+                                              OrDash(cluster.Location)};
+            table->Add(std::span(cells, columns));
         },
-        json::Only(&api::Cluster::Name, &api::Cluster::ID, &api::Cluster::State, &api::Cluster::CreatedDate,
-                   &api::Cluster::WorkerCount));
+        shown);
     if (!listed) FailWithError(listed.error(), ui);
     ui.Ok();
     table->Print();
@@ -94,23 +118,27 @@ void listClusters(cli::Context& c, Services& services) {
 
 void showCluster(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
-    std::ostream& out = services.out;
     session::HalvoEndpoint endpoint = ConfiguredSession(services);
     const std::string& name = requiredCluster(c, ui);
-    if (c.Bool(JSONFlag)) return PrintDocument(endpoint.Answer([&] { return endpoint.GetCluster(name); }, DocumentTo(out)), out, ui);
+    if (services.output.Document()) return PrintRecordsDocument(services, endpoint, [&] { return endpoint.GetCluster(name); });
     ui.Say("Retrieving cluster " + terminal::EntityNameColor(name) + "...");
     Result<api::Cluster> cluster = endpoint.GetCluster(name);
     if (!cluster) FailWithError(cluster.error(), ui);
     ui.Ok();
-    SayDetail(ui, "Name:", "\t\t", cluster->Name);
-    SayDetail(ui, "ID:", "\t\t", cluster->ID);
-    SayDetail(ui, "Created:", "\t", cluster->CreatedDate);
-    SayDetail(ui, "State:", "\t\t", cluster->State);
-    SayDetail(ui, "Master URL:", "\t", cluster->ServerURL);
-    SayDetail(ui, "Dashboard URL:", "\t", dashboardURL(cluster->ServerURL));
-    SayDetail(ui, "Ingress host:", "\t", cluster->IngressHostname);
-    SayDetail(ui, "Ingress secret:", "\t", cluster->IngressSecretName);
-    SayDetail(ui, "Workers:", "\t", std::to_string(cluster->WorkerCount));
+    if (services.output.format == Format::Name) return PrintName(services, cluster->Name);
+    RecordDetail(services, "Name:", "\t\t", cluster->Name);
+    RecordDetail(services, "ID:", "\t\t", cluster->ID);
+    RecordDetail(services, "Created:", "\t", cluster->CreatedDate);
+    RecordDetail(services, "State:", "\t\t", cluster->State);
+    RecordDetail(services, "Master URL:", "\t", cluster->ServerURL);
+    RecordDetail(services, "Dashboard URL:", "\t", dashboardURL(cluster->ServerURL));
+    RecordDetail(services, "Ingress host:", "\t", cluster->IngressHostname);
+    RecordDetail(services, "Ingress secret:", "\t", cluster->IngressSecretName);
+    RecordDetail(services, "Workers:", "\t", std::to_string(cluster->WorkerCount));
+    if (services.output.format != Format::Wide) return;
+    RecordDetail(services, "Data Center:", "\t", cluster->DataCenter);
+    RecordDetail(services, "Version:", "\t", cluster->MasterKubeVersion);
+    RecordDetail(services, "Location:", "\t", cluster->Location);
 }
 
 // Takes out of kubectl's configuration what merges of the deleted cluster
@@ -344,8 +372,8 @@ const Command Commands[] = {
      {Name, Datacenter, PublicVlan, PrivateVlan, Workers, MachineType, Isolation, WaitFlag, TimeoutFlag, MergeWhenReady,
       OverwriteExisting, Auth, ContextName, MergeTarget, NoSwitch, WaitJSONFlag},
      createCluster, Needs::Login, NoArguments, Writes::MessagesOrJSON},
-    {"cluster-get", "nb pel cluster-get <name or id>", "View details for a cluster", {JSONFlag}, showCluster, Needs::Login,
-     OneCluster, Writes::MessagesOrJSON},
+    {"cluster-get", "nb pel cluster-get <name or id>", "View details for a cluster", {JSONFlag, OutputFlag, OutputShortFlag, NoHeadersFlag}, showCluster,
+     Needs::Login, OneCluster, Writes::RecordsInFormat},
     {"cluster-rm", "nb pel cluster-rm <name or id>", "Delete a cluster",
      {ForceRemoval, WaitFlag, TimeoutFlag, RemovalTarget, WaitJSONFlag}, removeCluster, Needs::Login, OneCluster,
      Writes::MessagesOrJSON},
@@ -355,8 +383,8 @@ const Command Commands[] = {
     {"cluster-subnet-add", "nubira pel cluster-subnet-add <cluster name or id> <subnet id>",
      "Make an existing subnets in a provided Tavrix account available to a cluster", {}, addSubnet,
      Needs::Login, ClusterAndName},
-    {"clusters", "nb pel clusters", "View details for all clusters", {JSONFlag}, listClusters, Needs::Login,
-     NoArguments, Writes::MessagesOrJSON},
+    {"clusters", "nb pel clusters", "View details for all clusters", {JSONFlag, OutputFlag, OutputShortFlag, NoHeadersFlag}, listClusters, Needs::Login,
+     NoArguments, Writes::RecordsInFormat},
 };
 
 }  // namespace

@@ -46,6 +46,9 @@ inline constexpr Arguments ClusterAndList{2, AnyNumber, true};
 enum class Writes : std::uint8_t {
     Messages,        // messages, detail lines and tables on standard output
     MessagesOrJSON,  // the same, or with --json one JSON document alone on standard output
+    // Service records as a table or detail lines among messages, or in the
+    // format --json or -o/--output names, alone on standard output.
+    RecordsInFormat,
     CredentialOnly,  // a credential for kubectl alone on standard output, every message on standard error
 };
 
@@ -65,6 +68,13 @@ inline constexpr std::string_view ClusterTokenCommandName = "cluster-token";
 
 // The last flag of every command that shows service data.
 inline constexpr cli::Flag JSONFlag = cli::SwitchFlag("json", "Print the result as JSON");
+// Listed after it by every command that writes Writes::RecordsInFormat; -o
+// is the short name of --output.
+inline constexpr cli::Flag OutputFlag =
+    cli::ValueFlag("output", "Output format: table (the default), wide, json, yaml or name");
+inline constexpr cli::Flag OutputShortFlag = cli::ValueFlag("o", OutputFlag.helpId);
+inline constexpr cli::Flag NoHeadersFlag =
+    cli::SwitchFlag("no-headers", "With the table or wide format, print the rows without the header line");
 
 // The commands of each group, in the group's file.
 std::span<const Command> ClusterCommands();

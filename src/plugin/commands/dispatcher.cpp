@@ -1,6 +1,7 @@
 #include "plugin/commands/dispatcher.h"
 
 #include "plugin/commands/command.h"
+#include "plugin/commands/output.h"
 #include "plugin/commands/utils.h"
 #include "plugin/i18n/i18n.h"
 #include "plugin/models/help_template.h"
@@ -18,6 +19,7 @@ cli::App CatalogueApp() {
 }
 
 void RunCommand(const Command& command, cli::Context& c, Services& services) {
+    if (command.writes == Writes::RecordsInFormat) UseChosenOutput(c, services);
     if (command.needs == Needs::Login) AssertConfigured(services.context, services.ui);
     try {
         command.run(c, services);
@@ -47,8 +49,15 @@ bool PrintsCredentialOnly(const cli::Invocation& invocation) {
 
 bool MessagesToStandardError(const cli::Invocation& invocation) {
     if (PrintsCredentialOnly(invocation)) return true;
-    return invocation.command && invocation.command->writes == Writes::MessagesOrJSON &&
-           invocation.SwitchGiven(JSONFlag.name);
+    if (!invocation.command) return false;
+    switch (invocation.command->writes) {
+        case Writes::MessagesOrJSON:
+            return invocation.SwitchGiven(JSONFlag.name);
+        case Writes::RecordsInFormat:
+            return invocation.SwitchGiven(JSONFlag.name) || OutputFormatGiven(invocation);
+        default:
+            return false;
+    }
 }
 
 }  // namespace commands

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
+#include <vector>
 
 #include "plugin/commands/command.h"
 
@@ -67,6 +69,20 @@ TEST(Dispatcher, MessagesGoToStandardErrorWhenStandardOutputIsForAProgram) {
         {{"cluster-token", "-h"}, true},
         {{"cluster-token", "--bogus"}, true},
         {{"help", "cluster-token"}, false},
+        // A format other than table puts the records alone on standard
+        // output; an unknown one leaves it empty.
+        {{"clusters", "-o", "name"}, true},
+        {{"workers", "c1", "--output=wide"}, true},
+        {{"clusters", "-o", "table"}, false},
+        {{"clusters", "--output", "table", "--no-headers"}, false},
+        {{"clusters", "-o", "xml"}, true},
+        {{"clusters", "-o", "name", "-h"}, false},
+        {{"clusters", "--bogus", "-o", "yaml"}, true},
+        {{"clusters", "--bogus", "--output=json"}, true},
+        {{"clusters", "--bogus", "-o", "table"}, false},
+        {{"clusters", "--bogus", "-o"}, true},
+        {{"clusters", "--bogus", "--", "-o", "name"}, false},
+        {{"cluster-create", "-o", "name"}, false},
     };
     for (const Case& c : cases) {
         std::string line;
@@ -85,7 +101,24 @@ TEST(Catalogue, CommandsWithAJSONSwitchWriteMessagesOrJSON) {
         const bool json = std::ranges::any_of(command->flags, [](const cli::Flag& flag) {
             return flag.name == commands::JSONFlag.name && !flag.takesValue;
         });
-        EXPECT_EQ(json, command->writes == commands::Writes::MessagesOrJSON);
+        EXPECT_EQ(json, command->writes == commands::Writes::MessagesOrJSON ||
+                            command->writes == commands::Writes::RecordsInFormat);
+    }
+}
+
+// The commands that show service records take the output flags right after
+// --json, and only they do: the runner reads them for exactly those rows.
+TEST(Catalogue, CommandsThatShowRecordsTakeTheOutputFlags) {
+    for (const commands::Command* command : commands::AllCommands()) {
+        SCOPED_TRACE(command->name);
+        std::vector<std::string_view> names;
+        for (const cli::Flag& flag : command->flags) names.push_back(flag.name);
+        const std::vector<std::string_view> outputFlags = {commands::JSONFlag.name, commands::OutputFlag.name,
+                                                           commands::OutputShortFlag.name,
+                                                           commands::NoHeadersFlag.name};
+        const bool takesThem = std::ranges::search(names, outputFlags).begin() != names.end();
+        EXPECT_EQ(takesThem, command->writes == commands::Writes::RecordsInFormat);
+        EXPECT_EQ(std::ranges::count(names, commands::OutputFlag.name), takesThem ? 1 : 0);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "plugin/commands/output_format.h"
 #include "plugin/session/halvo.h"
 #include "sdk/common/runtime.h"
 #include "sdk/nubira/terminal/ui.h"
@@ -27,6 +28,9 @@ struct Services {
     // whether it is a terminal, where progress rewrites one line.
     std::ostream& err;
     bool errIsTerminal = false;
+    // How a command that shows service records writes them; the runner sets
+    // it from the command line before the command runs.
+    Output output;
 
     // The service session of the command, over the run's login and the
     // context's settings; the Tavrix credentials are sent when given.

@@ -65,9 +65,13 @@ void FailWithErrorResponse(const api::ErrorResponse& response, terminal::UI& ui)
     ui.Say("Incident ID: " + encoding::EscapeControlCharacters(response.ReqID));
 }
 
+std::string DetailLine(std::string_view label, std::string_view tabs, std::string_view value) {
+    return terminal::EntityNameColor(label) + std::string(tabs) +
+           (value.empty() ? std::string("-") : encoding::EscapeControlCharacters(value));
+}
+
 void SayDetail(terminal::UI& ui, std::string_view label, std::string_view tabs, std::string_view value) {
-    ui.Say(terminal::EntityNameColor(label) + std::string(tabs) +
-           (value.empty() ? std::string("-") : encoding::EscapeControlCharacters(value)));
+    ui.Say(DetailLine(label, tabs, value));
 }
 
 void ConfirmOperation(std::string_view message, const cli::Flag& force, cli::Context& c, terminal::UI& ui) {

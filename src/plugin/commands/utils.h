@@ -56,6 +56,8 @@ void FailWithErrorResponse(const api::ErrorResponse& response, terminal::UI& ui)
 
 // A detail line: the label in the entity colour, the tabs, and the value
 // ("-" when empty) with its control characters escaped.
+std::string DetailLine(std::string_view label, std::string_view tabs, std::string_view value);
+// The same said through the UI.
 void SayDetail(terminal::UI& ui, std::string_view label, std::string_view tabs, std::string_view value);
 
 // Returns when the user agrees, or at once when the switch force is given;

@@ -5,6 +5,7 @@
 
 #include "halvo-api/worker.h"
 #include "plugin/commands/command.h"
+#include "plugin/commands/output.h"
 #include "plugin/commands/services.h"
 #include "plugin/commands/utils.h"
 #include "plugin/commands/wait.h"
@@ -34,23 +35,44 @@ std::string shownStatus(const api::Worker& worker) {
 
 void listWorkers(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
-    std::ostream& out = services.out;
     session::HalvoEndpoint halvo = ConfiguredSession(services);
-    const bool json = c.Bool(JSONFlag);
-    if (!json) ui.Say("Listing cluster workers...");
+    const bool document = services.output.Document();
+    if (!document) ui.Say("Listing cluster workers...");
     if (c.Args().empty()) FailWithUsage(c, ui);
-    if (json) return PrintDocument(halvo.Answer([&] { return halvo.GetClusterWorkers(c.Args().back()); }, DocumentTo(out)), out, ui);
+    if (document) return PrintRecordsDocument(services, halvo, [&] { return halvo.GetClusterWorkers(c.Args().back()); });
+    if (services.output.format == Format::Name) {
+        NameLines names;
+        const Status listed = halvo.GetClusterWorkers(
+            c.Args().back(), [&names](const api::Worker& worker) { names.Add(worker.ID); }, json::Only(&api::Worker::ID));
+        if (!listed) FailWithError(listed.error(), ui);
+        ui.Ok();
+        return names.Print(services.out);
+    }
     // As the cluster list: only the table's cells are kept, and the table is
     // printed once the whole list has been read.
-    auto table = ui.Table({"ID", "Public IP", "Private IP", "Machine Type", "State", "Status"});
+    const bool wide = services.output.format == Format::Wide;
+    auto table = wide ? RecordsTable(services, {"ID", "Public IP", "Private IP", "Machine Type", "State", "Status",
+                                                "Public VLAN", "Private VLAN", "Version"})
+                      : RecordsTable(services, {"ID", "Public IP", "Private IP", "Machine Type", "State", "Status"});
+    const json::FieldSet<api::Worker> shown =
+        wide ? json::Only(&api::Worker::ID, &api::Worker::PublicIP, &api::Worker::PrivateIP, &api::Worker::MachineType,
+                          &api::Worker::State, &api::Worker::Status, &api::Worker::ErrorMessage,
+                          &api::Worker::PublicVlan, &api::Worker::PrivateVlan, &api::Worker::KubeVersion)
+             : json::Only(&api::Worker::ID, &api::Worker::PublicIP, &api::Worker::PrivateIP, &api::Worker::MachineType,
+                          &api::Worker::State, &api::Worker::Status, &api::Worker::ErrorMessage);
+    const std::size_t columns = wide ? 9 : 6;
     const Status listed = halvo.GetClusterWorkers(
         c.Args().back(),
-        [&table](const api::Worker& worker) {
-            table->Add({OrDash(worker.ID), OrDash(worker.PublicIP), OrDash(worker.PrivateIP),
-                        OrDash(worker.MachineType), OrDash(worker.State), OrDash(shownStatus(worker))});
+        [&table, columns](const api::Worker& worker) {
+            const std::string status = shownStatus(worker);
+            const std::string_view cells[] = {OrDash(worker.ID),          OrDash(worker.PublicIP),
+                                              OrDash(worker.PrivateIP),   OrDash(worker.MachineType),
+                                              OrDash(worker.State),       OrDash(status),
+                                              OrDash(worker.PublicVlan),  OrDash(worker.PrivateVlan),
+                                              OrDash(worker.KubeVersion)};
+            table->Add(std::span(cells, columns));
         },
-        json::Only(&api::Worker::ID, &api::Worker::PublicIP, &api::Worker::PrivateIP, &api::Worker::MachineType,
-                   &api::Worker::State, &api::Worker::Status, &api::Worker::ErrorMessage));
+        shown);
     if (!listed) FailWithError(listed.error(), ui);
     ui.Ok();
     table->Print();
@@ -72,23 +94,27 @@ void addWorkers(cli::Context& c, Services& services) {
 
 void showWorker(cli::Context& c, Services& services) {
     terminal::UI& ui = services.ui;
-    std::ostream& out = services.out;
     session::HalvoEndpoint halvo = ConfiguredSession(services);
     if (c.Args().empty()) FailWithError("Worker ID is required", ui);
     const std::string& id = c.Args().front();
-    if (c.Bool(JSONFlag)) return PrintDocument(halvo.Answer([&] { return halvo.GetWorker(id); }, DocumentTo(out)), out, ui);
+    if (services.output.Document()) return PrintRecordsDocument(services, halvo, [&] { return halvo.GetWorker(id); });
     ui.Say("Retrieving worker " + terminal::EntityNameColor(id) + "...");
     auto worker = halvo.GetWorker(id);
     if (!worker) FailWithError(worker.error(), ui);
     ui.Ok();
-    SayDetail(ui, "ID:", "\t\t", worker->ID);
-    SayDetail(ui, "State:", "\t\t", worker->State);
-    SayDetail(ui, "Status:", "\t\t", worker->Status);
-    SayDetail(ui, "Private VLAN:", "\t", worker->PrivateVlan);
-    SayDetail(ui, "Public VLAN:", "\t", worker->PublicVlan);
-    SayDetail(ui, "Private IP:", "\t", worker->PrivateIP);
-    SayDetail(ui, "Public IP:", "\t", worker->PublicIP);
-    if (!worker->ErrorMessage.empty()) SayDetail(ui, "Details:", "\t", worker->ErrorMessage);
+    if (services.output.format == Format::Name) return PrintName(services, worker->ID);
+    RecordDetail(services, "ID:", "\t\t", worker->ID);
+    RecordDetail(services, "State:", "\t\t", worker->State);
+    RecordDetail(services, "Status:", "\t\t", worker->Status);
+    RecordDetail(services, "Private VLAN:", "\t", worker->PrivateVlan);
+    RecordDetail(services, "Public VLAN:", "\t", worker->PublicVlan);
+    RecordDetail(services, "Private IP:", "\t", worker->PrivateIP);
+    RecordDetail(services, "Public IP:", "\t", worker->PublicIP);
+    if (services.output.format == Format::Wide) {
+        RecordDetail(services, "Machine Type:", "\t", worker->MachineType);
+        RecordDetail(services, "Version:", "\t", worker->KubeVersion);
+    }
+    if (!worker->ErrorMessage.empty()) RecordDetail(services, "Details:", "\t", worker->ErrorMessage);
 }
 
 // worker-rm, worker-reboot and worker-reload: one confirmation for the list,
@@ -133,8 +159,8 @@ Status reloadWorker(session::HalvoEndpoint& halvo, const std::string& cluster, c
 const Command Commands[] = {
     {"worker-add", "nb pel worker-add <cluster name or id> <number to add>", "Add a worker node to a cluster",
      {WaitFlag, TimeoutFlag, WaitJSONFlag}, addWorkers, Needs::Login, ClusterAndNumber, Writes::MessagesOrJSON},
-    {"worker-get", "nb pel worker-get <id of worker>", "Get a worker node", {JSONFlag}, showWorker, Needs::Login, OneName,
-     Writes::MessagesOrJSON},
+    {"worker-get", "nb pel worker-get <id of worker>", "Get a worker node", {JSONFlag, OutputFlag, OutputShortFlag, NoHeadersFlag}, showWorker, Needs::Login,
+     OneName, Writes::RecordsInFormat},
     {"worker-reboot", "nb pel worker-reboot <cluster name or id> [worker1 worker2 ..]",
      "Reboot worker node for a cluster", {ForceReboot, HardReboot, WaitFlag, TimeoutFlag, WaitJSONFlag},
      [](cli::Context& c, Services& services) {
@@ -155,8 +181,8 @@ const Command Commands[] = {
          updateWorkers(c, services, ForceRemoval, removeWorker, WaitGoal::WorkersGone);
      },
      Needs::Login, ClusterAndList, Writes::MessagesOrJSON},
-    {"workers", "nb pel workers <cluster name or id>", "List worker nodes for a cluster", {JSONFlag}, listWorkers, Needs::Login,
-     OneCluster, Writes::MessagesOrJSON},
+    {"workers", "nb pel workers <cluster name or id>", "List worker nodes for a cluster", {JSONFlag, OutputFlag, OutputShortFlag, NoHeadersFlag}, listWorkers,
+     Needs::Login, OneCluster, Writes::RecordsInFormat},
 };
 
 }  // namespace

@@ -34,6 +34,16 @@ Result<YamlLibrary> open(const std::string& name) {
             resolve("yaml_emitter_dump", lib.emitter_dump);
             resolve("yaml_emitter_close", lib.emitter_close);
             resolve("yaml_emitter_delete", lib.emitter_delete);
+            resolve("yaml_emitter_emit", lib.emitter_emit);
+            resolve("yaml_stream_start_event_initialize", lib.stream_start_event_initialize);
+            resolve("yaml_stream_end_event_initialize", lib.stream_end_event_initialize);
+            resolve("yaml_document_start_event_initialize", lib.document_start_event_initialize);
+            resolve("yaml_document_end_event_initialize", lib.document_end_event_initialize);
+            resolve("yaml_sequence_start_event_initialize", lib.sequence_start_event_initialize);
+            resolve("yaml_sequence_end_event_initialize", lib.sequence_end_event_initialize);
+            resolve("yaml_mapping_start_event_initialize", lib.mapping_start_event_initialize);
+            resolve("yaml_mapping_end_event_initialize", lib.mapping_end_event_initialize);
+            resolve("yaml_scalar_event_initialize", lib.scalar_event_initialize);
         });
     if (!loaded) return Fail(loaded.error());
     return *loaded;

@@ -1,8 +1,8 @@
 #pragma once
 
-// The libyaml functions the kubeconfig merge uses, resolved on first use, so
-// that no other command loads (or pays for) the YAML library. Include only
-// from the merge's own sources.
+// The libyaml functions the kubeconfig merge and the YAML output use,
+// resolved on first use, so that no other command loads (or pays for) the
+// YAML library. Include only from their own sources.
 
 #include <yaml.h>
 
@@ -35,6 +35,16 @@ struct YamlLibrary {
     decltype(&::yaml_emitter_dump) emitter_dump;
     decltype(&::yaml_emitter_close) emitter_close;
     decltype(&::yaml_emitter_delete) emitter_delete;
+    decltype(&::yaml_emitter_emit) emitter_emit;
+    decltype(&::yaml_stream_start_event_initialize) stream_start_event_initialize;
+    decltype(&::yaml_stream_end_event_initialize) stream_end_event_initialize;
+    decltype(&::yaml_document_start_event_initialize) document_start_event_initialize;
+    decltype(&::yaml_document_end_event_initialize) document_end_event_initialize;
+    decltype(&::yaml_sequence_start_event_initialize) sequence_start_event_initialize;
+    decltype(&::yaml_sequence_end_event_initialize) sequence_end_event_initialize;
+    decltype(&::yaml_mapping_start_event_initialize) mapping_start_event_initialize;
+    decltype(&::yaml_mapping_end_event_initialize) mapping_end_event_initialize;
+    decltype(&::yaml_scalar_event_initialize) scalar_event_initialize;
 };
 // NOLINTEND(readability-identifier-naming)
 

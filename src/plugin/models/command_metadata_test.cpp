@@ -100,7 +100,14 @@ TEST(Catalogue, JsonSwitchIsTheLastFlagOfTheCommandsThatShowServiceData) {
             if (command.Flags[i].Name != "json") continue;
             SCOPED_TRACE(command.Name);
             (waits ? withWait : withJson).push_back(command.Name);
-            EXPECT_EQ(i, command.Flags.size() - 1);
+            // Only the output format flags follow it, on the commands that
+            // show service records.
+            std::vector<std::string> after;
+            for (std::size_t k = i + 1; k < command.Flags.size(); ++k) after.push_back(command.Flags[k].Name);
+            if (!after.empty()) {
+                EXPECT_EQ(after, (std::vector<std::string>{"output", "o", "no-headers"}));
+            }
+            EXPECT_EQ(!after.empty(), !waits && command.Name != "cluster-wait");
             EXPECT_FALSE(command.Flags[i].HasValue);
             EXPECT_EQ(command.Flags[i].Description, waits ? "With --wait, print the cluster as JSON once it has settled"
                                                            : "Print the result as JSON");
@@ -162,7 +169,10 @@ TEST(CommandHelp, EnglishLayouts) {
               "       nb pel clusters\n"
               "    \n"
               "    PARAMETERS:\n"
-              "       --json  Print the result as JSON\n"
+              "       --json          Print the result as JSON\n"
+              "       --output value  Output format: table (the default), wide, json, yaml or name\n"
+              "       -o value        Output format: table (the default), wide, json, yaml or name\n"
+              "       --no-headers    With the table or wide format, print the rows without the header line\n"
               "    \n");
     EXPECT_EQ(helpOf("cluster-rm"),
               "NAME:\n"

@@ -81,6 +81,16 @@ const LinkedFunction YamlFunctions[] = {
     linked("yaml_emitter_dump", &yaml_emitter_dump),
     linked("yaml_emitter_close", &yaml_emitter_close),
     linked("yaml_emitter_delete", &yaml_emitter_delete),
+    linked("yaml_emitter_emit", &yaml_emitter_emit),
+    linked("yaml_stream_start_event_initialize", &yaml_stream_start_event_initialize),
+    linked("yaml_stream_end_event_initialize", &yaml_stream_end_event_initialize),
+    linked("yaml_document_start_event_initialize", &yaml_document_start_event_initialize),
+    linked("yaml_document_end_event_initialize", &yaml_document_end_event_initialize),
+    linked("yaml_sequence_start_event_initialize", &yaml_sequence_start_event_initialize),
+    linked("yaml_sequence_end_event_initialize", &yaml_sequence_end_event_initialize),
+    linked("yaml_mapping_start_event_initialize", &yaml_mapping_start_event_initialize),
+    linked("yaml_mapping_end_event_initialize", &yaml_mapping_end_event_initialize),
+    linked("yaml_scalar_event_initialize", &yaml_scalar_event_initialize),
 };
 
 const LinkedLibrary Libraries[] = {

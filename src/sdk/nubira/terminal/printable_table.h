@@ -17,7 +17,7 @@ namespace terminal {
 
 class PrintableTable : public Table {
 public:
-    PrintableTable(std::ostream& writer, std::vector<std::string> headers);
+    PrintableTable(std::ostream& writer, std::vector<std::string> headers, TableHeaders shown = TableHeaders::Shown);
 
     using Table::Add;
     void Add(std::span<const std::string_view> cells) override;
@@ -28,7 +28,9 @@ private:
 
     std::ostream& writer_;
     std::vector<std::string> headers_;
+    // Hidden headers count as printed, and their widths do not count.
     bool headerPrinted_ = false;
+    bool measureHeaders_ = true;
     // Widths of every cell added so far, pending rows included: they only
     // grow, so measuring as rows come in gives what Print would measure.
     std::vector<std::size_t> maxSizes_;

@@ -102,12 +102,16 @@ std::size_t VisibleWidth(std::string_view text) {
     return widthWithoutColor(Decolorize(text));
 }
 
-std::unique_ptr<Table> NewPrintableTable(std::ostream& writer, std::vector<std::string> headers) {
-    return std::make_unique<PrintableTable>(writer, std::move(headers));
+std::unique_ptr<Table> NewPrintableTable(std::ostream& writer, std::vector<std::string> headers, TableHeaders shown) {
+    return std::make_unique<PrintableTable>(writer, std::move(headers), shown);
 }
 
-PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> headers)
-    : writer_(writer), headers_(std::move(headers)), maxSizes_(this->headers_.size(), 0) {
+PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> headers, TableHeaders shown)
+    : writer_(writer),
+      headers_(std::move(headers)),
+      headerPrinted_(shown == TableHeaders::Hidden),
+      measureHeaders_(shown == TableHeaders::Shown),
+      maxSizes_(this->headers_.size(), 0) {
     for (std::string& header : this->headers_) encoding::EscapeControlCharactersIn(header);
 }
 
@@ -158,7 +162,9 @@ void PrintableTable::addLine(std::span<const std::string_view> cells) {
 }
 
 void PrintableTable::Print() {
-    for (std::size_t c = 0; c < headers_.size(); ++c) maxSizes_[c] = std::max(maxSizes_[c], VisibleWidth(headers_[c]));
+    if (measureHeaders_) {
+        for (std::size_t c = 0; c < headers_.size(); ++c) maxSizes_[c] = std::max(maxSizes_[c], VisibleWidth(headers_[c]));
+    }
     // Kept in locals: the bytes written below could otherwise be any of the
     // members, which would be read again after each write.
     const std::size_t* const widest = maxSizes_.data();

@@ -29,8 +29,13 @@ public:
     virtual void Print() = 0;
 };
 
+// Whether a table prints its header line. Hidden headers leave the rows
+// alone, as wide as their cells, for scripts.
+enum class TableHeaders : unsigned char { Shown, Hidden };
+
 // A table printer writing to writer (not owned), with these column headers.
-std::unique_ptr<Table> NewPrintableTable(std::ostream& writer, std::vector<std::string> headers);
+std::unique_ptr<Table> NewPrintableTable(std::ostream& writer, std::vector<std::string> headers,
+                                         TableHeaders shown = TableHeaders::Shown);
 
 // Columns a text takes on a terminal: colour sequences take none, a
 // character whose UTF-8 form is three bytes long takes two, any other

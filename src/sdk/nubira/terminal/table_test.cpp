@@ -115,6 +115,26 @@ TEST(Table, MultiLineCellsKeepTheirSplitAndEscapeTheRest) {
               "             two\\u0007   \n");
 }
 
+// Without the header line the rows are as wide as their own cells, with
+// colours on too, and a table without rows prints nothing.
+TEST(Table, HiddenHeadersLeaveTheRowsAlone) {
+    for (const bool colours : {false, true}) {
+        SCOPED_TRACE(colours);
+        terminal::SetColorsEnabled(colours);
+        std::ostringstream out;
+        terminal::PrintableTable table(out, {"Identifier", "Name"}, terminal::TableHeaders::Hidden);
+        table.Print();
+        EXPECT_EQ(out.str(), "");
+        table.Add({"a", "long-name"});
+        table.Add({"bb", "x"});
+        table.Print();
+        const std::string first = colours ? "\x1b[1;36ma\x1b[0m" : "a";
+        const std::string second = colours ? "\x1b[1;36mbb\x1b[0m" : "bb";
+        EXPECT_EQ(out.str(), first + "    long-name   \n" + second + "   x   \n");
+    }
+    terminal::SetColorsEnabled(false);
+}
+
 TEST(Table, EmptyAddsAndRepeatedPrints) {
     terminal::SetColorsEnabled(false);
     std::ostringstream out;
