@@ -107,7 +107,13 @@ TEST(ResourceCommands, MissingDataCenterIsAUsageFailureAfterTheProgressLine) {
                                          "       nb pel machine-types <datacenter>\n"
                                          "    \n"
                                          "    PARAMETERS:\n"
-                                         "       --json  Print the result as JSON\n"
+                                         "       --json          Print the result as JSON\n"
+                                         "       --output value  Output format: table (the default), wide, json, yaml "
+                                         "or name\n"
+                                         "       -o value        Output format: table (the default), wide, json, yaml "
+                                         "or name\n"
+                                         "       --no-headers    With the table or wide format, print the rows without "
+                                         "the header line\n"
                                          "    \n"));
     run = home.Run({"vlans"});
     EXPECT_EQ(run.Status, 1);
