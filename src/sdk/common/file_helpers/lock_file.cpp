@@ -1,5 +1,6 @@
 #include "sdk/common/file_helpers/lock_file.h"
 
+#include <optional>
 #include <thread>
 
 #include "sdk/common/platform/files.h"
@@ -8,11 +9,18 @@ namespace file_helpers {
 
 Result<LockFile> LockFile::Acquire(const std::string& path, std::chrono::milliseconds wait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
+    std::optional<platform::OnInterrupt> guard;
     for (;;) {
-        platform::FileResult<void> created = platform::CreateNewFile(path, platform::OwnerOnlyFileMode);
-        // Guarded only once it is ours: an interrupt while waiting must not
-        // delete another program's lock.
-        if (created) return LockFile(path, platform::OnInterrupt::Remove(path));
+        platform::FileResult<void> created = [&] {
+            // Guarded only once it is ours (an interrupt while waiting must
+            // not delete another program's lock), and an interrupt between
+            // making it and guarding it waits until it is guarded.
+            const platform::InterruptsHeldBack heldBack;
+            platform::FileResult<void> made = platform::CreateNewFile(path, platform::OwnerOnlyFileMode);
+            if (made) guard.emplace(platform::OnInterrupt::Remove(path));
+            return made;
+        }();
+        if (created) return LockFile(path, std::move(*guard));
         // The holder may release the lock between the failed create and a
         // look at the path: a lock that existed a moment ago means wait.
         if (!created.error().AlreadyExists() && !platform::FileExists(path)) {

@@ -39,4 +39,16 @@ private:
     int slot_;
 };
 
+// While one lives, interrupts wait: one that arrives meanwhile is handled
+// when the last ends. For a step that makes something and then registers
+// its undo, which an interrupt must not split. (Windows hands an interrupt
+// to a thread of its own, so there it holds nothing back.)
+class InterruptsHeldBack {
+public:
+    InterruptsHeldBack();
+    ~InterruptsHeldBack();
+    InterruptsHeldBack(const InterruptsHeldBack&) = delete;
+    InterruptsHeldBack& operator=(const InterruptsHeldBack&) = delete;
+};
+
 }  // namespace platform

@@ -140,6 +140,25 @@ void RemoveTreeOnInterrupt(const char* path) {
     ::unlinkat(AT_FDCWD, path, AT_REMOVEDIR);
 }
 
+namespace {
+
+thread_local int heldBackDepth = 0;
+thread_local sigset_t maskBeforeHoldingBack;
+
+}  // namespace
+
+InterruptsHeldBack::InterruptsHeldBack() {
+    if (heldBackDepth++ > 0) return;
+    sigset_t handled;
+    sigemptyset(&handled);
+    for (int signal : HandledSignals) sigaddset(&handled, signal);
+    ::pthread_sigmask(SIG_BLOCK, &handled, &maskBeforeHoldingBack);
+}
+
+InterruptsHeldBack::~InterruptsHeldBack() {
+    if (--heldBackDepth == 0) ::pthread_sigmask(SIG_SETMASK, &maskBeforeHoldingBack, nullptr);
+}
+
 void InstallInterruptHandler() {
     struct sigaction action{};
     action.sa_handler = UndoAndExit;

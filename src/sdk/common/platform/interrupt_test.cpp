@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -155,6 +156,30 @@ TEST(OnInterrupt, AnInterruptTheProcessIgnoresStaysIgnored) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(fs::exists(home.Path("work/kube.yml")));
+}
+
+// An interrupt between making a file and registering its removal would
+// leave the file behind: held back, it lands once the removal is in place.
+TEST(OnInterrupt, AnInterruptHeldBackIsHandledWithTheGuardMadeMeanwhile) {
+    TempHome home;
+    const std::string lock = home.Path("config.lock");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        static std::optional<platform::OnInterrupt> guard;
+        {
+            const platform::InterruptsHeldBack heldBack;
+            ::raise(SIGTERM);
+            WriteText(lock, "");
+            guard.emplace(platform::OnInterrupt::Remove(lock));
+        }
+        ::_exit(0);  // not reached: the held-back interrupt ends the process
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), platform::InterruptedExitStatus);
+    EXPECT_FALSE(fs::exists(lock));
 }
 
 }  // namespace

@@ -30,6 +30,9 @@ void RemoveTreeOnInterrupt(const char* path) {
     std::filesystem::remove_all(ToPath(path), ignored);
 }
 
+InterruptsHeldBack::InterruptsHeldBack() = default;
+InterruptsHeldBack::~InterruptsHeldBack() = default;
+
 void InstallInterruptHandler() { ::SetConsoleCtrlHandler(undoAndExit, TRUE); }
 
 void RestoreInterruptHandler() { ::SetConsoleCtrlHandler(undoAndExit, FALSE); }
